@@ -1,0 +1,60 @@
+// Log-in to a ready window for the large "Bench" user, in a process of its own so that its
+// peak memory is the log-in's.
+// Usage: bench_login <data root>   prints: login_ready_ms, login_peak_rss_mb
+
+#include "core/Corvel.h"
+#include "core/DBLogin.h"
+#include "core/Vantrel.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReporter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+double peakRssMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    VantrelApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
+    ErrorReporter::setHook(
+        [](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
+    DialogSeam::setMessageAnswer([](const QString& m, int) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(m));
+        return int(mrOk);
+    });
+    QElapsedTimer clock;
+    DialogSeam::setModalDriver([&](QDialog* d) {
+        if (auto* login = qobject_cast<TDBLogin1*>(d)) {
+            login->UserID->setText(QStringLiteral("Bench"));
+            clock.start(); // from the click on OK
+            login->OKBtn->click();
+        }
+    });
+    CreateForms();
+    Corvel1->show();
+    while (!Corvel1->windowTitle().endsWith(QStringLiteral(" - Bench")) && !Corvel1->ProgramEnded())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(); // the window is drawn and idle
+    const qint64 ms = clock.elapsed();
+    std::printf("login_ready_ms %lld ms\n", static_cast<long long>(ms));
+    std::printf("login_peak_rss_mb %.1f MB\n", peakRssMb());
+    std::fflush(stdout);
+    DialogSeam::reset();
+    DestroyForms();
+    return 0;
+}

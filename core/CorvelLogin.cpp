@@ -1,0 +1,166 @@
+// Log-in and change of user: the log-in dialog, the check against the users table, and the
+// opening of the user's tables in their fixed order.
+
+#include "core/Corvel.h"
+
+#include "core/DBLogin.h"
+#include "core/Globals.h"
+#include "core/NewUser.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReporter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kLoginWarning =
+    QStringLiteral("You must Enter a Valid User ID or Samples to Continue.");
+
+// A user name becomes a folder name: 1 to 25 letters or digits, nothing else.
+bool isValidUserName(const QString& name) {
+    if (name.isEmpty() || name.size() > 25)
+        return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+void makeOwnerOnlyFolder(const QString& path) {
+    if (QFileInfo(path).isDir())
+        return;
+    if (QDir().mkpath(path))
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+}
+} // namespace
+
+QList<TClientDataSet*> TCorvel1::UserTables() const {
+    return {ClientDataSet2,  ClientDataSet3,  ClientDataSet4,  ClientDataSet5,
+            ClientDataSet6,  ClientDataSet7,  ClientDataSet8,  ClientDataSet9,
+            ClientDataSet10, ClientDataSet11, ClientDataSet12, ClientDataSet13};
+}
+
+void TCorvel1::ChangeUsers() {
+    SKIP_FLG = true;
+    for (TClientDataSet* table : UserTables())
+        if (table->Active())
+            table->Close();
+    // Nothing of the previous user's mail account stays in use.
+    ClearCurrentAccount();
+    FROM_EMAIL.clear();
+    CMBACCOUNTS->clear();
+    Edit21->clear();
+
+    auto endProgram = [this] {
+        MessageDlg(kLoginWarning, TMsgDlgType::mtWarning, mbOK);
+        close();
+    };
+
+    DBLogin1->UserID->setText(Globals->SELECT_USER);
+    DBLogin1->Password->clear();
+    DBLogin1->UserID->setFocus();
+
+    for (;;) {
+        ShowModal(DBLogin1);
+        if (Globals->CANCEL_FLG) {
+            endProgram();
+            return;
+        }
+        bool accepted = false;
+        bool failed = !Guarded([&] { accepted = OpenDataFile(); });
+        if (failed) {
+            SKIP_FLG = true;
+            continue; // the users table could not be read: the error is shown, ask again
+        }
+        if (!accepted) {
+            if (MessageDlg(kLoginWarning, TMsgDlgType::mtWarning, mbOK) != mrOk) {
+                // The warning was closed some other way: treat it as a cancelled log-in.
+                close();
+                return;
+            }
+            continue;
+        }
+
+        Globals->CURRENT_PATH = Globals->ROOTPATH + FILE_DELIM + Globals->USER_ID;
+        Globals->LAST_USER = Globals->USER_ID;
+        setWindowTitle(START_CAPTION + QStringLiteral(" - ") + Globals->USER_ID);
+        makeOwnerOnlyFolder(Globals->CURRENT_PATH);
+
+        const bool opened = Guarded([&] {
+            OpenDataFile2();
+            OpenDataFile3();
+            OpenDataFile4();
+            OpenDataFile5();
+            OpenDataFile6();
+            OpenDataFile7();
+            OpenDataFile8();
+            OpenDataFile9();
+            OpenDataFile11();
+            OpenDataFile10();
+            OpenDataFile12();
+            OpenDataFile13();
+        });
+        if (opened)
+            break;
+        // A table of this user could not be opened: its error is shown; close what was
+        // opened, leave every file as it is, and ask again.
+        for (TClientDataSet* table : UserTables()) {
+            Guarded([table] {
+                if (table->Active())
+                    table->Close();
+            });
+        }
+        ClearCurrentAccount();
+        CMBACCOUNTS->clear();
+        SKIP_FLG = false;
+        setWindowTitle(START_CAPTION);
+    }
+
+    FIRST_TIME_FLG = false;
+    SKIP_FLG = false;
+}
+
+bool TCorvel1::OpenDataFile() {
+    bool result = false;
+    const QString path = Globals->ROOTPATH + FILE_DELIM + QStringLiteral("Users.cds");
+    ClientDataSet1->setFileName(path);
+    setWindowTitle(path);
+
+    if (!QFileInfo::exists(path)) {
+        if (Globals->USER_ID.isEmpty())
+            Globals->USER_ID = QStringLiteral("Samples");
+        if (!isValidUserName(Globals->USER_ID))
+            return false;
+        if (ClientDataSet1->Active())
+            ClientDataSet1->Close();
+        ClientDataSet1->CreateDataSet();
+        ClientDataSet1->setIndexFieldNames(QStringLiteral("UserName"));
+        ClientDataSet1->Append();
+        const QDateTime now = Clock::Now();
+        ClientDataSet1->Fields(1)->setAsString(Globals->USER_ID);
+        ClientDataSet1->Fields(2)->setAsString(QString());
+        ClientDataSet1->Fields(3)->setAsBoolean(false);
+        ClientDataSet1->Fields(4)->setAsDateTime(now);
+        ClientDataSet1->Fields(5)->setAsString(FlopDate(now));
+        ClientDataSet1->Post();
+        ClientDataSet1->Close();
+        ClientDataSet1->Open();
+        return true;
+    }
+
+    if (!ClientDataSet1->Active())
+        ClientDataSet1->Open();
+    ClientDataSet1->setIndexFieldNames(QStringLiteral("UserName"));
+    if (!isValidUserName(Globals->USER_ID))
+        return false;
+    if (ClientDataSet1->Locate(QStringLiteral("UserName"), Globals->USER_ID)) {
+        if (ClientDataSet1->Fields(3)->AsBoolean())
+            result = TNewUser1::CheckLoginPassword(Globals->PASSWORD,
+                                                   ClientDataSet1->Fields(2)->AsString());
+        else
+            result = true;
+    }
+    return result;
+}

@@ -1,0 +1,4 @@
+#include "core/Globals.h"
+
+// Never freed: it outlives every window.
+TGlobals* Globals = new TGlobals;

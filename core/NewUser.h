@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui_NewUser.h"
+
+#include <QDialog>
+#include <array>
+
+class TNewUser1 : public QDialog, public Ui::TNewUser1 {
+    Q_OBJECT
+public:
+    explicit TNewUser1(QWidget* parent = nullptr);
+
+    // The pair of alphabets that turns a typed password into its stored form and back.
+    // Entries 1 to 92 are used.
+    std::array<QString, 93> ALPHA_ARR;
+    std::array<QString, 93> ALPHCNV_ARR;
+
+    void FormCreate();
+    QString ConvertPassword(QString typed) const;
+    QString UnConvertPassword(QString stored) const;
+    // The first character of text that the plain alphabet does not hold, or a null QChar.
+    QChar FirstUnconvertible(const QString& text) const;
+
+    // Log-in passwords are only ever checked, so the users table keeps a salted, slow hash
+    // of them that fits the 25 characters of its password field.
+    static QString HashLoginPassword(const QString& typed);
+    static bool CheckLoginPassword(const QString& typed, const QString& stored);
+};
+
+extern TNewUser1* NewUser1;

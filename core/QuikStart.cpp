@@ -1,0 +1,7 @@
+#include "core/QuikStart.h"
+
+TQuikStart1* QuikStart1 = nullptr;
+
+TQuikStart1::TQuikStart1(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+}

@@ -1,0 +1,84 @@
+#include "core/Vantrel.h"
+
+#include "core/Corvel.h"
+#include "core/DBLogin.h"
+#include "core/Globals.h"
+#include "core/HelpWin.h"
+#include "core/NewUser.h"
+#include "core/QuikStart.h"
+#include "core/SetOptions.h"
+#include "core/UserUpd.h"
+#include "core/Users.h"
+#include "mail/EMailAddr.h"
+#include "mail/EMailRng.h"
+#include "mail/EMailSetup.h"
+#include "organizer/AddFolder.h"
+#include "organizer/AddURL.h"
+#include "organizer/HTMLExt.h"
+#include "platform/ErrorReporter.h"
+#include "reports/PrntRept.h"
+
+#include <QStyleFactory>
+#include <QWidget>
+#include <memory>
+
+namespace {
+template <class T> void make(T*& instance) {
+    instance = new T;
+}
+template <class T> void destroy(T*& instance) {
+    delete instance;
+    instance = nullptr;
+}
+} // namespace
+
+void CreateForms() {
+    make(Corvel1);
+    make(NewUser1);
+    make(DBLogin1);
+    make(EMailSet1);
+    make(EMailAddr1);
+    make(EMailRng1);
+    make(HelpWin1);
+    make(SetOptn1);
+    make(Users1);
+    make(UserUpd1);
+    make(PrntRpt1);
+    make(HtmlExt1);
+    make(AddFolder1);
+    make(ADDUrl1);
+    make(QuikStart1);
+}
+
+void DestroyForms() {
+    destroy(QuikStart1);
+    destroy(ADDUrl1);
+    destroy(AddFolder1);
+    destroy(HtmlExt1);
+    destroy(PrntRpt1);
+    destroy(UserUpd1);
+    destroy(Users1);
+    destroy(SetOptn1);
+    destroy(HelpWin1);
+    destroy(EMailRng1);
+    destroy(EMailAddr1);
+    destroy(EMailSet1);
+    destroy(DBLogin1);
+    destroy(NewUser1);
+    destroy(Corvel1); // last: its tables write what is unsaved as they close
+}
+
+int RunVantrel(int argc, char** argv) {
+    VantrelApplication app(argc, argv);
+    VantrelApplication::setApplicationName(QStringLiteral("Vantrel"));
+    VantrelApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The program ends when the main window closes, whatever other windows are open.
+    VantrelApplication::setQuitOnLastWindowClosed(false);
+    CreateForms();
+    QObject::connect(Corvel1, &TCorvel1::programEnded, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    Corvel1->show();
+    const int rc = app.exec();
+    Guarded([] { DestroyForms(); });
+    return rc;
+}

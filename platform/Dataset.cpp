@@ -1,0 +1,2073 @@
+#include "platform/Dataset.h"
+
+#include "platform/FilterExpr.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+DataSetError::DataSetError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message) {}
+
+bool sameFieldDefs(const QList<FieldDef>& a, const QList<FieldDef>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const FieldDef& x = a.at(i);
+        const FieldDef& y = b.at(i);
+        if (x.type != y.type || x.name.compare(y.name, Qt::CaseInsensitive) != 0)
+            return false;
+        if (x.type == FieldType::String && x.size != y.size)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+inline const QString& textOf(const QVariant& v) {
+    return *static_cast<const QString*>(v.constData());
+}
+inline qint64 intOf(const QVariant& v) {
+    return *static_cast<const qlonglong*>(v.constData());
+}
+
+qint64 msecsOf(QDate d, QTime t) {
+    return (d.toJulianDay() - kEpochJulianDay) * kMsPerDay + t.msecsSinceStartOfDay();
+}
+
+int digits(const QString& s, int from, int count, bool* ok) {
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9') {
+            *ok = false;
+            return 0;
+        }
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// yyyy-MM-ddTHH:mm:ss.zzz, as the files hold them.
+bool parseStoredIso(const QString& s, qint64* out) {
+    if (s.size() != 23 || s.at(4) != u'-' || s.at(7) != u'-' || s.at(10) != u'T' ||
+        s.at(13) != u':' || s.at(16) != u':' || s.at(19) != u'.')
+        return false;
+    bool ok = true;
+    const QDate d(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok));
+    const QTime t(digits(s, 11, 2, &ok), digits(s, 14, 2, &ok), digits(s, 17, 2, &ok),
+                  digits(s, 20, 3, &ok));
+    if (!ok || !d.isValid() || !t.isValid())
+        return false;
+    *out = msecsOf(d, t);
+    return true;
+}
+
+} // namespace
+
+namespace TableCell {
+
+bool isText(FieldType type) {
+    return type == FieldType::String || type == FieldType::Memo || type == FieldType::FmtMemo;
+}
+
+qint64 fromDateTime(const QDateTime& dt) {
+    const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
+    return msecsOf(local.date(), local.time());
+}
+
+QDateTime toDateTime(qint64 msecs) {
+    qint64 day = msecs / kMsPerDay;
+    qint64 rest = msecs % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day + kEpochJulianDay),
+                     QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+QString isoText(qint64 msecs) {
+    qint64 day = msecs / kMsPerDay;
+    qint64 rest = msecs % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
+    const int ms = int(rest);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d, ms / 3600000,
+                  ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return QString::fromLatin1(buf);
+}
+
+bool parseDateTime(const QString& text, qint64* msecs) {
+    if (parseStoredIso(text, msecs))
+        return true;
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    bool ok = true;
+    if (s.size() == 8 || s.size() == 12 || s.size() == 14) { // yyyyMMdd[HHmm[ss]]
+        const QDate d(digits(s, 0, 4, &ok), digits(s, 4, 2, &ok), digits(s, 6, 2, &ok));
+        const int hh = s.size() > 8 ? digits(s, 8, 2, &ok) : 0;
+        const int mm = s.size() > 8 ? digits(s, 10, 2, &ok) : 0;
+        const int ss = s.size() > 12 ? digits(s, 12, 2, &ok) : 0;
+        const QTime t(hh, mm, ss);
+        if (ok && d.isValid() && t.isValid()) {
+            *msecs = msecsOf(d, t);
+            return true;
+        }
+    }
+    if (s.size() > 10 && s.at(10) == u' ')
+        s[10] = u'T';
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    const QLocale locale;
+    if (!dt.isValid())
+        dt = locale.toDateTime(text.trimmed(), QLocale::ShortFormat);
+    if (!dt.isValid()) {
+        const QDate d = locale.toDate(text.trimmed(), QLocale::ShortFormat);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (!dt.isValid())
+        return false;
+    *msecs = fromDateTime(dt);
+    return true;
+}
+
+} // namespace TableCell
+
+namespace {
+
+enum class Conv { Ok, Bad, Range };
+
+bool parseBool(const QString& text, bool* value) {
+    const QString s = text.trimmed().toLower();
+    if (s == u"true" || s == u"t" || s == u"yes" || s == u"y" || s == u"1") {
+        *value = true;
+        return true;
+    }
+    if (s == u"false" || s == u"f" || s == u"no" || s == u"n" || s == u"0") {
+        *value = false;
+        return true;
+    }
+    return false;
+}
+
+QString dateTimeText(qint64 ms) {
+    const QDateTime dt = TableCell::toDateTime(ms);
+    const QTime t = dt.time();
+    if (t == QTime(0, 0))
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool isIntegral(int typeId) {
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value as its field keeps it in memory (see TableCell).
+QVariant toCell(const FieldDef& def, const QVariant& v, Conv* conv) {
+    *conv = Conv::Ok;
+    if (!v.isValid() || v.isNull())
+        return {};
+    const int tid = v.typeId();
+    if (TableCell::isText(def.type)) {
+        QString s;
+        if (tid == QMetaType::Bool)
+            s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else if (tid == QMetaType::QDateTime)
+            s = dateTimeText(TableCell::fromDateTime(v.toDateTime()));
+        else
+            s = v.toString();
+        if (def.type == FieldType::String && def.size > 0 && s.size() > def.size)
+            s.truncate(def.size);
+        if (s.isEmpty())
+            return {};
+        return QVariant(s);
+    }
+    if (def.type == FieldType::DateTime) {
+        qint64 ms = 0;
+        if (tid == QMetaType::QDateTime) {
+            const QDateTime dt = v.toDateTime();
+            return dt.isValid() ? QVariant(qlonglong(TableCell::fromDateTime(dt))) : QVariant();
+        }
+        if (tid == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            return d.isValid() ? QVariant(qlonglong(msecsOf(d, QTime(0, 0)))) : QVariant();
+        }
+        if (tid == QMetaType::QString) {
+            const QString s = v.toString();
+            if (s.trimmed().isEmpty())
+                return {};
+            if (TableCell::parseDateTime(s, &ms))
+                return QVariant(qlonglong(ms));
+        }
+        *conv = Conv::Bad;
+        return {};
+    }
+    if (def.type == FieldType::Boolean) {
+        if (tid == QMetaType::Bool)
+            return QVariant(qlonglong(v.toBool() ? 1 : 0));
+        if (isIntegral(tid) || tid == QMetaType::Double || tid == QMetaType::Float)
+            return QVariant(qlonglong(v.toDouble() != 0 ? 1 : 0));
+        if (tid == QMetaType::QString) {
+            const QString s = v.toString();
+            bool b = false;
+            if (s.trimmed().isEmpty())
+                return {};
+            if (parseBool(s, &b))
+                return QVariant(qlonglong(b ? 1 : 0));
+        }
+        *conv = Conv::Bad;
+        return {};
+    }
+    // Integer types.
+    qint64 n = 0;
+    if (isIntegral(tid)) {
+        n = v.toLongLong();
+    } else if (tid == QMetaType::Bool) {
+        n = v.toBool() ? 1 : 0;
+    } else if (tid == QMetaType::Double || tid == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18) {
+            *conv = Conv::Range;
+            return {};
+        }
+        n = std::llround(d);
+    } else if (tid == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return {};
+        bool ok = false;
+        n = s.toLongLong(&ok);
+        if (!ok) {
+            *conv = Conv::Bad;
+            return {};
+        }
+    } else {
+        *conv = Conv::Bad;
+        return {};
+    }
+    const bool inRange = def.type == FieldType::SmallInt   ? (n >= -32768 && n <= 32767)
+                         : def.type == FieldType::LargeInt ? n != TableStore::kNull // null
+                                                           : (n >= INT_MIN && n <= INT_MAX);
+    if (!inRange) {
+        *conv = Conv::Range;
+        return {};
+    }
+    return QVariant(qlonglong(n));
+}
+
+// A cell as the program sees it through TField::Value.
+QVariant fromCell(const FieldDef& def, const QVariant& cell) {
+    if (!cell.isValid())
+        return {};
+    switch (def.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+    case FieldType::LargeInt:
+        return cell;
+    case FieldType::Boolean:
+        return QVariant(intOf(cell) != 0);
+    case FieldType::DateTime:
+        return QVariant(TableCell::toDateTime(intOf(cell)));
+    default:
+        return QVariant(int(intOf(cell)));
+    }
+}
+
+QString displayText(const FieldDef& def, const QVariant& cell) {
+    if (!cell.isValid())
+        return {};
+    if (TableCell::isText(def.type))
+        return textOf(cell);
+    if (def.type == FieldType::Boolean)
+        return intOf(cell) ? QStringLiteral("True") : QStringLiteral("False");
+    if (def.type == FieldType::DateTime)
+        return dateTimeText(intOf(cell));
+    return QString::number(intOf(cell));
+}
+
+// Nulls first, text by UTF-16 code units (case-sensitive, locale-independent).
+inline int compareCells(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid(), bn = !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (a.typeId() == QMetaType::QString)
+        return QString::compare(textOf(a), textOf(b), Qt::CaseSensitive);
+    const qint64 x = intOf(a), y = intOf(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+inline bool sameCell(const QVariant& a, const QVariant& b) {
+    if (a.isValid() != b.isValid())
+        return false;
+    return !a.isValid() || compareCells(a, b) == 0;
+}
+
+const char* typeName(FieldType t) {
+    switch (t) {
+    case FieldType::AutoInc:
+        return "AutoInc";
+    case FieldType::String:
+        return "String";
+    case FieldType::Memo:
+        return "Memo";
+    case FieldType::FmtMemo:
+        return "FmtMemo";
+    case FieldType::Boolean:
+        return "Boolean";
+    case FieldType::SmallInt:
+        return "SmallInt";
+    case FieldType::Integer:
+        return "Integer";
+    case FieldType::LargeInt:
+        return "LargeInt";
+    case FieldType::DateTime:
+        return "DateTime";
+    }
+    return "";
+}
+
+bool typeFromName(const QString& name, FieldType* type) {
+    static const FieldType all[] = {FieldType::AutoInc, FieldType::String,   FieldType::Memo,
+                                    FieldType::FmtMemo, FieldType::Boolean,  FieldType::SmallInt,
+                                    FieldType::Integer, FieldType::LargeInt, FieldType::DateTime};
+    for (FieldType t : all) {
+        if (name == QLatin1String(typeName(t))) {
+            *type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* columnType(FieldType t) {
+    return TableCell::isText(t) || t == FieldType::DateTime ? "TEXT" : "INTEGER";
+}
+
+QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString describe(const FieldDef& d) {
+    QString s = QStringLiteral("%1 %2").arg(d.name, QLatin1String(typeName(d.type)));
+    if (d.type == FieldType::String)
+        s += QStringLiteral("(%1)").arg(d.size);
+    return s;
+}
+
+// The first difference between two layouts, for messages.
+QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>& found) {
+    for (int i = 0; i < std::min(expected.size(), found.size()); ++i) {
+        if (!sameFieldDefs({expected.at(i)}, {found.at(i)}))
+            return QStringLiteral("field %1 is %2, expected %3")
+                .arg(i + 1)
+                .arg(describe(found.at(i)), describe(expected.at(i)));
+    }
+    return QStringLiteral("%1 fields, expected %2").arg(found.size()).arg(expected.size());
+}
+
+void checkDefs(const QList<FieldDef>& defs, const QString& where) {
+    QSet<QString> seen;
+    for (const FieldDef& d : defs) {
+        const QString key = d.name.toLower();
+        if (d.name.trimmed().isEmpty())
+            throw DataSetError(QStringLiteral("%1: a field has an empty name").arg(where));
+        if (seen.contains(key))
+            throw DataSetError(QStringLiteral("%1: field %2 is defined twice").arg(where, d.name));
+        if (d.size < 0)
+            throw DataSetError(
+                QStringLiteral("%1: field %2 has a negative size").arg(where, d.name));
+        seen.insert(key);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table files
+
+const QLatin1String kFormatMarker("vantrel-table");
+constexpr int kFormatVersion = 1;
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void sqlFail(const QString& path, const QString& doing, const QSqlError& e) {
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    if (code == 26) // SQLITE_NOTADB
+        throw DataSetError(
+            QStringLiteral("%1 is not a table file (%2)").arg(shown(path), e.databaseText()));
+    if (code == 11) // SQLITE_CORRUPT
+        throw DataSetError(QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
+                               .arg(shown(path), e.databaseText()));
+    throw DataSetError(
+        QStringLiteral("Cannot %1 table file %2: %3").arg(doing, shown(path), e.text()));
+}
+
+// One connection to one file under a name of its own, closed and removed with the object.
+class SqlFile {
+public:
+    enum Mode { Inspect, Write };
+
+    SqlFile(const QString& path, Mode mode) : m_path(path) {
+        static std::atomic<quint64> counter{0};
+        m_name = QStringLiteral("vantrel-table-%1").arg(++counter);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        // An interrupted save leaves a journal that SQLite rolls back on the next read, which
+        // needs a writable connection; anything else is only looked at.
+        if (mode == Inspect && !QFile::exists(path + QLatin1String("-journal")))
+            options += QLatin1String(";QSQLITE_OPEN_READONLY");
+        m_db.setConnectOptions(options);
+        if (!m_db.open()) {
+            const QSqlError e = m_db.lastError();
+            close();
+            sqlFail(path, QStringLiteral("open"), e);
+        }
+    }
+    ~SqlFile() { close(); }
+    SqlFile(const SqlFile&) = delete;
+    SqlFile& operator=(const SqlFile&) = delete;
+
+    QSqlQuery query() const {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        return q;
+    }
+    void exec(const QString& sql, const QString& doing) const {
+        QSqlQuery q = query();
+        if (!q.exec(sql))
+            sqlFail(m_path, doing, q.lastError());
+    }
+    void prepare(QSqlQuery& q, const QString& sql, const QString& doing) const {
+        if (!q.prepare(sql))
+            sqlFail(m_path, doing, q.lastError());
+    }
+    void run(QSqlQuery& q, const QString& doing) const {
+        if (!q.exec())
+            sqlFail(m_path, doing, q.lastError());
+    }
+
+private:
+    void close() {
+        if (m_name.isEmpty())
+            return;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+    }
+    QString m_path;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+struct FileLayout {
+    QList<FieldDef> defs;
+    qint64 autoInc = 0;
+};
+
+// Checks that the file is a table file and reads its layout; writes nothing.
+FileLayout readLayout(const SqlFile& db, const QString& path) {
+    const QString reading = QStringLiteral("read");
+    QSet<QString> tables;
+    {
+        QSqlQuery q = db.query();
+        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+            sqlFail(path, reading, q.lastError());
+        while (q.next())
+            tables.insert(q.value(0).toString());
+        if (q.lastError().isValid())
+            sqlFail(path, reading, q.lastError());
+    }
+    for (const char* t : {"records", "fielddefs", "meta"}) {
+        if (!tables.contains(QLatin1String(t)))
+            throw DataSetError(QStringLiteral("%1 is not a table file (it has no %2 table)")
+                                   .arg(shown(path), QLatin1String(t)));
+    }
+    FileLayout layout;
+    QHash<QString, QString> meta;
+    {
+        QSqlQuery q = db.query();
+        if (!q.exec(QStringLiteral("SELECT key, value FROM meta")))
+            sqlFail(path, reading, q.lastError());
+        while (q.next())
+            meta.insert(q.value(0).toString(), q.value(1).toString());
+        if (q.lastError().isValid())
+            sqlFail(path, reading, q.lastError());
+    }
+    if (meta.value(QStringLiteral("format")) != kFormatMarker)
+        throw DataSetError(
+            QStringLiteral("%1 is not a table file (format marker missing)").arg(shown(path)));
+    bool ok = false;
+    const int version = meta.value(QStringLiteral("version")).toInt(&ok);
+    if (!ok || version < 1)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: bad version").arg(shown(path)));
+    if (version > kFormatVersion)
+        throw DataSetError(
+            QStringLiteral("Table file %1 was written by a newer version (format %2)")
+                .arg(shown(path))
+                .arg(version));
+    layout.autoInc = meta.value(QStringLiteral("autoinc"), QStringLiteral("0")).toLongLong(&ok);
+    if (!ok)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
+    {
+        QSqlQuery q = db.query();
+        if (!q.exec(QStringLiteral("SELECT pos, name, type, size FROM fielddefs ORDER BY pos")))
+            sqlFail(path, reading, q.lastError());
+        while (q.next()) {
+            FieldDef d{q.value(1).toString(), FieldType::String, q.value(3).toInt()};
+            if (q.value(0).toInt() != layout.defs.size() ||
+                !typeFromName(q.value(2).toString(), &d.type))
+                throw DataSetError(
+                    QStringLiteral("Table file %1 is damaged: bad field definition %2")
+                        .arg(shown(path), d.name));
+            layout.defs.append(d);
+        }
+        if (q.lastError().isValid())
+            sqlFail(path, reading, q.lastError());
+    }
+    if (layout.defs.isEmpty())
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: no field definitions").arg(shown(path)));
+    try {
+        checkDefs(layout.defs, shown(path));
+    } catch (const DataSetError& e) {
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: %2").arg(shown(path), e.message()));
+    }
+    QStringList columns;
+    {
+        QSqlQuery q = db.query();
+        if (!q.exec(QStringLiteral("PRAGMA table_info(records)")))
+            sqlFail(path, reading, q.lastError());
+        while (q.next())
+            columns.append(q.value(1).toString());
+        if (q.lastError().isValid())
+            sqlFail(path, reading, q.lastError());
+    }
+    QStringList names;
+    for (const FieldDef& d : layout.defs)
+        names.append(d.name);
+    if (columns != names)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: its columns do not match its fields")
+                .arg(shown(path)));
+    return layout;
+}
+
+QString columnList(const QList<FieldDef>& defs) {
+    QStringList cols;
+    for (const FieldDef& d : defs)
+        cols.append(quoted(d.name));
+    return cols.join(QLatin1String(", "));
+}
+
+// A stored cell as it is written to the file.
+QVariant fileValue(const TableStore& store, int slot, int field, FieldType type) {
+    if (store.isNull(slot, field))
+        return QVariant();
+    if (store.isText(field)) {
+        const QByteArrayView t = store.text(slot, field);
+        return QString::fromUtf8(t.data(), t.size());
+    }
+    if (type == FieldType::DateTime)
+        return TableCell::isoText(store.integer(slot, field));
+    return qlonglong(store.integer(slot, field));
+}
+
+// A value read from the file into the store; false when it does not fit the field. Text
+// comes as UTF-8 bytes (read as BLOB), everything else as the driver gives it.
+bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, const QVariant& v) {
+    if (v.isNull())
+        return true; // slots start as nulls
+    const int tid = v.typeId();
+    if (TableCell::isText(def.type)) {
+        if (tid == QMetaType::QByteArray) {
+            const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+            store.setText(slot, field, bytes);
+        } else {
+            store.setText(slot, field, v.toString().toUtf8());
+        }
+        return true;
+    }
+    if (def.type == FieldType::DateTime) {
+        qint64 ms = 0;
+        if (tid == QMetaType::QString && TableCell::parseDateTime(textOf(v), &ms)) {
+            store.setInteger(slot, field, ms);
+            return true;
+        }
+        return false;
+    }
+    qint64 n = 0;
+    if (tid == QMetaType::LongLong) {
+        n = intOf(v);
+    } else {
+        Conv conv;
+        const QVariant c = toCell(def, v, &conv);
+        if (conv != Conv::Ok)
+            return false;
+        if (!c.isValid())
+            return true;
+        n = intOf(c);
+    }
+    if (def.type == FieldType::Boolean && n != 0)
+        n = 1;
+    store.setInteger(slot, field, n == TableStore::kNull ? TableStore::kNull + 1 : n);
+    return true;
+}
+
+void syncFolder(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Creates the missing folders of dir, owner-only.
+void makeFolder(const QString& dir) {
+    QStringList missing;
+    QString d = QDir::cleanPath(dir);
+    while (!d.isEmpty() && !QFileInfo::exists(d)) {
+        missing.prepend(d);
+        const QString up = QFileInfo(d).path();
+        if (up == d)
+            break;
+        d = up;
+    }
+    for (const QString& m : missing) {
+        if (!QDir().mkdir(m) && !QFileInfo(m).isDir())
+            throw DataSetError(QStringLiteral("Cannot create folder %1").arg(shown(m)));
+        QFile::setPermissions(m, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// A journal beside a file that is about to be replaced belongs to the old file: let SQLite
+// settle it now, so that it can never be applied to the new one.
+void settleJournal(const QString& path) {
+    const QString journal = path + QLatin1String("-journal");
+    if (!QFile::exists(journal))
+        return;
+    if (!QFileInfo::exists(path)) {
+        QFile::remove(journal);
+        return;
+    }
+    try {
+        SqlFile db(path, SqlFile::Write);
+        db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), QStringLiteral("read"));
+    } catch (const DataSetError&) {
+    }
+    QFile::remove(journal);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TableStore
+
+void TableStore::reset(const QList<FieldDef>& defs) {
+    m_cols.clear();
+    m_cols.resize(size_t(defs.size()));
+    for (int f = 0; f < defs.size(); ++f)
+        m_cols[size_t(f)].text = TableCell::isText(defs.at(f).type);
+    m_slots = 0;
+}
+
+bool TableStore::isNull(int slot, int field) const {
+    const Column& c = m_cols[size_t(field)];
+    return c.text ? c.refs[size_t(slot)].length == kNullLength : c.ints[size_t(slot)] == kNull;
+}
+
+QByteArrayView TableStore::text(int slot, int field) const {
+    const Column& c = m_cols[size_t(field)];
+    const TextRef r = c.refs[size_t(slot)];
+    if (r.length == kNullLength)
+        return {};
+    return QByteArrayView(c.bytes.data() + r.offset, qsizetype(r.length));
+}
+
+QVariant TableStore::cell(int slot, int field) const {
+    if (isNull(slot, field))
+        return {};
+    if (m_cols[size_t(field)].text) {
+        const QByteArrayView t = text(slot, field);
+        return QVariant(QString::fromUtf8(t.data(), t.size()));
+    }
+    return QVariant(qlonglong(integer(slot, field)));
+}
+
+void TableStore::dropText(Column& c, int slot) {
+    TextRef& r = c.refs[size_t(slot)];
+    if (r.length != kNullLength)
+        c.garbage += r.length;
+    r = TextRef();
+}
+
+void TableStore::packText(Column& c) {
+    std::vector<char> bytes;
+    bytes.reserve(c.bytes.size() - c.garbage);
+    for (TextRef& r : c.refs) {
+        if (r.length == kNullLength)
+            continue;
+        const size_t at = bytes.size();
+        bytes.insert(bytes.end(), c.bytes.begin() + r.offset,
+                     c.bytes.begin() + r.offset + r.length);
+        r.offset = quint32(at);
+    }
+    c.bytes.swap(bytes);
+    c.garbage = 0;
+}
+
+void TableStore::setText(int slot, int field, QByteArrayView utf8) {
+    Column& c = m_cols[size_t(field)];
+    dropText(c, slot);
+    if (utf8.isEmpty())
+        return;
+    if (c.garbage > (1u << 20) && c.garbage * 2 > c.bytes.size())
+        packText(c);
+    if (c.bytes.size() + size_t(utf8.size()) >= kNullLength)
+        throw DataSetError(QStringLiteral("Too much text in one field of a table"));
+    TextRef r;
+    r.offset = quint32(c.bytes.size());
+    r.length = quint32(utf8.size());
+    c.bytes.insert(c.bytes.end(), utf8.data(), utf8.data() + utf8.size());
+    c.refs[size_t(slot)] = r;
+}
+
+void TableStore::setInteger(int slot, int field, qint64 value) {
+    m_cols[size_t(field)].ints[size_t(slot)] = value;
+}
+
+void TableStore::setCell(int slot, int field, const QVariant& cell) {
+    if (m_cols[size_t(field)].text) {
+        if (!cell.isValid())
+            setText(slot, field, {});
+        else
+            setText(slot, field, textOf(cell).toUtf8());
+    } else {
+        setInteger(slot, field, cell.isValid() ? intOf(cell) : kNull);
+    }
+}
+
+int TableStore::compare(int a, int b, int field) const {
+    const Column& c = m_cols[size_t(field)];
+    if (!c.text) { // the null sentinel is the smallest value
+        const qint64 x = c.ints[size_t(a)], y = c.ints[size_t(b)];
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const TextRef ra = c.refs[size_t(a)], rb = c.refs[size_t(b)];
+    const bool an = ra.length == kNullLength, bn = rb.length == kNullLength;
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const quint32 n = std::min(ra.length, rb.length);
+    const int r = n ? std::memcmp(c.bytes.data() + ra.offset, c.bytes.data() + rb.offset, n) : 0;
+    if (r)
+        return r;
+    return ra.length < rb.length ? -1 : (ra.length > rb.length ? 1 : 0);
+}
+
+quint64 TableStore::sortKey(int slot, int field) const {
+    const Column& c = m_cols[size_t(field)];
+    if (!c.text) // flipping the sign bit keeps the order; the null sentinel becomes 0
+        return quint64(c.ints[size_t(slot)]) ^ (quint64(1) << 63);
+    const TextRef r = c.refs[size_t(slot)];
+    if (r.length == kNullLength)
+        return 0;
+    quint64 key = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(c.bytes.data()) + r.offset;
+    for (quint32 i = 0; i < 8; ++i)
+        key = (key << 8) | (i < r.length ? p[i] : 0u);
+    return key;
+}
+
+int TableStore::appendSlot() {
+    for (Column& c : m_cols) {
+        if (c.text)
+            c.refs.emplace_back();
+        else
+            c.ints.push_back(kNull);
+    }
+    return m_slots++;
+}
+
+void TableStore::clearSlot(int slot) {
+    for (Column& c : m_cols) {
+        if (c.text)
+            dropText(c, slot);
+        else
+            c.ints[size_t(slot)] = kNull;
+    }
+}
+
+void TableStore::compact(const std::vector<int>& remap, int newCount) {
+    for (Column& c : m_cols) {
+        if (c.text) {
+            std::vector<TextRef> refs(static_cast<size_t>(newCount));
+            for (size_t s = 0; s < remap.size(); ++s)
+                if (remap[s] >= 0)
+                    refs[size_t(remap[s])] = c.refs[s];
+            c.refs.swap(refs);
+            c.garbage = c.bytes.size(); // recount below
+            for (const TextRef& r : c.refs)
+                if (r.length != kNullLength)
+                    c.garbage -= r.length;
+            packText(c);
+        } else {
+            std::vector<qint64> ints(static_cast<size_t>(newCount));
+            for (size_t s = 0; s < remap.size(); ++s)
+                if (remap[s] >= 0)
+                    ints[size_t(remap[s])] = c.ints[s];
+            c.ints.swap(ints);
+        }
+    }
+    m_slots = newCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TField
+
+QString TField::FieldName() const {
+    return m_ds->m_defs.at(m_index).name;
+}
+FieldType TField::DataType() const {
+    return m_ds->m_defs.at(m_index).type;
+}
+int TField::Size() const {
+    return m_ds->m_defs.at(m_index).size;
+}
+
+QVariant TField::Value() const {
+    return fromCell(m_ds->m_defs.at(m_index), m_ds->cell(m_index));
+}
+void TField::setValue(const QVariant& value) {
+    m_ds->assign(m_index, value);
+}
+
+QString TField::AsString() const {
+    return displayText(m_ds->m_defs.at(m_index), m_ds->cell(m_index));
+}
+void TField::setAsString(const QString& value) {
+    m_ds->assign(m_index, QVariant(value));
+}
+
+qint64 TField::AsLargeInt() const {
+    const QVariant c = m_ds->cell(m_index);
+    if (!c.isValid())
+        return 0;
+    const FieldType t = DataType();
+    if (TableCell::isText(t)) {
+        bool ok = false;
+        const qint64 n = textOf(c).trimmed().toLongLong(&ok);
+        if (!ok)
+            throw DataSetError(QStringLiteral("'%1' is not an integer value (field %2 of %3)")
+                                   .arg(textOf(c), FieldName(), m_ds->tableName()));
+        return n;
+    }
+    if (t == FieldType::DateTime)
+        throw DataSetError(QStringLiteral("Field %1 of %2 is a date and time, not an integer")
+                               .arg(FieldName(), m_ds->tableName()));
+    return intOf(c);
+}
+void TField::setAsLargeInt(qint64 value) {
+    m_ds->assign(m_index, QVariant(qlonglong(value)));
+}
+
+int TField::AsInteger() const {
+    const qint64 n = AsLargeInt();
+    if (n < INT_MIN || n > INT_MAX)
+        throw DataSetError(QStringLiteral("Value %1 of field %2 of %3 is out of the integer range")
+                               .arg(n)
+                               .arg(FieldName(), m_ds->tableName()));
+    return int(n);
+}
+void TField::setAsInteger(int value) {
+    m_ds->assign(m_index, QVariant(value));
+}
+
+bool TField::AsBoolean() const {
+    const QVariant c = m_ds->cell(m_index);
+    if (!c.isValid())
+        return false;
+    const FieldType t = DataType();
+    if (TableCell::isText(t)) {
+        bool b = false;
+        if (!parseBool(textOf(c), &b))
+            throw DataSetError(QStringLiteral("'%1' is not a boolean value (field %2 of %3)")
+                                   .arg(textOf(c), FieldName(), m_ds->tableName()));
+        return b;
+    }
+    if (t == FieldType::DateTime)
+        throw DataSetError(QStringLiteral("Field %1 of %2 is a date and time, not a boolean")
+                               .arg(FieldName(), m_ds->tableName()));
+    return intOf(c) != 0;
+}
+void TField::setAsBoolean(bool value) {
+    m_ds->assign(m_index, QVariant(value));
+}
+
+QDateTime TField::AsDateTime() const {
+    const QVariant c = m_ds->cell(m_index);
+    if (!c.isValid())
+        return {};
+    const FieldType t = DataType();
+    if (t == FieldType::DateTime)
+        return TableCell::toDateTime(intOf(c));
+    qint64 ms = 0;
+    if (TableCell::isText(t) && TableCell::parseDateTime(textOf(c), &ms))
+        return TableCell::toDateTime(ms);
+    throw DataSetError(QStringLiteral("'%1' is not a date and time (field %2 of %3)")
+                           .arg(AsString(), FieldName(), m_ds->tableName()));
+}
+void TField::setAsDateTime(const QDateTime& value) {
+    m_ds->assign(m_index, QVariant(value));
+}
+
+bool TField::IsNull() const {
+    return !m_ds->cell(m_index).isValid();
+}
+void TField::Clear() {
+    m_ds->assign(m_index, QVariant());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TClientDataSet: layout and fields
+
+TClientDataSet::TClientDataSet(QObject* parent) : QObject(parent) {}
+
+TClientDataSet::~TClientDataSet() {
+    if (!Active())
+        return;
+    const QSignalBlocker blocker(this);
+    try {
+        Close();
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
+}
+
+QString TClientDataSet::tableName() const {
+    if (!objectName().isEmpty())
+        return objectName();
+    if (!m_fileName.isEmpty())
+        return QFileInfo(m_fileName).fileName();
+    return QStringLiteral("the table");
+}
+
+void TClientDataSet::setFieldDefs(const QList<FieldDef>& defs) {
+    if (Active())
+        throw DataSetError(
+            QStringLiteral("Cannot change the fields of %1 while it is open").arg(tableName()));
+    checkDefs(defs, tableName());
+    const bool same = sameFieldDefs(m_defs, defs);
+    m_defs = defs;
+    if (!same)
+        rebuildFields();
+    else
+        for (int i = 0; i < m_defs.size(); ++i)
+            m_fieldByName.insert(m_defs.at(i).name.toLower(), i);
+}
+
+void TClientDataSet::rebuildFields() {
+    m_fields.clear();
+    m_fieldByName.clear();
+    for (int i = 0; i < m_defs.size(); ++i) {
+        m_fields.emplace_back(new TField(this, i));
+        m_fieldByName.insert(m_defs.at(i).name.toLower(), i);
+    }
+    m_nf = int(m_defs.size());
+}
+
+int TClientDataSet::fieldIndex(const QString& name) const {
+    return m_fieldByName.value(name.trimmed().toLower(), -1);
+}
+
+TField* TClientDataSet::Fields(int i) const {
+    if (i < 0 || i >= int(m_fields.size()))
+        throw DataSetError(
+            QStringLiteral("Field index %1 out of range for %2").arg(i).arg(tableName()));
+    return m_fields[size_t(i)].get();
+}
+
+TField* TClientDataSet::FindField(const QString& name) const {
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+}
+
+TField* TClientDataSet::FieldByName(const QString& name) const {
+    TField* f = FindField(name);
+    if (!f)
+        throw DataSetError(QStringLiteral("Field '%1' not found in %2").arg(name, tableName()));
+    return f;
+}
+
+void TClientDataSet::setFileName(const QString& fileName) {
+    if (Active() && !isOwnPath(fileName))
+        m_synced = false; // the new file gets the whole table at the next save
+    m_fileName = fileName;
+}
+
+bool TClientDataSet::isOwnPath(const QString& path) const {
+    if (m_fileName.isEmpty() || path.isEmpty())
+        return false;
+    return QFileInfo(path).absoluteFilePath() == QFileInfo(m_fileName).absoluteFilePath();
+}
+
+QList<int> TClientDataSet::resolveIndex(const QString& names, const QList<FieldDef>& defs) const {
+    QList<int> fields;
+    const QStringList parts = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        int found = -1;
+        for (int i = 0; i < defs.size(); ++i)
+            if (defs.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+                found = i;
+        if (found < 0)
+            throw DataSetError(QStringLiteral("Unknown field %1 in index \"%2\" of %3")
+                                   .arg(name, names, tableName()));
+        fields.append(found);
+    }
+    return fields;
+}
+
+// Checks the index and (when on) the filter against a layout before the table takes it.
+void TClientDataSet::prepareView(const QList<FieldDef>& defs, QList<int>* indexFields) const {
+    *indexFields = resolveIndex(m_indexNames, defs);
+    if (m_filter) {
+        if (m_filtered) {
+            m_filter->bind(defs);
+        } else {
+            try {
+                m_filter->bind(defs);
+            } catch (const DataSetError&) {
+                // Reported when the filter is switched on.
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage and view
+
+int TClientDataSet::addSlot() {
+    const int slot = m_store.appendSlot();
+    m_rowIds.push_back(++m_lastRowId);
+    m_status.push_back(Clean);
+    return slot;
+}
+
+void TClientDataSet::compactStorage() {
+    ensureView();
+    const int slotCount = int(m_rowIds.size());
+    std::vector<int> remap(size_t(slotCount), -1);
+    std::vector<qint64> ids;
+    std::vector<quint8> status;
+    ids.reserve(size_t(slotCount - m_deadSlots));
+    status.reserve(size_t(slotCount - m_deadSlots));
+    for (int s = 0; s < slotCount; ++s) {
+        if (!m_rowIds[size_t(s)])
+            continue;
+        remap[size_t(s)] = int(ids.size());
+        ids.push_back(m_rowIds[size_t(s)]);
+        status.push_back(m_status[size_t(s)]);
+    }
+    m_store.compact(remap, int(ids.size()));
+    m_rowIds.swap(ids);
+    m_status.swap(status);
+    m_deadSlots = 0;
+    for (int& s : m_view)
+        s = remap[size_t(s)];
+    if (m_editSlot >= 0)
+        m_editSlot = remap[size_t(m_editSlot)];
+}
+
+void TClientDataSet::clearData() {
+    m_store.reset(m_defs);
+    std::vector<qint64>().swap(m_rowIds);
+    std::vector<quint8>().swap(m_status);
+    m_deletedIds.clear();
+    m_deadSlots = 0;
+    m_lastRowId = 0;
+    std::vector<int>().swap(m_view);
+    m_viewDirty = false;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_buf.clear();
+    m_editSlot = -1;
+    m_modified = false;
+    m_pendingSave = false;
+}
+
+void TClientDataSet::markViewDirty(bool goFirst) const {
+    if (!m_viewDirty)
+        m_keepSlot = (m_pos >= 0 && m_pos < int(m_view.size())) ? m_view[size_t(m_pos)] : -1;
+    m_viewDirty = true;
+    m_viewGoFirst = m_viewGoFirst || goFirst;
+}
+
+bool TClientDataSet::rowVisible(int slot) const {
+    return !m_filtered || !m_filter || m_filter->matches(m_store, slot);
+}
+
+bool TClientDataSet::slotLess(int a, int b) const {
+    for (int f : m_indexFields) {
+        const int c = m_store.compare(a, b, f);
+        if (c)
+            return c < 0;
+    }
+    return a < b; // ties keep insertion order
+}
+
+// Sorts the view (in slot order on entry) by the index fields: one stable pass per field, last
+// field first, on 64-bit keys that decide most comparisons without touching the rows.
+void TClientDataSet::sortView() const {
+    std::vector<std::pair<quint64, int>> keyed(m_view.size());
+    for (qsizetype k = m_indexFields.size() - 1; k >= 0; --k) {
+        const int f = m_indexFields.at(k);
+        for (size_t i = 0; i < m_view.size(); ++i)
+            keyed[i] = {m_store.sortKey(m_view[i], f), m_view[i]};
+        const bool text = m_store.isText(f);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return text && m_store.compare(a.second, b.second, f) < 0;
+        });
+        for (size_t i = 0; i < m_view.size(); ++i)
+            m_view[i] = keyed[i].second;
+    }
+}
+
+void TClientDataSet::ensureView() const {
+    if (!m_viewDirty)
+        return;
+    m_viewDirty = false;
+    m_view.clear();
+    const int slotCount = int(m_rowIds.size());
+    m_view.reserve(size_t(slotCount - m_deadSlots));
+    const bool filtering = m_filtered && m_filter && !m_filter->isEmpty();
+    for (int s = 0; s < slotCount; ++s) {
+        if (m_rowIds[size_t(s)] && (!filtering || m_filter->matches(m_store, s)))
+            m_view.push_back(s);
+    }
+    if (!m_indexFields.isEmpty())
+        sortView();
+    int pos = -1;
+    if (!m_viewGoFirst && m_keepSlot >= 0) {
+        const auto it = std::find(m_view.begin(), m_view.end(), m_keepSlot);
+        if (it != m_view.end())
+            pos = int(it - m_view.begin());
+    }
+    if (pos >= 0) {
+        m_pos = pos;
+        m_bof = m_eof = false;
+    } else {
+        m_pos = m_view.empty() ? -1 : 0;
+        m_bof = true;
+        m_eof = m_view.empty();
+    }
+    m_viewGoFirst = false;
+    m_keepSlot = -1;
+}
+
+// Takes slot out of the view at oldPos (-1: a new row) and puts it where it now belongs;
+// returns its position, or -1 when the filter hides it.
+void TClientDataSet::placeInView(int slot, int oldPos) {
+    if (oldPos >= 0)
+        m_view.erase(m_view.begin() + oldPos);
+    if (!rowVisible(slot)) {
+        m_pos = -1;
+        return;
+    }
+    size_t pos;
+    if (m_indexFields.isEmpty())
+        pos = oldPos >= 0 ? size_t(oldPos) : m_view.size(); // new slotCount come last
+    else
+        pos = size_t(std::upper_bound(m_view.begin(), m_view.end(), slot,
+                                      [this](int a, int b) { return slotLess(a, b); }) -
+                     m_view.begin());
+    m_view.insert(m_view.begin() + qsizetype(pos), slot);
+    m_pos = int(pos);
+}
+
+int TClientDataSet::currentSlot() const {
+    ensureView();
+    return m_pos >= 0 ? m_view[size_t(m_pos)] : -1;
+}
+
+QVariant TClientDataSet::cell(int field) const {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return m_buf[size_t(field)];
+    if (m_state == DataSetState::Inactive)
+        return {};
+    const int slot = currentSlot();
+    return slot >= 0 ? m_store.cell(slot, field) : QVariant();
+}
+
+// A visible row's cell; the edit buffer for the record being edited or inserted.
+QVariant TClientDataSet::viewCell(int row, int field) const {
+    if (field < 0 || field >= m_nf || !Active())
+        return {};
+    ensureView();
+    if ((m_state == DataSetState::Edit && row == m_pos) ||
+        (m_state == DataSetState::Insert && row == int(m_view.size())))
+        return m_buf[size_t(field)];
+    if (row >= 0 && row < int(m_view.size()))
+        return m_store.cell(m_view[size_t(row)], field);
+    return {};
+}
+
+QVariant TClientDataSet::ViewValue(int row, int field) const {
+    const QVariant c = viewCell(row, field);
+    return c.isValid() ? fromCell(m_defs.at(field), c) : QVariant();
+}
+
+QString TClientDataSet::ViewText(int row, int field) const {
+    const QVariant c = viewCell(row, field);
+    return c.isValid() ? displayText(m_defs.at(field), c) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void TClientDataSet::requireActive(const char* action) const {
+    if (!Active())
+        throw DataSetError(QStringLiteral("Cannot %1 %2: the table is not open")
+                               .arg(QLatin1String(action), tableName()));
+}
+
+void TClientDataSet::assign(int field, const QVariant& value) {
+    const FieldDef& def = m_defs.at(field);
+    if (!Active())
+        throw DataSetError(QStringLiteral("Cannot assign field %1 of %2: the table is not open")
+                               .arg(def.name, tableName()));
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DataSetError(
+            QStringLiteral("Cannot assign field %1 of %2: the table is not in edit or insert mode")
+                .arg(def.name, tableName()));
+    if (m_fields[size_t(field)]->ReadOnly)
+        throw DataSetError(
+            QStringLiteral("Field %1 of %2 is read-only").arg(def.name, tableName()));
+    Conv conv;
+    QVariant c = toCell(def, value, &conv);
+    if (conv != Conv::Ok)
+        throw DataSetError(QStringLiteral("'%1' is %2 for field %3 of %4")
+                               .arg(value.toString(),
+                                    conv == Conv::Range ? QStringLiteral("out of range")
+                                                        : QStringLiteral("not a valid value"),
+                                    def.name, tableName()));
+    m_buf[size_t(field)] = std::move(c);
+    if (m_inNewRecord)
+        return; // defaults of a new record are not a change
+    m_modified = true;
+    emit fieldChanged(field);
+    emit recordDataChanged();
+}
+
+void TClientDataSet::scrolled() {
+    emit currentChanged();
+    if (AfterScroll)
+        AfterScroll(this);
+}
+
+void TClientDataSet::moveTo(int pos, bool bof, bool eof) {
+    const bool moved = pos != m_pos;
+    m_pos = pos;
+    m_bof = bof;
+    m_eof = eof;
+    if (moved)
+        scrolled();
+}
+
+// Leaving the current record: a modified one is posted, an untouched one dropped.
+void TClientDataSet::leaveRecord() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    emit updateRecord();
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TClientDataSet::discardEdit() {
+    const bool wasInsert = m_state == DataSetState::Insert;
+    m_buf.clear();
+    m_editSlot = -1;
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    if (wasInsert) {
+        ensureView();
+        const int n = int(m_view.size());
+        m_pos = n == 0 ? -1 : std::clamp(m_insertReturnPos, 0, n - 1);
+    }
+}
+
+void TClientDataSet::Append() {
+    requireActive("append to");
+    leaveRecord();
+    ensureView();
+    m_insertReturnPos = m_pos;
+    m_buf.assign(size_t(m_nf), QVariant());
+    m_editSlot = -1;
+    m_modified = false;
+    m_state = DataSetState::Insert;
+    if (OnNewRecord) {
+        m_inNewRecord = true;
+        try {
+            OnNewRecord(this);
+        } catch (...) {
+            m_inNewRecord = false;
+            discardEdit();
+            throw;
+        }
+        m_inNewRecord = false;
+    }
+    emit stateChanged();
+    emit currentChanged();
+    emit recordDataChanged();
+    if (AfterScroll)
+        AfterScroll(this);
+}
+
+void TClientDataSet::Insert() {
+    Append();
+}
+
+void TClientDataSet::Edit() {
+    requireActive("edit");
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return;
+    ensureView();
+    if (m_view.empty()) {
+        Append();
+        return;
+    }
+    m_editSlot = m_view[size_t(m_pos)];
+    m_buf.resize(size_t(m_nf));
+    for (int f = 0; f < m_nf; ++f)
+        m_buf[size_t(f)] = m_store.cell(m_editSlot, f);
+    m_modified = false;
+    m_state = DataSetState::Edit;
+    emit stateChanged();
+}
+
+void TClientDataSet::Post() {
+    requireActive("post");
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DataSetError(QStringLiteral("Cannot post %1: the table is not in edit or insert mode")
+                               .arg(tableName()));
+    emit updateRecord();
+    if (BeforePost)
+        BeforePost(this); // may throw: the record stays in edit
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    ensureView();
+    const bool inserting = m_state == DataSetState::Insert;
+    bool changed = inserting;
+    int slot;
+    int oldPos = -1;
+    if (inserting) {
+        bool hasAutoInc = false;
+        for (int f = 0; f < m_nf; ++f)
+            hasAutoInc = hasAutoInc || m_defs.at(f).type == FieldType::AutoInc;
+        if (hasAutoInc) {
+            ++m_autoInc;
+            for (int f = 0; f < m_nf; ++f)
+                if (m_defs.at(f).type == FieldType::AutoInc)
+                    m_buf[size_t(f)] = QVariant(qlonglong(m_autoInc));
+        }
+        slot = addSlot();
+        for (int f = 0; f < m_nf; ++f)
+            m_store.setCell(slot, f, m_buf[size_t(f)]);
+        m_status[size_t(slot)] = Inserted;
+    } else {
+        slot = m_editSlot;
+        oldPos = m_pos;
+        for (int f = 0; f < m_nf; ++f) {
+            if (!sameCell(m_store.cell(slot, f), m_buf[size_t(f)])) {
+                m_store.setCell(slot, f, m_buf[size_t(f)]);
+                changed = true;
+            }
+        }
+        if (changed && m_status[size_t(slot)] == Clean)
+            m_status[size_t(slot)] = Updated;
+    }
+    m_pendingSave = m_pendingSave || changed;
+    m_buf.clear();
+    m_editSlot = -1;
+    m_modified = false;
+    m_state = DataSetState::Browse;
+    if (changed) {
+        placeInView(slot, oldPos);
+        if (m_pos < 0 && !m_view.empty()) // hidden by the filter: stay near where it was
+            m_pos = std::clamp(inserting ? m_insertReturnPos : oldPos, 0, int(m_view.size()) - 1);
+    }
+    m_bof = m_eof = m_view.empty();
+    emit layoutChanged();
+    emit stateChanged();
+    emit currentChanged();
+    emit recordDataChanged();
+    if (AfterPost)
+        AfterPost(this);
+}
+
+void TClientDataSet::Cancel() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        return;
+    const bool wasInsert = m_state == DataSetState::Insert;
+    discardEdit();
+    emit stateChanged();
+    emit recordDataChanged();
+    if (wasInsert)
+        scrolled();
+}
+
+void TClientDataSet::Delete() {
+    requireActive("delete from");
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    ensureView();
+    if (m_view.empty())
+        throw DataSetError(
+            QStringLiteral("Cannot delete from %1: the table is empty").arg(tableName()));
+    if (BeforeDelete)
+        BeforeDelete(this); // may throw: nothing is deleted
+    if (!Active())
+        return;
+    const bool wasEditing = m_state == DataSetState::Edit;
+    if (wasEditing)
+        discardEdit();
+    ensureView();
+    if (m_view.empty())
+        return;
+    const int pos = m_pos;
+    const int slot = m_view[size_t(pos)];
+    if (m_status[size_t(slot)] != Inserted)
+        m_deletedIds.push_back(m_rowIds[size_t(slot)]);
+    m_store.clearSlot(slot);
+    m_rowIds[size_t(slot)] = 0;
+    m_status[size_t(slot)] = Clean;
+    ++m_deadSlots;
+    m_view.erase(m_view.begin() + pos);
+    m_pendingSave = true;
+    const int n = int(m_view.size());
+    if (n == 0) {
+        m_pos = -1;
+        m_bof = m_eof = true;
+    } else if (pos >= n) {
+        m_pos = n - 1;
+        m_bof = false;
+        m_eof = true; // the last row went: a "while not Eof do Delete" loop ends here
+    } else {
+        m_pos = pos;
+        m_bof = m_eof = false;
+    }
+    if (m_deadSlots > 1024 && m_deadSlots * 2 > int(m_rowIds.size()))
+        compactStorage();
+    if (wasEditing)
+        emit stateChanged();
+    emit layoutChanged();
+    emit recordDataChanged();
+    scrolled();
+    if (AfterDelete)
+        AfterDelete(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void TClientDataSet::First() {
+    requireActive("move in");
+    leaveRecord();
+    ensureView();
+    moveTo(m_view.empty() ? -1 : 0, true, m_view.empty());
+}
+
+void TClientDataSet::Last() {
+    requireActive("move in");
+    leaveRecord();
+    ensureView();
+    moveTo(int(m_view.size()) - 1, m_view.empty(), true);
+}
+
+void TClientDataSet::Next() {
+    requireActive("move in");
+    leaveRecord();
+    ensureView();
+    if (m_pos + 1 < int(m_view.size()))
+        moveTo(m_pos + 1, false, false);
+    else
+        m_eof = true;
+}
+
+void TClientDataSet::Prior() {
+    requireActive("move in");
+    leaveRecord();
+    ensureView();
+    if (m_pos > 0)
+        moveTo(m_pos - 1, false, false);
+    else
+        m_bof = true;
+}
+
+bool TClientDataSet::Eof() const {
+    if (!Active())
+        return true;
+    if (m_state == DataSetState::Insert)
+        return false;
+    ensureView();
+    return m_eof || m_view.empty();
+}
+
+bool TClientDataSet::Bof() const {
+    if (!Active())
+        return true;
+    if (m_state == DataSetState::Insert)
+        return false;
+    ensureView();
+    return m_bof || m_view.empty();
+}
+
+int TClientDataSet::RecNo() const {
+    if (!Active() || m_state == DataSetState::Insert)
+        return -1;
+    ensureView();
+    return m_pos >= 0 ? m_pos + 1 : -1;
+}
+
+void TClientDataSet::setRecNo(int recNo) {
+    requireActive("move in");
+    leaveRecord();
+    ensureView();
+    if (m_view.empty())
+        return;
+    moveTo(std::clamp(recNo, 1, int(m_view.size())) - 1, false, false);
+}
+
+int TClientDataSet::RecordCount() const {
+    if (!Active())
+        return 0;
+    ensureView();
+    return int(m_view.size());
+}
+
+bool TClientDataSet::IsEmpty() const {
+    if (!Active())
+        return true;
+    return m_state != DataSetState::Insert && RecordCount() == 0;
+}
+
+int TClientDataSet::findInView(const std::function<bool(int slot)>& match) const {
+    ensureView();
+    for (size_t i = 0; i < m_view.size(); ++i)
+        if (match(m_view[i]))
+            return int(i);
+    return -1;
+}
+
+bool TClientDataSet::Locate(const QString& keyFields, const QVariant& values,
+                            LocateOptions options) {
+    requireActive("search");
+    struct Key {
+        int field;
+        bool text;
+        QString str;
+        QByteArray utf8;
+        QVariant cell; // null: matches null only
+    };
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList list;
+    if (names.size() == 1)
+        list = values.typeId() == QMetaType::QVariantList && values.toList().size() == 1
+                   ? values.toList()
+                   : QVariantList{values};
+    else
+        list = values.toList();
+    if (names.isEmpty() || list.size() != names.size())
+        throw DataSetError(QStringLiteral("Locate in %1: %2 key fields (%3) but %4 values")
+                               .arg(tableName())
+                               .arg(names.size())
+                               .arg(keyFields)
+                               .arg(list.size()));
+    std::vector<Key> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        TField* f = FieldByName(names.at(i).trimmed());
+        const FieldDef& def = m_defs.at(f->Index());
+        Key k{f->Index(), TableCell::isText(def.type), QString(), QByteArray(), QVariant()};
+        const QVariant& v = list.at(i);
+        if (k.text) {
+            k.str = v.isValid() && !v.isNull() ? v.toString() : QString();
+            k.utf8 = k.str.toUtf8();
+            if (!k.str.isEmpty())
+                k.cell = QVariant(k.str);
+        } else {
+            Conv conv;
+            k.cell = toCell(def, v, &conv);
+            if (conv != Conv::Ok)
+                throw DataSetError(QStringLiteral("Locate in %1: '%2' does not fit field %3")
+                                       .arg(tableName(), v.toString(), def.name));
+        }
+        keys.push_back(k);
+    }
+    const Qt::CaseSensitivity cs =
+        (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options & loPartialKey;
+    auto match = [&](int slot) {
+        for (const Key& k : keys) {
+            const bool null = m_store.isNull(slot, k.field);
+            if (!k.cell.isValid()) {
+                if (!null)
+                    return false;
+            } else if (null) {
+                return false;
+            } else if (k.text) {
+                const QByteArrayView t = m_store.text(slot, k.field);
+                bool ok;
+                if (cs == Qt::CaseSensitive) // UTF-8 prefixes are code point prefixes
+                    ok = partial ? t.startsWith(k.utf8) : t == QByteArrayView(k.utf8);
+                else if (partial)
+                    ok = QString::fromUtf8(t.data(), t.size()).startsWith(k.str, cs);
+                else
+                    ok = QAnyStringView::compare(QUtf8StringView(t.data(), t.size()), k.str, cs) ==
+                         0;
+                if (!ok)
+                    return false;
+            } else if (m_store.integer(slot, k.field) != intOf(k.cell)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int pos = findInView(match);
+    if (pos < 0)
+        return false;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        leaveRecord();
+        pos = findInView(match);
+        if (pos < 0)
+            return false;
+    }
+    moveTo(pos, false, false);
+    return true;
+}
+
+void TClientDataSet::setIndexFieldNames(const QString& names) {
+    if (names.trimmed() == m_indexNames.trimmed())
+        return;
+    QList<int> fields;
+    if (!m_defs.isEmpty())
+        fields = resolveIndex(names, m_defs);
+    if (Active())
+        leaveRecord();
+    m_indexNames = names;
+    m_indexFields = fields;
+    if (Active()) {
+        markViewDirty(false);
+        emit layoutChanged();
+        emit currentChanged();
+    }
+}
+
+void TClientDataSet::setFilter(const QString& text) {
+    auto filter = std::make_shared<FilterExpr>(text); // syntax errors raise here
+    if (!m_defs.isEmpty())
+        filter->bind(m_defs);
+    const bool applies = Active() && m_filtered;
+    if (applies)
+        leaveRecord();
+    m_filterText = text;
+    m_filter = filter->isEmpty() ? nullptr : filter;
+    if (applies) {
+        markViewDirty(true);
+        emit layoutChanged();
+        scrolled();
+    }
+}
+
+void TClientDataSet::setFiltered(bool on) {
+    if (on == m_filtered)
+        return;
+    if (on && Active() && m_filter)
+        m_filter->bind(m_defs);
+    if (Active())
+        leaveRecord();
+    m_filtered = on;
+    if (Active()) {
+        markViewDirty(true);
+        emit layoutChanged();
+        scrolled();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, closing, files
+
+void TClientDataSet::opened() {
+    m_state = DataSetState::Browse;
+    m_buf.clear();
+    m_editSlot = -1;
+    m_modified = false;
+    m_pos = -1;
+    markViewDirty(true);
+    emit layoutChanged();
+    emit stateChanged();
+    scrolled();
+}
+
+void TClientDataSet::CreateDataSet() {
+    if (Active())
+        throw DataSetError(
+            QStringLiteral("Cannot create %1: the table is already open").arg(tableName()));
+    if (m_defs.isEmpty())
+        throw DataSetError(
+            QStringLiteral("Cannot create %1: it has no field definitions").arg(tableName()));
+    prepareView(m_defs, &m_indexFields);
+    clearData();
+    m_autoInc = m_savedAutoInc = 0;
+    m_synced = false; // written in full at the first save
+    opened();
+}
+
+void TClientDataSet::Open() {
+    if (Active())
+        return;
+    if (m_fileName.isEmpty())
+        throw DataSetError(QStringLiteral("Cannot open %1: no file name").arg(tableName()));
+    loadFrom(m_fileName);
+}
+
+void TClientDataSet::LoadFromFile(const QString& path) {
+    loadFrom(path);
+}
+
+void TClientDataSet::loadFrom(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
+    // Everything is read and checked before the table changes, so a bad file leaves it as it was.
+    FileLayout layout;
+    TableStore store;
+    std::vector<qint64> ids;
+    {
+        SqlFile db(path, SqlFile::Inspect);
+        layout = readLayout(db, path);
+        if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
+            throw DataSetError(
+                QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                    .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
+        const QList<FieldDef>& defs = layout.defs;
+        const int nf = int(defs.size());
+        store.reset(defs);
+        // Text as BLOB: the UTF-8 bytes as stored, without a detour through UTF-16.
+        QStringList columns;
+        for (const FieldDef& d : defs)
+            columns.append(TableCell::isText(d.type)
+                               ? QStringLiteral("CAST(%1 AS BLOB)").arg(quoted(d.name))
+                               : quoted(d.name));
+        QSqlQuery q = db.query();
+        if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM records ORDER BY rowid")
+                        .arg(columns.join(QLatin1String(", ")))))
+            sqlFail(path, QStringLiteral("read"), q.lastError());
+        while (q.next()) {
+            ids.push_back(q.value(0).toLongLong());
+            const int slot = store.appendSlot();
+            for (int f = 0; f < nf; ++f) {
+                const QVariant v = q.value(f + 1);
+                if (!storeFromFile(store, slot, f, defs.at(f), v))
+                    throw DataSetError(
+                        QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
+                            .arg(shown(path), v.toString(), defs.at(f).name));
+            }
+        }
+        if (q.lastError().isValid())
+            sqlFail(path, QStringLiteral("read"), q.lastError());
+        for (int f = 0; f < nf; ++f) {
+            if (defs.at(f).type != FieldType::AutoInc)
+                continue;
+            for (int r = 0; r < store.slotCount(); ++r)
+                layout.autoInc = std::max(layout.autoInc, store.integer(r, f));
+        }
+    }
+    QList<int> indexFields;
+    prepareView(layout.defs, &indexFields);
+
+    if (Active())
+        discardEdit();
+    if (m_defs.isEmpty() || !sameFieldDefs(m_defs, layout.defs)) {
+        m_defs = layout.defs;
+        rebuildFields();
+    }
+    clearData();
+    m_indexFields = indexFields;
+    m_store = std::move(store);
+    m_rowIds = std::move(ids);
+    m_status.assign(m_rowIds.size(), Clean);
+    m_lastRowId = m_rowIds.empty() ? 0 : m_rowIds.back();
+    m_autoInc = layout.autoInc;
+    m_savedAutoInc = layout.autoInc;
+    m_synced = isOwnPath(path);
+    opened();
+}
+
+bool TClientDataSet::HasUnsavedChanges() const {
+    return Active() && (m_pendingSave || !m_synced);
+}
+
+void TClientDataSet::Close() {
+    if (!Active())
+        return;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
+        discardEdit();
+        emit stateChanged();
+    }
+    if (!m_fileName.isEmpty() && (m_pendingSave || !m_synced))
+        SaveToFile(); // on failure the table stays open with its data
+    clearData();
+    m_state = DataSetState::Inactive;
+    emit layoutChanged();
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void TClientDataSet::SaveToFile(const QString& path) {
+    requireActive("save");
+    const QString target = path.isEmpty() ? m_fileName : path;
+    if (target.isEmpty())
+        throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
+    if (!isOwnPath(target)) {
+        writeFull(target);
+        return;
+    }
+    if (m_synced && QFileInfo(target).isFile()) {
+        if (!m_pendingSave && m_autoInc == m_savedAutoInc)
+            return;
+        writeDelta(target);
+    } else {
+        writeFull(target);
+    }
+    markSaved();
+}
+
+void TClientDataSet::markSaved() {
+    std::fill(m_status.begin(), m_status.end(), quint8(Clean));
+    m_deletedIds.clear();
+    m_pendingSave = false;
+    m_synced = true;
+    m_savedAutoInc = m_autoInc;
+}
+
+QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
+    SqlFile db(path, SqlFile::Inspect);
+    return readLayout(db, path).defs;
+}
+
+void TClientDataSet::writeFull(const QString& path) const {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    makeFolder(folder);
+    const QString tmp =
+        QStringLiteral("%1/.%2.tmp-%3")
+            .arg(folder, info.fileName())
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DataSetError(
+                QStringLiteral("Cannot write table file %1: %2").arg(shown(path), f.errorString()));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString writing = QStringLiteral("write");
+    try {
+        {
+            SqlFile db(tmp, SqlFile::Write);
+            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), writing);
+            db.exec(QStringLiteral("PRAGMA synchronous=FULL"), writing);
+            db.exec(QStringLiteral("BEGIN"), writing);
+            QStringList columns;
+            for (const FieldDef& d : m_defs)
+                columns.append(quoted(d.name) + QLatin1Char(' ') +
+                               QLatin1String(columnType(d.type)));
+            db.exec(
+                QStringLiteral("CREATE TABLE records (%1)").arg(columns.join(QLatin1String(", "))),
+                writing);
+            db.exec(QStringLiteral("CREATE TABLE fielddefs (pos INTEGER NOT NULL, name TEXT NOT "
+                                   "NULL, type TEXT NOT NULL, size INTEGER NOT NULL)"),
+                    writing);
+            db.exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"),
+                    writing);
+            QSqlQuery q = db.query();
+            db.prepare(q, QStringLiteral("INSERT INTO fielddefs VALUES (?, ?, ?, ?)"), writing);
+            for (int i = 0; i < m_defs.size(); ++i) {
+                q.bindValue(0, i);
+                q.bindValue(1, m_defs.at(i).name);
+                q.bindValue(2, QString::fromLatin1(typeName(m_defs.at(i).type)));
+                q.bindValue(3, m_defs.at(i).size);
+                db.run(q, writing);
+            }
+            db.prepare(q, QStringLiteral("INSERT INTO meta VALUES (?, ?)"), writing);
+            const QList<QPair<QString, QString>> meta = {
+                {QStringLiteral("format"), kFormatMarker},
+                {QStringLiteral("version"), QString::number(kFormatVersion)},
+                {QStringLiteral("autoinc"), QString::number(m_autoInc)}};
+            for (const auto& [key, value] : meta) {
+                q.bindValue(0, key);
+                q.bindValue(1, value);
+                db.run(q, writing);
+            }
+            QStringList marks(m_nf + 1, QStringLiteral("?"));
+            db.prepare(q,
+                       QStringLiteral("INSERT INTO records (rowid, %1) VALUES (%2)")
+                           .arg(columnList(m_defs), marks.join(QLatin1String(", "))),
+                       writing);
+            for (size_t s = 0; s < m_rowIds.size(); ++s) {
+                if (!m_rowIds[s])
+                    continue;
+                q.bindValue(0, qlonglong(m_rowIds[s]));
+                for (int f = 0; f < m_nf; ++f)
+                    q.bindValue(f + 1, fileValue(m_store, int(s), f, m_defs.at(f).type));
+                db.run(q, writing);
+            }
+            q.finish();
+            db.exec(QStringLiteral("COMMIT"), writing);
+        }
+        settleJournal(path);
+        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
+            throw DataSetError(QStringLiteral("Cannot replace table file %1: %2")
+                                   .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
+        syncFolder(folder);
+    } catch (...) {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QLatin1String("-journal"));
+        throw;
+    }
+}
+
+void TClientDataSet::writeDelta(const QString& path) const {
+    const QString writing = QStringLiteral("write");
+    SqlFile db(path, SqlFile::Write);
+    const FileLayout layout = readLayout(db, path); // still ours? (nothing written yet)
+    if (!sameFieldDefs(m_defs, layout.defs))
+        throw DataSetError(
+            QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
+    db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), writing);
+    db.exec(QStringLiteral("PRAGMA synchronous=FULL"), writing);
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"), writing);
+    try {
+        QSqlQuery q = db.query();
+        if (!m_deletedIds.empty()) {
+            db.prepare(q, QStringLiteral("DELETE FROM records WHERE rowid = ?"), writing);
+            for (qint64 id : m_deletedIds) {
+                q.bindValue(0, qlonglong(id));
+                db.run(q, writing);
+            }
+        }
+        QStringList sets;
+        for (const FieldDef& d : m_defs)
+            sets.append(quoted(d.name) + QLatin1String(" = ?"));
+        QSqlQuery update = db.query();
+        db.prepare(update,
+                   QStringLiteral("UPDATE records SET %1 WHERE rowid = ?")
+                       .arg(sets.join(QLatin1String(", "))),
+                   writing);
+        QStringList marks(m_nf + 1, QStringLiteral("?"));
+        QSqlQuery insert = db.query();
+        db.prepare(insert,
+                   QStringLiteral("INSERT INTO records (rowid, %1) VALUES (%2)")
+                       .arg(columnList(m_defs), marks.join(QLatin1String(", "))),
+                   writing);
+        for (size_t s = 0; s < m_rowIds.size(); ++s) {
+            const quint8 st = m_status[s];
+            if (st == Clean || !m_rowIds[s])
+                continue;
+            const int slot = int(s);
+            if (st == Updated) {
+                for (int f = 0; f < m_nf; ++f)
+                    update.bindValue(f, fileValue(m_store, slot, f, m_defs.at(f).type));
+                update.bindValue(m_nf, qlonglong(m_rowIds[s]));
+                db.run(update, writing);
+            } else {
+                insert.bindValue(0, qlonglong(m_rowIds[s]));
+                for (int f = 0; f < m_nf; ++f)
+                    insert.bindValue(f + 1, fileValue(m_store, slot, f, m_defs.at(f).type));
+                db.run(insert, writing);
+            }
+        }
+        db.prepare(q, QStringLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?)"), writing);
+        q.bindValue(0, QString::number(m_autoInc));
+        db.run(q, writing);
+        q.finish();
+        update.finish();
+        insert.finish();
+        db.exec(QStringLiteral("COMMIT"), writing);
+    } catch (...) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK"), writing);
+        } catch (const DataSetError&) {
+        }
+        throw;
+    }
+}

@@ -1,0 +1,153 @@
+// Sortable date text, the reverse searches, and the two password forms.
+
+#include "core/Corvel.h"
+#include "core/NewUser.h"
+
+#include <QTest>
+
+class DatesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void flopDate_data();
+    void flopDate();
+    void unFlopDate_data();
+    void unFlopDate();
+    void inStrRev_data();
+    void inStrRev();
+    void inStrRev2_data();
+    void inStrRev2();
+    void conversionRoundTrip_data();
+    void conversionRoundTrip();
+    void conversionDropsUnknownCharacters();
+    void loginHash();
+};
+
+void DatesTest::flopDate_data() {
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("afternoon") << QDateTime(QDate(2024, 3, 5), QTime(17, 28, 39))
+                               << "20240305172839";
+    QTest::newRow("no leading zeros in time")
+        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)) << "20240305789";
+    QTest::newRow("midnight") << QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0)) << "20231231000";
+    QTest::newRow("new year") << QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)) << "20240101000";
+    QTest::newRow("november") << QDateTime(QDate(2024, 11, 9), QTime(10, 5, 7)) << "202411091057";
+    QTest::newRow("milliseconds dropped")
+        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 999)) << "20240305789";
+}
+
+void DatesTest::flopDate() {
+    QFETCH(QDateTime, when);
+    QFETCH(QString, text);
+    QCOMPARE(TCorvel1::FlopDate(when), text);
+}
+
+void DatesTest::unFlopDate_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("full") << "20240305172839"
+                          << "03/05/2024 17:28";
+    QTest::newRow("short time") << "20240305789"
+                                << "03/05/2024 :";
+    QTest::newRow("slices") << "202403059305"
+                            << "03/05/2024 93:05";
+    QTest::newRow("empty") << ""
+                           << "// :";
+    QTest::newRow("date only") << "20240305"
+                               << "03/05/2024 :";
+}
+
+void DatesTest::unFlopDate() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(TCorvel1::UnFlopDate(text), shown);
+}
+
+void DatesTest::inStrRev_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("c");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("path") << "/Users/x/Favorites/a.url" << QChar('/') << 19;
+    QTest::newRow("absent") << "abc" << QChar('/') << -1;
+    QTest::newRow("empty") << "" << QChar('/') << -1;
+    QTest::newRow("case") << "aAa" << QChar('A') << 2;
+}
+
+void DatesTest::inStrRev() {
+    QFETCH(QString, text);
+    QFETCH(QChar, c);
+    QFETCH(int, pos);
+    QCOMPARE(TCorvel1::InStrRev(text, c), pos);
+}
+
+void DatesTest::inStrRev2_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("point") << "a.b.c"
+                           << "." << 4;
+    QTest::newRow("repeated") << "abcabc"
+                              << "bc" << 5;
+    QTest::newRow("longer search") << "ab"
+                                   << "abc" << -1;
+    QTest::newRow("empty search") << "abc"
+                                  << "" << 3;
+    QTest::newRow("case") << "ABcabc"
+                          << "AB" << 1;
+}
+
+void DatesTest::inStrRev2() {
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    QFETCH(int, pos);
+    QCOMPARE(TCorvel1::InStrRev2(text, search), pos);
+}
+
+void DatesTest::conversionRoundTrip_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << "";
+    QTest::newRow("mixed case") << "Secret42";
+    QTest::newRow("punctuation") << "!\"#$%&'()*+,-./:;<=>?@[]^_{|}~";
+}
+
+void DatesTest::conversionRoundTrip() {
+    QFETCH(QString, typed);
+    TNewUser1 dialog;
+    const QString stored = dialog.ConvertPassword(typed);
+    QCOMPARE(stored.size(), typed.size());
+    if (!typed.isEmpty())
+        QVERIFY(stored != typed);
+    QCOMPARE(dialog.UnConvertPassword(stored), typed);
+    QVERIFY(dialog.FirstUnconvertible(typed).isNull());
+}
+
+void DatesTest::conversionDropsUnknownCharacters() {
+    TNewUser1 dialog;
+    // Each alphabet holds 92 different characters.
+    QSet<QChar> plain, converted;
+    for (int k = 1; k <= 92; ++k) {
+        plain.insert(dialog.ALPHA_ARR[k].at(0));
+        converted.insert(dialog.ALPHCNV_ARR[k].at(0));
+    }
+    QCOMPARE(plain.size(), 92);
+    QCOMPARE(converted.size(), 92);
+
+    QCOMPARE(dialog.FirstUnconvertible("ab cd"), QChar(' '));
+    QCOMPARE(dialog.FirstUnconvertible(QString::fromUtf8("pässword")), QChar(0xE4));
+    QCOMPARE(dialog.UnConvertPassword(dialog.ConvertPassword("ab cd")), QString("abcd"));
+}
+
+void DatesTest::loginHash() {
+    const QString stored = TNewUser1::HashLoginPassword("Secret42");
+    QCOMPARE(stored.size(), 25);
+    QVERIFY(!stored.contains("Secret42"));
+    QVERIFY(TNewUser1::CheckLoginPassword("Secret42", stored));
+    QVERIFY(!TNewUser1::CheckLoginPassword("secret42", stored));
+    QVERIFY(!TNewUser1::CheckLoginPassword("", stored));
+    QVERIFY(TNewUser1::HashLoginPassword("Secret42") != stored); // salted
+    QVERIFY(!TNewUser1::CheckLoginPassword("Secret42", "Secret42"));
+    QVERIFY(!TNewUser1::CheckLoginPassword("x", QString()));
+}
+
+QTEST_MAIN(DatesTest)
+#include "tst_dates.moc"

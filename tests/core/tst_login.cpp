@@ -1,0 +1,333 @@
+// Log-in through the real dialog, and the user's tables that a log-in opens.
+
+#include "core/Corvel.h"
+#include "core/DBLogin.h"
+#include "core/Globals.h"
+#include "core/NewUser.h"
+#include "forms/TableCatalogue.h"
+#include "platform/Dialogs.h"
+#include "support/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+const QString kWarning = "You must Enter a Valid User ID or Samples to Continue.";
+
+struct Answer {
+    QString user; // null: leave the box as the dialog filled it
+    QString password;
+    bool cancel = false;
+};
+
+// Answers each showing of the log-in dialog with the next answer; Cancel when none is left.
+class LoginScript {
+public:
+    LoginScript(std::initializer_list<Answer> answers) : m_answers(answers) {
+        DialogSeam::setModalDriver([this](QDialog* dialog) {
+            auto* login = qobject_cast<TDBLogin1*>(dialog);
+            if (!login)
+                return;
+            offered.append(login->UserID->text());
+            offeredPasswords.append(login->Password->text());
+            if (m_next >= m_answers.size() || m_answers[m_next].cancel) {
+                ++m_next;
+                login->CancelBtn->click();
+                return;
+            }
+            const Answer& a = m_answers[m_next++];
+            if (!a.user.isNull())
+                login->UserID->setText(a.user);
+            login->Password->setText(a.password);
+            QTest::keyClick(login->Password, Qt::Key_Return);
+        });
+    }
+    int shown() const { return m_next; }
+    QStringList offered, offeredPasswords;
+
+private:
+    QList<Answer> m_answers;
+    int m_next = 0;
+};
+
+int warnings() {
+    int n = 0;
+    for (const auto& r : DialogSeam::records())
+        n += r.kind == "message" && r.text == kWarning;
+    return n;
+}
+
+void writeTable(const QString& path, const QString& catalogueName,
+                const QList<QVariantList>& rows) {
+    TClientDataSet table;
+    table.setFieldDefs(TableCatalogue::Fields(catalogueName));
+    table.setFileName(path);
+    table.CreateDataSet();
+    for (const QVariantList& row : rows) {
+        table.Append();
+        for (int i = 0; i < row.size(); ++i)
+            if (row[i].isValid())
+                table.Fields(i + 1)->setValue(row[i]);
+        table.Post();
+    }
+    table.SaveToFile();
+    table.Close();
+}
+
+QStringList column(const QString& path, const QString& field) {
+    TClientDataSet table;
+    table.setFileName(path);
+    table.Open();
+    QStringList values;
+    for (table.First(); !table.Eof(); table.Next())
+        values.append(table.FieldByName(field)->AsString());
+    table.Close();
+    return values;
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Users "Samples" (password "Secret42") and "Bob" (no password asked).
+void writeUsers(const QString& root) {
+    writeTable(
+        root + "/Users.cds", "Users.cds",
+        {{"Samples", TNewUser1::HashLoginPassword("Secret42"), true}, {"Bob", QVariant(), false}});
+}
+
+bool showAndWait() {
+    Corvel1->show();
+    return waitFor(
+        [] { return Corvel1->ProgramEnded() || Corvel1->windowTitle().contains(" - "); });
+}
+} // namespace
+
+class LoginTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void firstStartCreatesUsersAndTables();
+    void emptyGroupFileGetsDefaults();
+    void newNameOnFreshRootGetsItsFolder();
+    void refusedThenAskedAgain_data();
+    void refusedThenAskedAgain();
+    void userWithoutPasswordAcceptsAny();
+    void cancelEndsProgram();
+    void accountBoxListsAccountsByName();
+    void corruptTableAsksAgainAndKeepsFile();
+    void optionsOfAnotherLayoutReplaced();
+};
+
+void LoginTest::firstStartCreatesUsersAndTables() {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    LoginScript script({{QString(), "anything"}});
+    QVERIFY(showAndWait());
+    QCOMPARE(script.offered, QStringList{"Samples"});
+    QCOMPARE(script.offeredPasswords, QStringList{""});
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+    QVERIFY(!Corvel1->SKIP_FLG);
+
+    TClientDataSet users;
+    users.setFileName(root.file("Users.cds"));
+    users.Open();
+    QCOMPARE(users.RecordCount(), 1);
+    QCOMPARE(users.Fields(1)->AsString(), QString("Samples"));
+    QVERIFY(users.Fields(2)->IsNull());
+    QVERIFY(!users.Fields(3)->AsBoolean());
+    users.Close();
+
+    for (const TableEntry& e : TableCatalogue::Entries()) {
+        if (e.inRoot)
+            continue;
+        QVERIFY2(QFile::exists(root.file("Samples/" + e.fileName)), qPrintable(e.fileName));
+    }
+    for (TClientDataSet* table : Corvel1->UserTables())
+        QVERIFY2(table->Active(), qPrintable(table->objectName()));
+
+    const QStringList groups = {"Art",       "Business", "Computers",   "Finance", "Games",
+                                "Downloads", "Health",   "Internet",    "Travel",  "Music",
+                                "Videos",    "News",     "Social Media"};
+    // Stored in the order they were added.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "groups");
+    db.setDatabaseName(root.file("Samples/Group.cds"));
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec("select GroupName, Description, DateCreated from records order by ID"));
+        QStringList names;
+        while (q.next()) {
+            names.append(q.value(0).toString());
+            QCOMPARE(q.value(1).toString(), q.value(0).toString() + " Description");
+            QVERIFY(q.value(2).toString().size() >= 11);
+        }
+        QCOMPARE(names, groups);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("groups");
+    QCOMPARE(Corvel1->CMBACCOUNTS->count(), 0);
+    QVERIFY(column(root.file("Samples/EMailCfg.cds"), "AccountName").isEmpty());
+    QVERIFY(column(root.file("Samples/Options.cds"), "ID").isEmpty());
+}
+
+void LoginTest::emptyGroupFileGetsDefaults() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    writeTable(root.file("Samples/Group.cds"), "Group.cds", {});
+    ProgramUnderTest program;
+    LoginScript script({{QString(), ""}});
+    QVERIFY(showAndWait());
+    QCOMPARE(column(root.file("Samples/Group.cds"), "GroupName").size(), 13);
+}
+
+void LoginTest::newNameOnFreshRootGetsItsFolder() {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    LoginScript script({{"Alice7", ""}});
+    QVERIFY(showAndWait());
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Alice7");
+    QCOMPARE(column(root.file("Users.cds"), "UserName"), QStringList{"Alice7"});
+    QVERIFY(QFile::exists(root.file("Alice7/Urls.cds")));
+    QCOMPARE(Globals->CURRENT_PATH, root.file("Alice7"));
+}
+
+void LoginTest::refusedThenAskedAgain_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << "Samples"
+                                    << "secret42";
+    QTest::newRow("unknown user") << "Carol"
+                                  << "Secret42";
+    QTest::newRow("other case") << "samples"
+                                << "Secret42";
+    QTest::newRow("path in name") << "../Samples"
+                                  << "Secret42";
+    QTest::newRow("blank in name") << "Samples "
+                                   << "Secret42";
+}
+
+void LoginTest::refusedThenAskedAgain() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    TempDataRoot root;
+    writeUsers(root.path());
+    ProgramUnderTest program;
+    LoginScript script({{user, password}, {"Samples", "Secret42"}});
+    QVERIFY(showAndWait());
+    QCOMPARE(script.shown(), 2);
+    QCOMPARE(warnings(), 1);
+    // The dialog comes again with the rejected name, and an empty password box.
+    QCOMPARE(script.offered.value(1), user);
+    QCOMPARE(script.offeredPasswords.value(1), QString());
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+    QVERIFY(!QFileInfo::exists(root.path() + "/../Samples"));
+}
+
+void LoginTest::userWithoutPasswordAcceptsAny() {
+    TempDataRoot root;
+    writeUsers(root.path());
+    ProgramUnderTest program;
+    LoginScript script({{"Bob", "whatever"}});
+    QVERIFY(showAndWait());
+    QVERIFY(Corvel1->windowTitle().endsWith(" - Bob"));
+    QCOMPARE(warnings(), 0);
+}
+
+void LoginTest::cancelEndsProgram() {
+    TempDataRoot root;
+    writeUsers(root.path());
+    ProgramUnderTest program;
+    LoginScript script({{"Samples", "wrong"}, {QString(), QString(), true}});
+    QVERIFY(showAndWait());
+    QVERIFY(Corvel1->ProgramEnded());
+    QCOMPARE(warnings(), 2); // the refusal, then the cancel
+    QVERIFY(!QFile::exists(root.file("Samples/Urls.cds")));
+    for (TClientDataSet* table : Corvel1->UserTables())
+        QVERIFY(!table->Active());
+}
+
+void LoginTest::accountBoxListsAccountsByName() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    TNewUser1 conv;
+    // AccountName, POPServer, POPPort, POPAccount, POPPassword, EMailAddress, SMTPServer,
+    // SMTPPort, SMTPType
+    writeTable(root.file("Samples/EMailCfg.cds"), "EMailCfg.cds",
+               {{"Zeta", "pop.zeta", 110, "z", conv.ConvertPassword("zpw"), "z@zeta"},
+                {"Alpha", "pop.alpha", 995, "a", conv.ConvertPassword("apw"), "a@alpha",
+                 "smtp.alpha", 465, "None"},
+                {"Mid", "pop.mid", 110, "m", QVariant(), "m@mid"}});
+    ProgramUnderTest program;
+    LoginScript script({{QString(), ""}});
+    QVERIFY(showAndWait());
+    QStringList items;
+    for (int i = 0; i < Corvel1->CMBACCOUNTS->count(); ++i)
+        items.append(Corvel1->CMBACCOUNTS->itemText(i));
+    QCOMPARE(items, (QStringList{"Alpha", "Mid", "Zeta"}));
+    QCOMPARE(Corvel1->CMBACCOUNTS->currentIndex(), 0);
+    QCOMPARE(POP_SERVER, QString("pop.alpha"));
+    QCOMPARE(POP_PORT, 995);
+    QCOMPARE(POP_PASSWORD, QString("apw"));
+    QCOMPARE(SMTP_AUTHTYPE, 0);
+    QCOMPARE(Corvel1->Edit21->text(), QString("a@alpha"));
+
+    // Another account without a stored password does not inherit this one's.
+    Corvel1->GetConfigRecord("Mid");
+    QCOMPARE(POP_SERVER, QString("pop.mid"));
+    QCOMPARE(POP_PASSWORD, QString());
+    QCOMPARE(SMTP_AUTHTYPE, 1);
+}
+
+void LoginTest::corruptTableAsksAgainAndKeepsFile() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    {
+        QFile bad(root.file("Samples/Passwords.cds"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("this is not a table file\n").repeated(40));
+    }
+    const QByteArray before = fileHash(root.file("Samples/Passwords.cds"));
+    ProgramUnderTest program;
+    LoginScript script({{QString(), ""}, {QString(), QString(), true}});
+    QVERIFY(showAndWait());
+    QVERIFY(waitFor([&] { return script.shown() == 2; }));
+    QCOMPARE(program.errors().size(), 1);
+    QVERIFY2(program.errors().first().contains("Passwords.cds"),
+             qPrintable(program.errors().first()));
+    QCOMPARE(fileHash(root.file("Samples/Passwords.cds")), before);
+    QVERIFY(Corvel1->ProgramEnded());
+    for (TClientDataSet* table : Corvel1->UserTables())
+        QVERIFY(!table->Active());
+}
+
+void LoginTest::optionsOfAnotherLayoutReplaced() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    {
+        TClientDataSet old;
+        old.setFieldDefs(
+            {{"ID", FieldType::AutoInc, 0}, {"StyleLocation", FieldType::String, 100}});
+        old.setFileName(root.file("Samples/Options.cds"));
+        old.CreateDataSet();
+        old.Append();
+        old.Fields(1)->setAsString("Old.Style");
+        old.Post();
+        old.Close();
+    }
+    ProgramUnderTest program;
+    LoginScript script({{QString(), ""}});
+    QVERIFY(showAndWait());
+    QVERIFY(Corvel1->ClientDataSet10->Active());
+    QCOMPARE(Corvel1->ClientDataSet10->RecordCount(), 0);
+    QCOMPARE(TClientDataSet::ReadFileFieldDefs(root.file("Samples/Options.cds")).size(), 35);
+    QCOMPARE(Corvel1->WINHEIGHT, 520);
+}
+
+QTEST_MAIN(LoginTest)
+#include "tst_login.moc"

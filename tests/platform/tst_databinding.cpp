@@ -1,0 +1,285 @@
+// Controls linked to a table's current record: they follow the cursor, a user's change puts
+// the table in Edit and is written back, and showing a value is never a change.
+
+#include "platform/DataBinding.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+const QList<FieldDef> kDefs = {{"ID", FieldType::AutoInc},
+                               {"Name", FieldType::String, 8},
+                               {"Group", FieldType::String, 10},
+                               {"Done", FieldType::Boolean},
+                               {"Notes", FieldType::Memo}};
+
+void fill(TClientDataSet& ds) {
+    ds.setFieldDefs(kDefs);
+    ds.CreateDataSet();
+    const QList<QStringList> rows = {{"Ann", "Art"}, {"Bob", "Sci"}, {"Cid", "Art"}};
+    for (const QStringList& r : rows) {
+        ds.Append();
+        ds.FieldByName("Name")->setAsString(r.at(0));
+        ds.FieldByName("Group")->setAsString(r.at(1));
+        ds.FieldByName("Done")->setAsBoolean(r.at(0) == "Bob");
+        ds.FieldByName("Notes")->setAsString("about " + r.at(0));
+        ds.Post();
+    }
+    ds.First();
+}
+
+} // namespace
+
+class TstDataBinding : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsFollowTheRecord();
+    void typingWritesBackOnLeaving();
+    void typingIntoAnEmptyTableAppends();
+    void postTakesPendingText();
+    void trackingComboWritesEveryChange();
+    void showingIsNotAChange();
+    void grid_data();
+    void grid();
+    void linkDiesWithItsControl();
+};
+
+void TstDataBinding::controlsFollowTheRecord() {
+    TClientDataSet ds;
+    QLineEdit edit;
+    QPlainTextEdit memo;
+    QComboBox combo;
+    combo.addItems({"Art", "Sci"});
+    QCheckBox check;
+    QLabel label;
+    BindEdit(&edit, &ds, "Name");
+    BindMemo(&memo, &ds, "Notes");
+    BindCombo(&combo, &ds, "Group", true, false);
+    BindCheck(&check, &ds, "Done");
+    BindLabelText(&label, &ds, "Name");
+    fill(ds);
+    QCOMPARE(edit.text(), QString("Ann"));
+    ds.Next();
+    QCOMPARE(edit.text(), QString("Bob"));
+    QCOMPARE(memo.toPlainText(), QString("about Bob"));
+    QCOMPARE(combo.currentText(), QString("Sci"));
+    QVERIFY(check.isChecked());
+    QCOMPARE(label.text(), QString("Bob"));
+
+    ds.Edit(); // a change by code shows at once, Cancel restores it
+    ds.FieldByName("Name")->setAsString("Robert");
+    QCOMPARE(edit.text(), QString("Robert"));
+    ds.Cancel();
+    QCOMPARE(edit.text(), QString("Bob"));
+
+    ds.Close(); // an inactive table shows nothing, and typing changes nothing
+    QCOMPARE(edit.text(), QString());
+    QCOMPARE(combo.currentIndex(), -1);
+    QTest::keyClicks(&edit, "x");
+    QVERIFY(!ds.Active());
+}
+
+void TstDataBinding::typingWritesBackOnLeaving() {
+    TClientDataSet ds;
+    fill(ds);
+    QLineEdit edit;
+    BindEdit(&edit, &ds, "Name");
+    ds.Next();
+    QTest::keyClicks(&edit, "bie-Joe");
+    QCOMPARE(ds.State(), DataSetState::Edit);
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Bob"));      // not yet: still typing
+    QTest::keyClick(&edit, Qt::Key_Return);                            // editingFinished
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Bobbie-J")); // cut to its size
+    QCOMPARE(edit.text(), QString("Bobbie-J"));
+    QVERIFY(ds.Modified());
+    ds.Next(); // leaving posts
+    QCOMPARE(ds.State(), DataSetState::Browse);
+    QVERIFY(ds.Locate("Name", "Bobbie-J"));
+}
+
+void TstDataBinding::typingIntoAnEmptyTableAppends() {
+    TClientDataSet ds;
+    ds.setFieldDefs(kDefs);
+    ds.CreateDataSet();
+    QLineEdit edit;
+    QLineEdit other;
+    BindEdit(&edit, &ds, "Name");
+    BindEdit(&other, &ds, "Group");
+    QTest::keyClicks(&edit, "Eve");
+    QCOMPARE(ds.State(), DataSetState::Insert);
+    QCOMPARE(edit.text(), QString("Eve")); // the append did not wipe the first keystroke
+    QTest::keyClick(&edit, Qt::Key_Return);
+    ds.Post();
+    QCOMPARE(ds.RecordCount(), 1);
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Eve"));
+    QCOMPARE(ds.FieldByName("ID")->AsInteger(), 1);
+}
+
+// Post (e.g. from a toolbar button that never takes the focus) writes what is still pending.
+void TstDataBinding::postTakesPendingText() {
+    TClientDataSet ds;
+    fill(ds);
+    QLineEdit edit;
+    QComboBox combo; // a plain link: writes on leaving
+    combo.addItems({"Art", "Sci", "Geo"});
+    BindEdit(&edit, &ds, "Name");
+    BindCombo(&combo, &ds, "Group", true, false);
+    edit.clear();
+    QTest::keyClicks(&edit, "Ada");
+    QTest::keyClick(&combo, Qt::Key_Down);
+    QCOMPARE(combo.currentText(), QString("Sci"));
+    QCOMPARE(ds.FieldByName("Group")->AsString(), QString("Art"));
+    ds.Post();
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Ada"));
+    QCOMPARE(ds.FieldByName("Group")->AsString(), QString("Sci"));
+}
+
+void TstDataBinding::trackingComboWritesEveryChange() {
+    TClientDataSet ds;
+    fill(ds);
+    QComboBox pick;
+    pick.addItems({"Art", "Sci", "Geo"});
+    QComboBox typed;
+    typed.setEditable(true);
+    typed.setCompleter(nullptr);
+    BindCombo(&pick, &ds, "Group", true, true);
+    BindCombo(&typed, &ds, "Name", false, true);
+
+    QTest::keyClick(&pick, Qt::Key_Down);
+    QCOMPARE(ds.State(), DataSetState::Edit);
+    QCOMPARE(ds.FieldByName("Group")->AsString(), QString("Sci"));
+    QTest::keyClick(&pick, Qt::Key_Down);
+    QCOMPARE(ds.FieldByName("Group")->AsString(), QString("Geo"));
+
+    QTest::keyClicks(typed.lineEdit(), "ie");
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Annie"));
+    QTest::keyClick(typed.lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Anni"));
+    ds.Cancel();
+    QCOMPARE(pick.currentText(), QString("Art"));
+    QCOMPARE(typed.currentText(), QString("Ann"));
+}
+
+// Refreshing controls on moves, edits and layout changes never marks the record modified,
+// so an untouched Edit is dropped, not posted.
+void TstDataBinding::showingIsNotAChange() {
+    TClientDataSet ds;
+    QLineEdit edit;
+    QPlainTextEdit memo;
+    QComboBox combo;
+    combo.setEditable(true);
+    QCheckBox check;
+    QTableView grid;
+    BindEdit(&edit, &ds, "Name");
+    BindMemo(&memo, &ds, "Notes");
+    BindCombo(&combo, &ds, "Group", true, true);
+    BindCheck(&check, &ds, "Done");
+    BindGrid(&grid, &ds);
+    fill(ds);
+    int posts = 0;
+    ds.AfterPost = [&](TClientDataSet*) { ++posts; };
+    for (int i = 0; i < 3; ++i) {
+        ds.Edit();
+        QVERIFY(!ds.Modified());
+        ds.setIndexFieldNames(i % 2 ? "Name" : "Group");
+        ds.Next();
+        ds.Last();
+        ds.Edit();
+        ds.Prior();
+        QCOMPARE(ds.State(), DataSetState::Browse);
+    }
+    ds.setFilter("[Group] = 'Art'");
+    ds.setFiltered(true);
+    QCOMPARE(posts, 0);
+    QVERIFY(!ds.Modified());
+}
+
+void TstDataBinding::grid_data() {
+    QTest::addColumn<bool>("widget");
+    QTest::newRow("QTableView") << false;
+    QTest::newRow("QTableWidget") << true;
+}
+
+void TstDataBinding::grid() {
+    QFETCH(bool, widget);
+    TClientDataSet ds;
+    fill(ds);
+    QTableView view;
+    QTableWidget table;
+    QAbstractItemView* grid = widget ? static_cast<QAbstractItemView*>(&table) : &view;
+    if (widget)
+        BindGrid(&table, &ds);
+    else
+        BindGrid(&view, &ds);
+    grid->resize(500, 300);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid));
+    QAbstractItemModel* model = grid->model();
+    auto cellText = [&](int row, int col) { return model->index(row, col).data().toString(); };
+
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->columnCount(), 5);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QString("Name"));
+    QCOMPARE(cellText(1, 1), QString("Bob"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+
+    ds.Last(); // the current row follows the cursor
+    QCOMPARE(grid->currentIndex().row(), 2);
+
+    // A click moves the cursor.
+    const QRect cell = grid->visualRect(model->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(ds.RecNo(), 2);
+    QCOMPARE(ds.FieldByName("Name")->AsString(), QString("Bob"));
+
+    ds.Edit(); // the edited values show in the current row
+    ds.FieldByName("Name")->setAsString("Bo");
+    QCOMPARE(cellText(1, 1), QString("Bo"));
+    ds.Append(); // a new record is a row of its own until posted or dropped
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(grid->currentIndex().row(), 3);
+    ds.Cancel();
+    QCOMPARE(model->rowCount(), 3);
+
+    ds.setIndexFieldNames("Name"); // rows follow the order and the filter
+    QCOMPARE(cellText(0, 1), QString("Ann"));
+    QCOMPARE(cellText(1, 1), QString("Bo"));
+    ds.setFilter("[Group] = 'Art'");
+    ds.setFiltered(true);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(cellText(1, 1), QString("Cid"));
+    ds.Close();
+    QCOMPARE(model->rowCount(), 0);
+}
+
+void TstDataBinding::linkDiesWithItsControl() {
+    TClientDataSet ds;
+    fill(ds);
+    auto* edit = new QLineEdit;
+    QPointer<DataLink> link = BindEdit(edit, &ds, "Name");
+    QVERIFY(link);
+    delete edit;
+    QVERIFY(link.isNull());
+    ds.Next(); // no one left to tell
+    QCOMPARE(ds.RecNo(), 2);
+
+    auto* table = new TClientDataSet; // and a table may go first
+    fill(*table);
+    QLineEdit other;
+    BindEdit(&other, table, "Name");
+    QCOMPARE(other.text(), QString("Ann"));
+    delete table;
+    QCOMPARE(other.text(), QString());
+}
+
+QTEST_MAIN(TstDataBinding)
+#include "tst_databinding.moc"

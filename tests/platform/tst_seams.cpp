@@ -1,0 +1,122 @@
+// The seams the tests answer through, and the reporter that keeps errors out of the event loop.
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReporter.h"
+#include "platform/Launcher.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class SeamsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() {
+        DialogSeam::reset();
+        ErrorReporter::setHook(nullptr);
+        ErrorReporter::clear();
+    }
+    void messageAnswerIsRecorded();
+    void modalDriverRunsInsideTheDialogsLoop();
+    void modalDriverThatForgetsToCloseDoesNotHang();
+    void errorsEscapingHandlersAreReported();
+    void launcherHandsOverOneUrl_data();
+    void launcherHandsOverOneUrl();
+    void clockCanBePinned();
+};
+
+void SeamsTest::messageAnswerIsRecorded() {
+    DialogSeam::setMessageAnswer([](const QString&, int) { return int(mrYes); });
+    QCOMPARE(MessageDlg("Delete it?", TMsgDlgType::mtWarning, mbYes | mbNo), int(mrYes));
+    DialogSeam::setFileAnswer([](const QString& kind, const QString&) { return "/tmp/" + kind; });
+    QCOMPARE(PromptOpenFileName(nullptr, "Pick"), QString("/tmp/open"));
+    QCOMPARE(DialogSeam::records().size(), 2);
+    QCOMPARE(DialogSeam::records()[0].text, QString("Delete it?"));
+    QCOMPARE(DialogSeam::records()[0].buttons, mbYes | mbNo);
+    QCOMPARE(DialogSeam::records()[1].kind, QString("open"));
+}
+
+void SeamsTest::modalDriverRunsInsideTheDialogsLoop() {
+    QDialog dialog;
+    dialog.setObjectName("Probe");
+    auto* ok = new QPushButton("OK", &dialog);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    bool wasVisible = false;
+    DialogSeam::setModalDriver([&](QDialog* d) {
+        wasVisible = d->isVisible() && d->isModal();
+        d->findChild<QPushButton*>()->click();
+    });
+    QCOMPARE(ShowModal(&dialog), int(QDialog::Accepted));
+    QVERIFY(wasVisible);
+    QCOMPARE(DialogSeam::records().last().text, QString("Probe"));
+}
+
+void SeamsTest::modalDriverThatForgetsToCloseDoesNotHang() {
+    QDialog dialog;
+    DialogSeam::setModalDriver([](QDialog*) {});
+    QCOMPARE(ShowModal(&dialog), int(QDialog::Rejected));
+}
+
+void SeamsTest::errorsEscapingHandlersAreReported() {
+    QStringList seen;
+    ErrorReporter::setHook([&](const QString& m) { seen.append(m); });
+    QVERIFY(!Guarded([] { throw std::runtime_error("Cannot open file \"x.cds\""); }));
+    QVERIFY(Guarded([] {}));
+
+    // A handler connected through guard() reports and the loop goes on.
+    QTimer timer;
+    timer.setSingleShot(true);
+    struct Thrower : QObject {
+        void fire() { throw std::runtime_error("from a timer"); }
+    } thrower;
+    QObject::connect(&timer, &QTimer::timeout, &thrower, guard(&thrower, &Thrower::fire));
+    timer.start(0);
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(seen[0], QString("Cannot open file \"x.cds\""));
+    QCOMPARE(seen[1], QString("from a timer"));
+    QCOMPARE(ErrorReporter::reported(), seen);
+}
+
+void SeamsTest::launcherHandsOverOneUrl_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QUrl>("expected");
+    QTest::newRow("web") << "https://www.example.com/a b?q=1;rm -rf"
+                         << QUrl("https://www.example.com/a b?q=1;rm -rf");
+    QTest::newRow("file prefix") << "File:/tmp/a.htm" << QUrl::fromLocalFile("/tmp/a.htm");
+    QTest::newRow("plain path") << "/tmp/x y.txt" << QUrl::fromLocalFile("/tmp/x y.txt");
+}
+
+void SeamsTest::launcherHandsOverOneUrl() {
+    QFETCH(QString, target);
+    QFETCH(QUrl, expected);
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    QVERIFY(Launcher::Open(target));
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(scheme);
+    QCOMPARE(catcher.urls, QList<QUrl>{expected});
+}
+
+void SeamsTest::clockCanBePinned() {
+    const QDateTime at(QDate(2026, 1, 2), QTime(9, 25));
+    Clock::setNow(at);
+    QCOMPARE(Clock::Now(), at);
+    Clock::setNow(QDateTime());
+    QVERIFY(qAbs(Clock::Now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+QTEST_MAIN(SeamsTest)
+#include "tst_seams.moc"
