@@ -1,0 +1,152 @@
+// The table engine on a generated bookmark table of 100,000 records: open, filter, index
+// change, locate, a one-record save and the same save written in full.
+// Usage: bench_engine <folder>   prints engine_* figures, one per line.
+
+#include "forms/TableCatalogue.h"
+#include "platform/Dataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+double rssMb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+const char* const kWords[] = {"news", "shop",  "docs",  "blog",   "wiki",   "mail", "maps",
+                              "code", "music", "video", "photos", "travel", "bank", "health"};
+
+void generate(const QString& path) {
+    QRandomGenerator rng(7);
+    TClientDataSet ds;
+    ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
+    ds.setFileName(path);
+    ds.CreateDataSet();
+    const QString memo =
+        QStringLiteral("<html><head><title>Page</title></head><body>") +
+        QStringLiteral("<p>Some text of the page, kept with its bookmark.</p>").repeated(36) +
+        QStringLiteral("</body></html>");
+    const QDateTime base(QDate(2021, 1, 1), QTime(9, 0));
+    for (int i = 0; i < 100000; ++i) {
+        const QString w = QString::fromLatin1(kWords[rng.bounded(14)]);
+        const QString host =
+            QStringLiteral("www.%1%2.example.com").arg(w).arg(rng.bounded(1000000));
+        ds.Append();
+        ds.Fields(1)->setAsString(host.mid(4));
+        ds.Fields(2)->setAsString(QStringLiteral("https://") + host + QStringLiteral("/articles/") +
+                                  QString::number(i) + QStringLiteral("/index.html"));
+        ds.Fields(3)->setAsString(QStringLiteral("https://") + host + QStringLiteral("/"));
+        ds.Fields(4)->setAsString(
+            QStringLiteral("/Applications/Vantrel.app/Contents/MacOS/Bmps/web.icns"));
+        ds.Fields(5)->setAsString(QStringLiteral("Internet"));
+        ds.Fields(6)->setAsString(QStringLiteral("06-Keep, more Valuable"));
+        ds.Fields(7)->setAsString(w);
+        if (i % 10 == 0)
+            ds.Fields(9)->setAsString(memo);
+        ds.Fields(10)->setAsString(i % 3 ? QStringLiteral("Work") : QString());
+        ds.Fields(11)->setAsString(QStringLiteral("Folder%1").arg(i % 200));
+        ds.Fields(12)->setAsLargeInt(i % 200 + 1);
+        const QDateTime t = base.addSecs(qint64(i) * 61);
+        ds.Fields(13)->setAsString(t.toString(QStringLiteral("yyyyMMddHmms")));
+        ds.Fields(14)->setAsDateTime(t);
+        ds.Post();
+    }
+    ds.SaveToFile();
+    ds.Close();
+}
+
+template <class F> double timeMs(F&& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+template <class F> double medianMs(int runs, F&& f) {
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i)
+        v.push_back(timeMs(f));
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+    const QString path = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Urls.cds");
+    if (!QFile::exists(path))
+        generate(path);
+    const double baseRss = rssMb("VmRSS:");
+
+    TClientDataSet ds;
+    ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
+    ds.setFileName(path);
+    const double openMs = timeMs([&] { ds.Open(); });
+    ds.setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
+    ds.First();
+
+    const double filterMs = medianMs(5, [&] {
+        ds.setFilter(QStringLiteral("[ParentFldr] = 'Work'"));
+        ds.setFiltered(true);
+        ds.First();
+        (void)ds.RecordCount();
+        ds.setFiltered(false);
+        ds.setFilter(QString());
+    });
+    const double indexMs = medianMs(5,
+                                    [&] {
+                                        ds.setIndexFieldNames(QStringLiteral("LocationName"));
+                                        ds.First();
+                                        ds.setIndexFieldNames(QStringLiteral("URL"));
+                                        ds.First();
+                                    }) /
+                           2;
+    ds.setRecNo(ds.RecordCount() * 3 / 4);
+    const QString target = ds.Fields(2)->AsString();
+    ds.First();
+    const double locateMs = medianMs(5, [&] {
+        ds.First();
+        ds.Locate(QStringLiteral("URL"), target);
+    });
+
+    int n = 0;
+    const double saveOneMs = medianMs(7, [&] {
+        ds.Append();
+        ds.Fields(1)->setAsString(QStringLiteral("new%1.example.com").arg(n));
+        ds.Fields(2)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(n++));
+        ds.Post();
+        ds.SaveToFile();
+    });
+    const QString copy = path + QStringLiteral(".full");
+    const double saveFullMs = medianMs(3, [&] { ds.SaveToFile(copy); });
+    QFile::remove(copy);
+    const double peak = rssMb("VmHWM:");
+    ds.Close();
+
+    const double fileMb = QFileInfo(path).size() / 1048576.0;
+    std::printf("engine_open_ms %.1f ms\n", openMs);
+    std::printf("engine_filter_ms %.2f ms\n", filterMs);
+    std::printf("engine_index_ms %.2f ms\n", indexMs);
+    std::printf("engine_locate_ms %.2f ms\n", locateMs);
+    std::printf("engine_save_one_ms %.2f ms\n", saveOneMs);
+    std::printf("engine_save_full_ms %.1f ms\n", saveFullMs);
+    std::printf("engine_peak_rss_mb %.1f MB\n", peak);
+    std::printf("engine_table_rss_mb %.1f MB\n", peak - baseRss);
+    std::printf("engine_file_mb %.1f MB\n", fileMb);
+    return 0;
+}
