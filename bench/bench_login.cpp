@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 double peakRssMb() {
@@ -53,6 +55,32 @@ int main(int argc, char** argv) {
     const qint64 ms = clock.elapsed();
     std::printf("login_ready_ms %lld ms\n", static_cast<long long>(ms));
     std::printf("login_peak_rss_mb %.1f MB\n", peakRssMb());
+    std::fflush(stdout);
+
+    // The bookmark tab's tiles with every bookmark shown: the folder tiles of the three tabs
+    // and the 100,000 bookmark tiles, then one repaint of what is on screen.
+    Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem2);
+    QCoreApplication::processEvents();
+    Corvel1->URL_INDEX = QStringLiteral("A");
+    std::vector<double> rebuild, paint;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        Corvel1->LoadTileList235();
+        Corvel1->LoadTileList2URLs(QString());
+        rebuild.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("tiles_shown %d tiles\n", Corvel1->TileList2->Count());
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer t;
+        t.start();
+        Corvel1->TileList2->viewport()->repaint();
+        paint.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(rebuild.begin(), rebuild.end());
+    std::sort(paint.begin(), paint.end());
+    std::printf("tiles_rebuild_ms %.1f ms\n", rebuild[rebuild.size() / 2]);
+    std::printf("tiles_paint_ms %.2f ms\n", paint[paint.size() / 2]);
     std::fflush(stdout);
     DialogSeam::reset();
     DestroyForms();

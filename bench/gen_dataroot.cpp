@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
         return QStringLiteral("%1-Keep").arg(1 + i % 10, 2, 10, QLatin1Char('0'));
     };
     auto folder = [&](int i) { return QStringLiteral("Folder%1").arg(i % 500); };
+    // Most records are filed in one of the 50 top-level folders, one in ten at the top level.
+    auto filedIn = [&](int i) { return i % 10 == 0 ? QString() : folder(i % 50); };
 
     fill(root + "/Users.cds", "Users.cds", 1, [&](TClientDataSet& d, int) {
         d.Fields(1)->setAsString("Bench");
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
         d.Fields(5)->setAsString(flop(base));
     });
     fill(user + "/FavFolders.cds", "FavFolders.cds", 500, [&](TClientDataSet& d, int i) {
-        d.Fields(1)->setAsString(i < 50 ? QStringLiteral(".") : folder(i / 10));
+        d.Fields(1)->setAsString(i < 50 ? QString() : folder(i / 10));
         d.Fields(2)->setAsString(folder(i));
         d.Fields(3)->setAsInteger(i < 50 ? 0 : i / 10 + 1);
         d.Fields(4)->setAsDateTime(when(i));
@@ -85,9 +87,8 @@ int main(int argc, char** argv) {
         d.Fields(8)->setAsString(word(i / 3));
         d.Fields(9)->setAsString(
             QStringLiteral("Notes about %1, kept for later reading.").arg(host));
-        d.Fields(10)->setAsString(QStringLiteral("."));
-        d.Fields(11)->setAsString(folder(i));
-        d.Fields(12)->setAsLargeInt(i % 500 + 1);
+        d.Fields(11)->setAsString(filedIn(i));
+        d.Fields(12)->setAsLargeInt(i % 10 == 0 ? 0 : i % 50 + 1);
         d.Fields(13)->setAsString(flop(when(i)));
         d.Fields(14)->setAsDateTime(when(i));
     });
@@ -102,9 +103,8 @@ int main(int argc, char** argv) {
         d.Fields(8)->setAsString(group(i));
         d.Fields(9)->setAsString(priority(i));
         d.Fields(10)->setAsString(word(i));
-        d.Fields(13)->setAsString(QStringLiteral("."));
-        d.Fields(14)->setAsString(folder(i));
-        d.Fields(15)->setAsLargeInt(i % 500 + 1);
+        d.Fields(14)->setAsString(filedIn(i));
+        d.Fields(15)->setAsLargeInt(i % 10 == 0 ? 0 : i % 50 + 1);
         d.Fields(16)->setAsString(flop(when(i)));
         d.Fields(17)->setAsDateTime(when(i));
     });
@@ -144,9 +144,8 @@ int main(int argc, char** argv) {
         d.Fields(13)->setAsString(flop(when(i)));
         d.Fields(14)->setAsDateTime(when(i));
         d.Fields(15)->setAsString(flop(when(i)));
-        d.Fields(16)->setAsString(QStringLiteral("."));
-        d.Fields(17)->setAsString(folder(i));
-        d.Fields(18)->setAsLargeInt(i % 500 + 1);
+        d.Fields(17)->setAsString(filedIn(i));
+        d.Fields(18)->setAsLargeInt(i % 10 == 0 ? 0 : i % 50 + 1);
     });
     fill(user + "/Group.cds", "Group.cds", 12, [&](TClientDataSet& d, int i) {
         d.Fields(1)->setAsString(group(i));

@@ -48,6 +48,10 @@ const char* const kPanelButtons[] = {
     "TLDelBtn",  "TLUndoBtn", "TLIconBtn", "TSFirstBtn", "TSPriorBtn", "TSNextBtn",    "TSLastBtn",
     "TSDelBtn",  "TSUndoBtn", "TSSortBtn", "TSIconBtn",  "TSEMRngBtn", "TSEMSaveBtn"};
 
+// Tool buttons that show a picture and keep the hint of the layout.
+const char* const kHintedButtons[] = {"TUBackBtn",   "TUNextBtn", "TUPictBtn",  "TUSortBtn",
+                                      "TUToggleBtn", "TPSortBtn", "TPFoldrBtn", "TLSortBtn"};
+
 QStyle::StandardPixmap pictureFor(const QString& name) {
     if (name.contains(QLatin1String("First")))
         return QStyle::SP_MediaSkipBackward;
@@ -67,6 +71,12 @@ QStyle::StandardPixmap pictureFor(const QString& name) {
         return QStyle::SP_TrashIcon;
     if (name.contains(QLatin1String("Undo")))
         return QStyle::SP_DialogResetButton;
+    if (name.contains(QLatin1String("Back")))
+        return QStyle::SP_ArrowLeft;
+    if (name.contains(QLatin1String("Toggle")) || name.contains(QLatin1String("Foldr")))
+        return QStyle::SP_DirHomeIcon;
+    if (name.contains(QLatin1String("Pict")))
+        return QStyle::SP_FileDialogInfoView;
     if (name.contains(QLatin1String("Sort")))
         return QStyle::SP_FileDialogListView;
     if (name.contains(QLatin1String("Rng")))
@@ -74,18 +84,6 @@ QStyle::StandardPixmap pictureFor(const QString& name) {
     return QStyle::SP_DesktopIcon;
 }
 
-// The platform's default date-time text: short date and the time with seconds.
-QString defaultDateTimeText(const QDateTime& when) {
-    const QLocale locale;
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1String("ss"))) {
-        const int minutes = timeFormat.indexOf(QLatin1String("mm"));
-        if (minutes >= 0)
-            timeFormat.insert(minutes + 2, QLatin1String(":ss"));
-    }
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), timeFormat);
-}
 } // namespace
 
 TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
@@ -139,6 +137,10 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
         if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
             button->setIcon(style()->standardIcon(pictureFor(QLatin1String(name))));
     }
+    for (const char* name : kHintedButtons) {
+        if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
+            button->setIcon(style()->standardIcon(pictureFor(QLatin1String(name))));
+    }
     StringGrid1->setColumnCount(3);
     // The tile lists (the mail grid on "Email") keep their width; the editor panels take the rest.
     for (QSplitter* splitter : {Splitter1, Splitter2, Splitter3, Splitter4, Splitter6, Splitter7}) {
@@ -147,6 +149,12 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
         splitter->setStretchFactor(1, 1);
         splitter->setSizes({left, width() - left});
     }
+
+    BindControls();
+    ConnectInternetTab();
+    ConnectTileLists();
+    ConnectBookmarks();
+    ConnectNavigation();
 
     FormCreate();
     Timer1->start();
@@ -169,6 +177,7 @@ TClientDataSet* TCorvel1::makeTable(const QString& fileName, const QString& name
     table->setFieldDefs(TableCatalogue::Fields(fileName));
     // The layout's default file name; the openers replace it with the full path.
     table->setFileName(fileName);
+    table->setFiltered(TableCatalogue::Entry(fileName).filtered);
     return table;
 }
 
@@ -369,8 +378,26 @@ void TCorvel1::closeEvent(QCloseEvent* event) {
     emit programEnded();
 }
 
+QString TCorvel1::DateTimeToStr(const QDateTime& when) {
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(QLatin1String("ss"))) {
+        const int minutes = timeFormat.indexOf(QLatin1String("mm"));
+        if (minutes >= 0)
+            timeFormat.insert(minutes + 2, QLatin1String(":ss"));
+    }
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), timeFormat);
+}
+
+QString TCorvel1::QuotedStr(const QString& value) {
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 void TCorvel1::Timer1Timer() {
-    Label2->setText(defaultDateTimeText(Clock::Now()));
+    Label2->setText(DateTimeToStr(Clock::Now()));
 }
 
 void TCorvel1::TabControl1Change() {

@@ -7,9 +7,13 @@
 #include "platform/Dataset.h"
 
 #include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
 #include <QString>
 #include <QTimer>
 #include <array>
+
+class QNetworkAccessManager;
 
 class TCorvel1 : public QMainWindow, public Ui::TCorvel1 {
     Q_OBJECT
@@ -77,6 +81,13 @@ public:
     TClientDataSet* ClientDataSet14;
     TClientDataSet* ClientDataSet15;
 
+    // Data-binding links between the editors and the current records, and the handlers of
+    // each tab's controls.
+    void BindControls();
+    void ConnectInternetTab();
+    void ConnectTileLists();
+    // Every tab's handlers are connected once the window's tables and links exist.
+
     QTimer* Timer1;
     QTimer* Timer2;
     QTimer* Timer3;
@@ -93,6 +104,11 @@ public:
     void THelpBtnClick();
     bool MakeOptions();
     bool GetOption();
+
+    // A value as a quoted text of a filter: in single quotes, single quotes inside doubled.
+    static QString QuotedStr(const QString& value);
+    // The platform's default date-time text: short date and the time with seconds.
+    static QString DateTimeToStr(const QDateTime& when);
 
     // Sortable date text and reverse searches (positions are 1-based, -1 when absent).
     static QString FlopDate(const QDateTime& when);
@@ -120,8 +136,179 @@ public:
     // The tables of the user's folder, in the order a change of user closes them.
     QList<TClientDataSet*> UserTables() const;
 
-    // Groups.
+    // Folder tree: the folder lists of every tab and the folder editor's position.
+    void LoadFavFolders();
+    int GetBKFolderInfo(const QString& text);
+    int GetPSFolderInfo(const QString& text);
+    int GetEMFolderInfo(const QString& text);
+    int GetparentID(const QString& text);
+    void SetFolderRec();
+    void SetFolderType();
+    bool ChkFoldersinDatabases(const QString& parent, const QString& folder);
+    void ClientDataSet13NewRecord(TClientDataSet* table);
+    void LISTPTFLDREnter();
+
+    // The Internet tab's editor of folders, groups and search engines.
+    void TIAddBtnClick();
+    void TIEditBtnClick();
+    void TISaveBtnClick();
+    void TIDelBtnClick();
+    void TIUndoBtnClick();
+    void TISrhIconBtnClick();
+    void SaveFolderEntry();
+    bool ChkGroupinDatabases(const QString& group);
+    void CMBEdit1Enter();
+    void CMBGROUP1Enter();
+    void Edit2Enter();
+    void Edit3Enter();
+    void Edit30Enter();
+    void CMBSEARCHENGEnter();
+    void CHKBOOKChange();
+    void CHKPASSChange();
+    void CHKEMAILChange();
+    void CMBEdit1ChangeTracking();
+    void CMBEdit1Typing();
+    void CMBEdit1Exit();
+    void CMBGROUP1ChangeTracking();
     void ClientDataSet8NewRecord(TClientDataSet* table);
+    void ClientDataSet8AfterPost(TClientDataSet* table);
+    void Edit30DblClick();
+    void LoadGroups();
+    void LoadPriorities();
+
+    // ---- Internet tab: search engines and the entry data of its lists ----------------------
+    // What the entries of LISTPTFLDR and CMBSEARCHENG carry besides their display text.
+    enum EntryRole : int {
+        FolderIDRole = Qt::UserRole + 1, // LISTPTFLDR: the folder's ID (0 for the root entry)
+        ParentIDRole,                    // LISTPTFLDR: PrntFolderID
+        FolderNameRole,                  // LISTPTFLDR: the folder's own name ("." for the root)
+        FolderKindRole,                  // LISTPTFLDR: the kind letter (none for the root)
+        SearchIDRole,                    // CMBSEARCHENG: the engine's ID
+        SearchURLRole                    // CMBSEARCHENG: the engine's SearchURL
+    };
+    void LoadSearchList();
+    void SaveSearchEntry();
+    void SaveSearchIcon();
+
+private:
+    // The number of records of table that pass filter under the index fields given; the
+    // table's own index, filter text and filter switch are restored afterwards.
+    int CountFiltered(TClientDataSet* table, const QString& indexFields, const QString& filter);
+    // The selected entry of LISTPTFLDR, or nullptr.
+    QListWidgetItem* SelectedFolderEntry() const;
+
+public:
+    // ---- end of the Internet tab block ------------------------------------------------------
+
+    // Tile views of the bookmark, password and list tabs.
+    void AddTileItem2(const QString& first, const QString& second, const QString& icon);
+    void AddTileItem3(const QString& first, const QString& second, const QString& icon);
+    void AddTileItem4(const QString& first, const QString& second, const QString& icon);
+    void AddTileItem5(const QString& first, const QString& second, const QString& icon, qint64 id);
+    void LoadTileList235();
+    void LoadTileList2();
+    void LoadTileList3();
+    void LoadTileList4();
+    void LoadTileList2URLs(const QString& group);
+    void LoadTileList3URLs(const QString& group);
+    void LoadTileList4URLs();
+    void LoadTileList2Groups();
+    void LoadTileList3Groups();
+    void LoadTileList4Groups();
+    void LoadTileList2Priorities();
+    void LoadTileList3Priorities();
+    void LoadTileList4Priorities();
+    void LoadTileList2Search();
+    void LoadTileList3Search();
+    void TileList2CustomizeTile(TTileList* sender, int tile, TTileShape& shape);
+    void TileList3CustomizeTile(TTileList* sender, int tile, TTileShape& shape);
+    void TileList4CustomizeTile(TTileList* sender, int tile, TTileShape& shape);
+    // Bookmarks: drops, the editor's buttons, the add-URL dialog and the record-change steps.
+    void ConnectBookmarks();
+    bool AcceptLinkDrag(const QMimeData* data);
+    void AddDragDropToURLs(const QMimeData* data);
+    bool ChkURLInDatabase(const QString& url);
+    void AddURLToDatabase(const QString& url);
+    // The display name of a URL: after "www." or "://", less the last character.
+    static QString URLDisplayName(const QString& url);
+    void ClientDataSet2BeforePost(TClientDataSet* table);
+    void EditURLChange();
+    void Edit1Change();
+    void URLRecordChange();
+    void TUAddBtnClick();
+    void TUEditBtnClick();
+    void TUSaveBtnClick();
+    void TUDelBtnClick();
+    void TUUndoBtnClick();
+    void TUIconBtnClick();
+    void TUBackBtnClick();
+    void TUNextBtnClick();
+    void TUPictBtnClick();
+    void TAddBtnClick();
+
+    // Opening pages and fetching a page's source.
+    void RunBrowser(const QString& target);
+    void THTMLBtnClick();
+    void GetHTMLPage2();
+    void GetHTMLPage3();
+
+    // ---- Bookmarks and the page fetch: the HTTP client and their helpers -------------------
+    QNetworkAccessManager* HTTP1 = nullptr; // the page fetch's HTTP client
+    int HTTPTimeoutMs = 20000;              // a page fetch that takes longer fails
+
+private:
+    // Creates HTTP1 and connects the "Source" button.
+    void ConnectPageFetch();
+    // Makes a control a drop target for links: the drag is taken as a link, the drop added.
+    void AcceptLinkDrops(QWidget* target);
+    // A GET of an http or https address, its body as text; throws on any failure.
+    QString GetPageText(const QString& address);
+    // The page fetch on one tab's table: where its URL, name, memo and search words are.
+    struct PageFields {
+        TClientDataSet* table;
+        QLineEdit* urlEdit;
+        QLineEdit* nameEdit;
+        int name, memo, search1, search2;
+    };
+    void GetHTMLPage(const PageFields& page);
+
+public:
+    // ---- end of the bookmarks and page fetch block ------------------------------------------
+
+    // Tile navigation and the sort menus.
+    void ConnectNavigation();
+    void TileList2TileClick(int tile);
+    void TileList3TileClick(int tile);
+    void TileList4TileClick(int tile);
+    void MenuItem1Click();
+    void MenuItem2Click();
+    void MenuItem3Click();
+    void MenuItem4Click();
+    void MenuItem5Click();
+    void MenuItem7Click();
+    void MenuItem8Click();
+    void MenuItem9Click();
+    void MenuItem10Click();
+    void MenuItem11Click();
+    void MenuItem12Click();
+    void MenuItem14Click();
+    void MenuItem15Click();
+    void MenuItem16Click();
+    void MenuItem17Click();
+    void MenuItem18Click();
+    void MenuItem19Click();
+    void MenuItem20Click();
+    void TUSortBtnClick();
+    void TPSortBtnClick();
+    void TLSortBtnClick();
+    void TUToggleBtnClick();
+    void TPFoldrBtnClick();
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+
+    // An icon of the bitmap folder by its name ("Arrow-up" and the like).
+    QString IconFile(const QString& name) const;
 
     // The current mail account.
     void GetConfigRecord(const QString& accountName);

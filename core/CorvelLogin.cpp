@@ -92,15 +92,21 @@ void TCorvel1::ChangeUsers() {
             OpenDataFile2();
             OpenDataFile3();
             OpenDataFile4();
+            LoadTileList4();
             OpenDataFile5();
             OpenDataFile6();
             OpenDataFile7();
             OpenDataFile8();
             OpenDataFile9();
+            LoadGroups();
+            LoadPriorities();
             OpenDataFile11();
             OpenDataFile10();
             OpenDataFile12();
+            LoadSearchList();
             OpenDataFile13();
+            LoadFavFolders();
+            SetFolderRec();
         });
         if (opened)
             break;
@@ -120,6 +126,8 @@ void TCorvel1::ChangeUsers() {
 
     FIRST_TIME_FLG = false;
     SKIP_FLG = false;
+    if (!ClientDataSet2->IsEmpty())
+        URLRecordChange();
 }
 
 bool TCorvel1::OpenDataFile() {

@@ -154,6 +154,11 @@ void TCorvel1::OpenDataFile12() {
 void TCorvel1::OpenDataFile13() {
     attach(ClientDataSet13, Globals->CURRENT_PATH, FILE_DELIM, QStringLiteral("FavFolders.cds"));
     ClientDataSet13->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
+    LoadTileList235();
+    LoadTileList2URLs(QString());
+    LoadTileList3URLs(QString());
+    if (TileList2->Count() > 0)
+        TileList2->setPageIndex(0);
 }
 
 void TCorvel1::OpenDataFile14() {

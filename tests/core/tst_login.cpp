@@ -59,34 +59,6 @@ int warnings() {
     return n;
 }
 
-void writeTable(const QString& path, const QString& catalogueName,
-                const QList<QVariantList>& rows) {
-    TClientDataSet table;
-    table.setFieldDefs(TableCatalogue::Fields(catalogueName));
-    table.setFileName(path);
-    table.CreateDataSet();
-    for (const QVariantList& row : rows) {
-        table.Append();
-        for (int i = 0; i < row.size(); ++i)
-            if (row[i].isValid())
-                table.Fields(i + 1)->setValue(row[i]);
-        table.Post();
-    }
-    table.SaveToFile();
-    table.Close();
-}
-
-QStringList column(const QString& path, const QString& field) {
-    TClientDataSet table;
-    table.setFileName(path);
-    table.Open();
-    QStringList values;
-    for (table.First(); !table.Eof(); table.Next())
-        values.append(table.FieldByName(field)->AsString());
-    table.Close();
-    return values;
-}
-
 QByteArray fileHash(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -172,8 +144,8 @@ void LoginTest::firstStartCreatesUsersAndTables() {
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("groups");
     QCOMPARE(Corvel1->CMBACCOUNTS->count(), 0);
-    QVERIFY(column(root.file("Samples/EMailCfg.cds"), "AccountName").isEmpty());
-    QVERIFY(column(root.file("Samples/Options.cds"), "ID").isEmpty());
+    QVERIFY(readColumn(root.file("Samples/EMailCfg.cds"), "AccountName").isEmpty());
+    QVERIFY(readColumn(root.file("Samples/Options.cds"), "ID").isEmpty());
 }
 
 void LoginTest::emptyGroupFileGetsDefaults() {
@@ -183,7 +155,7 @@ void LoginTest::emptyGroupFileGetsDefaults() {
     ProgramUnderTest program;
     LoginScript script({{QString(), ""}});
     QVERIFY(showAndWait());
-    QCOMPARE(column(root.file("Samples/Group.cds"), "GroupName").size(), 13);
+    QCOMPARE(readColumn(root.file("Samples/Group.cds"), "GroupName").size(), 13);
 }
 
 void LoginTest::newNameOnFreshRootGetsItsFolder() {
@@ -192,7 +164,7 @@ void LoginTest::newNameOnFreshRootGetsItsFolder() {
     LoginScript script({{"Alice7", ""}});
     QVERIFY(showAndWait());
     QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Alice7");
-    QCOMPARE(column(root.file("Users.cds"), "UserName"), QStringList{"Alice7"});
+    QCOMPARE(readColumn(root.file("Users.cds"), "UserName"), QStringList{"Alice7"});
     QVERIFY(QFile::exists(root.file("Alice7/Urls.cds")));
     QCOMPARE(Globals->CURRENT_PATH, root.file("Alice7"));
 }

@@ -1,8 +1,11 @@
 #include "support/testsupport.h"
 
+#include "core/Corvel.h"
 #include "core/Vantrel.h"
+#include "forms/TableCatalogue.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReporter.h"
+#include "platform/TileList.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -39,8 +42,52 @@ ProgramUnderTest::~ProgramUnderTest() {
     ErrorReporter::setHook(nullptr);
 }
 
+bool ProgramUnderTest::showAndLogIn() {
+    Corvel1->show();
+    return waitFor([] {
+               return Corvel1->ProgramEnded() ||
+                      Corvel1->windowTitle().contains(QStringLiteral(" - "));
+           }) &&
+           !Corvel1->ProgramEnded();
+}
+
 QStringList ProgramUnderTest::errors() const {
     return ErrorReporter::reported();
+}
+
+void writeTable(const QString& path, const QString& catalogueName,
+                const QList<QVariantList>& rows) {
+    TClientDataSet table;
+    table.setFieldDefs(TableCatalogue::Fields(catalogueName));
+    table.setFileName(path);
+    table.CreateDataSet();
+    for (const QVariantList& row : rows) {
+        table.Append();
+        for (int i = 0; i < row.size(); ++i)
+            if (row[i].isValid())
+                table.Fields(i + 1)->setValue(row[i]);
+        table.Post();
+    }
+    table.SaveToFile();
+    table.Close();
+}
+
+QStringList readColumn(const QString& path, const QString& field) {
+    TClientDataSet table;
+    table.setFileName(path);
+    table.Open();
+    QStringList values;
+    for (table.First(); !table.Eof(); table.Next())
+        values.append(table.FieldByName(field)->AsString());
+    table.Close();
+    return values;
+}
+
+QStringList tileCaptions(TTileList* list) {
+    QStringList captions;
+    for (int i = 0; i < list->Count(); ++i)
+        captions.append(list->Caption(i));
+    return captions;
 }
 
 bool waitFor(const std::function<bool()>& cond, int timeoutMs) {

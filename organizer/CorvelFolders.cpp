@@ -1,0 +1,212 @@
+// The folder tree shared by bookmarks, passwords and saved mail: the folder lists of every tab,
+// the lookups behind their entries, the folder editor's position, and the use of a folder in
+// the other tables.
+
+#include "core/Corvel.h"
+
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
+
+namespace {
+// The kind letters each tab's folder list takes.
+const QString kBookmarkKinds = QStringLiteral("ABC");
+const QString kPasswordKinds = QStringLiteral("ACDP");
+const QString kEMailKinds = QStringLiteral("ADE");
+
+bool kindIn(const QString& kind, const QString& accepted) {
+    return kind.size() == 1 && accepted.contains(kind);
+}
+
+constexpr int kEntryHeight = 25;
+
+// Position of the first entry of list with this display text whose kind is accepted, or -1.
+int findEntry(const QListWidget* list, const QString& text, const QString& accepted) {
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        if (item->text() == text &&
+            kindIn(item->data(TCorvel1::FolderKindRole).toString(), accepted))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+int TCorvel1::CountFiltered(TClientDataSet* table, const QString& indexFields,
+                            const QString& filter) {
+    const QString oldIndex = table->IndexFieldNames();
+    const QString oldFilter = table->Filter();
+    const bool oldFiltered = table->Filtered();
+    auto restore = [&] {
+        table->setFilter(oldFilter);
+        table->setFiltered(oldFiltered);
+        table->setIndexFieldNames(oldIndex);
+    };
+    int count = 0;
+    try {
+        table->setIndexFieldNames(indexFields);
+        table->setFilter(filter);
+        table->setFiltered(true);
+        table->First();
+        count = table->RecordCount();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return count;
+}
+
+QListWidgetItem* TCorvel1::SelectedFolderEntry() const {
+    const QList<QListWidgetItem*> selected = LISTPTFLDR->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TCorvel1::LoadFavFolders() {
+    SKIP_FLG = true;
+
+    // The name combo keeps what was typed in it; only its items are replaced.
+    const QString typedName = CMBEdit1->currentText();
+    {
+        const QSignalBlocker blockName(CMBEdit1);
+        CMBEdit1->clear();
+    }
+    LISTPTFLDR->setUpdatesEnabled(false);
+    LISTPTFLDR->clear();
+    LISTUFLDR->clear();
+    LISTPASFLDR->clear();
+    LSTEMFLDR->clear();
+
+    const int entryWidth = LISTPTFLDR->viewport()->width();
+    auto addFolderEntry = [&](const QString& text, qint64 id, qint64 parentId,
+                              const QString& folder, const QString& kind) {
+        auto* item = new QListWidgetItem(text);
+        item->setData(FolderIDRole, id);
+        item->setData(ParentIDRole, parentId);
+        item->setData(FolderNameRole, folder);
+        item->setData(FolderKindRole, kind);
+        item->setSizeHint(QSize(entryWidth, kEntryHeight));
+        LISTPTFLDR->addItem(item);
+    };
+
+    const QString root = QStringLiteral(".");
+    addFolderEntry(root, 0, 0, root, QString());
+    LISTUFLDR->addItem(root);
+    LISTPASFLDR->addItem(root);
+    LSTEMFLDR->addItem(root);
+
+    QStringList names;
+    for (ClientDataSet13->First(); !ClientDataSet13->Eof(); ClientDataSet13->Next()) {
+        const QString folder = ClientDataSet13->Fields(2)->AsString();
+        if (folder.isEmpty())
+            continue;
+        const QString text = ClientDataSet13->Fields(1)->AsString() + QLatin1Char(' ') +
+                             FILE_DELIM + QLatin1Char(' ') + folder;
+        const QString kind = ClientDataSet13->Fields(5)->AsString();
+        addFolderEntry(text, ClientDataSet13->Fields(0)->AsLargeInt(),
+                       ClientDataSet13->Fields(3)->AsLargeInt(), folder, kind);
+        names.append(folder);
+        if (kindIn(kind, kBookmarkKinds))
+            LISTUFLDR->addItem(text);
+        if (kindIn(kind, kPasswordKinds))
+            LISTPASFLDR->addItem(text);
+        if (kindIn(kind, kEMailKinds))
+            LSTEMFLDR->addItem(text);
+    }
+
+    {
+        const QSignalBlocker blockName(CMBEdit1);
+        CMBEdit1->addItems(names);
+        CMBEdit1->setCurrentIndex(-1);
+        CMBEdit1->setEditText(typedName);
+    }
+    LISTPTFLDR->setUpdatesEnabled(true);
+    SKIP_FLG = false;
+}
+
+int TCorvel1::GetBKFolderInfo(const QString& text) {
+    return findEntry(LISTPTFLDR, text, kBookmarkKinds);
+}
+
+int TCorvel1::GetPSFolderInfo(const QString& text) {
+    return findEntry(LISTPTFLDR, text, kPasswordKinds);
+}
+
+int TCorvel1::GetEMFolderInfo(const QString& text) {
+    return findEntry(LISTPTFLDR, text, kEMailKinds);
+}
+
+int TCorvel1::GetparentID(const QString& text) {
+    for (int i = 0; i < LISTPTFLDR->count(); ++i) {
+        const QListWidgetItem* item = LISTPTFLDR->item(i);
+        if (item->text() == text)
+            return item->data(FolderIDRole).toInt();
+    }
+    return -1;
+}
+
+void TCorvel1::SetFolderRec() {
+    const QString name = CMBEdit1->currentText();
+    const bool found = ClientDataSet13->Locate(QStringLiteral("Folder"), name);
+
+    // The parent list shows the parent of the folder found, so that a save keeps it there.
+    if (name.isEmpty()) {
+        LISTPTFLDR->setCurrentRow(0);
+    } else if (found) {
+        const QString parent = ClientDataSet13->Fields(1)->AsString();
+        const qint64 parentId = ClientDataSet13->Fields(3)->AsLargeInt();
+        int row = parent.isEmpty() ? 0 : -1;
+        for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i) {
+            const QListWidgetItem* item = LISTPTFLDR->item(i);
+            if (item->data(FolderNameRole).toString() == parent &&
+                item->data(FolderIDRole).toLongLong() == parentId)
+                row = i;
+        }
+        // A parent written without its ID (imports): the first folder of that name.
+        for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i)
+            if (LISTPTFLDR->item(i)->data(FolderNameRole).toString() == parent)
+                row = i;
+        if (row >= 0)
+            LISTPTFLDR->setCurrentRow(row);
+    }
+    SetFolderType();
+}
+
+void TCorvel1::SetFolderType() {
+    const QString kind = ClientDataSet13->Fields(5)->AsString();
+    CHKBOOK->setChecked(false);
+    CHKPASS->setChecked(false);
+    CHKEMAIL->setChecked(false);
+    if (kindIn(kind, kBookmarkKinds))
+        CHKBOOK->setChecked(true);
+    if (kindIn(kind, kPasswordKinds))
+        CHKPASS->setChecked(true);
+    if (kindIn(kind, kEMailKinds))
+        CHKEMAIL->setChecked(true);
+}
+
+bool TCorvel1::ChkFoldersinDatabases(const QString& parent, const QString& folder) {
+    const QString folderClause = QStringLiteral(" AND [Folder] = ") + QuotedStr(folder);
+    if (CountFiltered(ClientDataSet2, QStringLiteral("ParentFldr;Folder"),
+                      QStringLiteral("[ParentFldr] = ") + QuotedStr(parent) + folderClause) > 0)
+        return true;
+    const QString byParentFolder =
+        QStringLiteral("[ParentFolder] = ") + QuotedStr(parent) + folderClause;
+    if (CountFiltered(ClientDataSet3, QStringLiteral("ParentFolder;Folder"), byParentFolder) > 0)
+        return true;
+    if (CHKEMAIL->isChecked() &&
+        CountFiltered(ClientDataSet6, QStringLiteral("ParentFolder;Folder"), byParentFolder) > 0)
+        return true;
+    return false;
+}
+
+void TCorvel1::ClientDataSet13NewRecord(TClientDataSet* table) {
+    table->Fields(4)->setAsDateTime(Clock::Now());
+}
+
+void TCorvel1::LISTPTFLDREnter() {
+    if (!SKIP_FLG)
+        TICMBMODE->setCurrentIndex(0);
+}

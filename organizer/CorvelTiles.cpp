@@ -1,0 +1,438 @@
+// The tiles of the bookmark, password and list tabs: the tile builders, one loader per tab
+// and view, and the colours of the tiles.
+//
+// A tile with an empty badge is a navigation tile (folder, group, priority, search word, list,
+// or the back tile "."); a record tile has the badge "URL" and keeps its record's address in
+// its notes, by which a click finds the record again.
+
+#include "core/Corvel.h"
+
+#include "core/Globals.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kBack = QStringLiteral(".");
+const QString kUrlBadge = QStringLiteral("URL");
+
+bool isBookmarkKind(const QString& k) {
+    return k == QLatin1String("A") || k == QLatin1String("B") || k == QLatin1String("C");
+}
+bool isPasswordKind(const QString& k) {
+    return k == QLatin1String("A") || k == QLatin1String("C") || k == QLatin1String("D") ||
+           k == QLatin1String("P");
+}
+bool isEMailKind(const QString& k) {
+    return k == QLatin1String("A") || k == QLatin1String("D") || k == QLatin1String("E");
+}
+
+// Brackets a batch of additions so that the list repaints once.
+class TileUpdate {
+public:
+    explicit TileUpdate(TTileList* list, bool clear) : m_list(list) {
+        m_list->BeginUpdate();
+        if (clear)
+            m_list->Clear();
+    }
+    ~TileUpdate() { m_list->EndUpdate(); }
+    TileUpdate(const TileUpdate&) = delete;
+    TileUpdate& operator=(const TileUpdate&) = delete;
+
+private:
+    TTileList* m_list;
+};
+
+// The part of a tile common to every tab: a new tile at the end, its picture when the file
+// exists, automatic sizes, an empty badge.
+int newTile(TTileList* list, const QString& icon, bool clearDetailCaption) {
+    const int i = list->AddTile();
+    if (clearDetailCaption)
+        list->setDetailCaption(i, QString());
+    if (!icon.isEmpty() && QFileInfo::exists(icon))
+        list->setBitmapFile(i, icon); // a picture that fails to load is simply left out
+    list->setRowHeight(0);
+    list->setColumnWidth(0);
+    list->setBadge(i, QString());
+    return i;
+}
+
+void fillTile(TTileList* list, int i, bool detail, const QString& first, const QString& second) {
+    if (detail) {
+        list->setBadge(i, kUrlBadge);
+        list->setCaption(i, first);
+        list->setNotes(i, second);
+        list->setDetailNotes(i, second);
+    } else {
+        list->setCaption(i, second);
+        list->setDetailNotes(i, first);
+    }
+}
+} // namespace
+
+QString TCorvel1::IconFile(const QString& name) const {
+    return BMP_PATH + name + ICON_TYPE;
+}
+
+void TCorvel1::AddTileItem2(const QString& first, const QString& second, const QString& icon) {
+    fillTile(TileList2, newTile(TileList2, icon, false), DETAIL_FLG, first, second);
+}
+
+void TCorvel1::AddTileItem3(const QString& first, const QString& second, const QString& icon) {
+    fillTile(TileList3, newTile(TileList3, icon, true), DETAIL_FLG, first, second);
+}
+
+void TCorvel1::AddTileItem4(const QString& first, const QString& second, const QString& icon) {
+    const QString picture = icon.isEmpty() ? IconFile(QStringLiteral("List")) : icon;
+    fillTile(TileList4, newTile(TileList4, picture, true), DETAIL_FLG, first, second);
+}
+
+void TCorvel1::AddTileItem5(const QString& first, const QString& second, const QString& icon,
+                            qint64 id) {
+    const int i = newTile(TileList5, icon, true);
+    if (DETAIL_FLG) {
+        TileList5->setBadge(i, QStringLiteral("EMail"));
+        TileList5->setCaption(i, first);
+        TileList5->setNotes(i, second);
+        TileList5->setDetailCaption(i, first);
+        TileList5->setDetailNotes(i, second);
+        TileList5->setTag(i, id);
+    } else {
+        TileList5->setCaption(i, second);
+    }
+}
+
+// Folder tiles of one tab: the children of its current folder whose kind the tab shows.
+// The folder table's filter is cleared by the caller.
+namespace {
+template <class Add>
+void addFolderTiles(TClientDataSet* folders, const QString& parent, bool (*accepts)(const QString&),
+                    const QString& icon, Add add) {
+    folders->setFilter(QStringLiteral("[ParentFldr] = ") + TCorvel1::QuotedStr(parent));
+    folders->setFiltered(true);
+    for (folders->First(); !folders->Eof(); folders->Next()) {
+        if (accepts(folders->Fields(5)->AsString()))
+            add(TCorvel1::DateTimeToStr(folders->Fields(4)->AsDateTime()),
+                folders->Fields(2)->AsString(), icon);
+    }
+}
+} // namespace
+
+void TCorvel1::LoadTileList2() {
+    DETAIL_FLG = false;
+    {
+        TileUpdate update(TileList2, true);
+        if (!CURPARENT_FLDR2.isEmpty())
+            AddTileItem2(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+        addFolderTiles(ClientDataSet13, CURPARENT_FLDR2, isBookmarkKind,
+                       IconFile(QStringLiteral("FolderWorld")),
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem2(a, b, c);
+                       });
+    }
+    ClientDataSet13->setFilter(QString());
+}
+
+void TCorvel1::LoadTileList3() {
+    DETAIL_FLG = false;
+    {
+        TileUpdate update(TileList3, true);
+        if (!CURPARENT_FLDR3.isEmpty())
+            AddTileItem3(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+        addFolderTiles(ClientDataSet13, CURPARENT_FLDR3, isPasswordKind,
+                       IconFile(QStringLiteral("Password")),
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem3(a, b, c);
+                       });
+    }
+    ClientDataSet13->setFilter(QString());
+}
+
+void TCorvel1::LoadTileList235() {
+    DETAIL_FLG = false;
+    {
+        TileUpdate update2(TileList2, true);
+        TileUpdate update3(TileList3, true);
+        TileUpdate update5(TileList5, true);
+        const QString back = IconFile(QStringLiteral("Arrow-up"));
+        if (!CURPARENT_FLDR2.isEmpty())
+            AddTileItem2(kBack, kBack, back);
+        if (!CURPARENT_FLDR3.isEmpty())
+            AddTileItem3(kBack, kBack, back);
+        if (!CURPARENT_FLDR5.isEmpty())
+            AddTileItem5(kBack, kBack, back, 0);
+        addFolderTiles(ClientDataSet13, CURPARENT_FLDR2, isBookmarkKind,
+                       IconFile(QStringLiteral("FolderWorld")),
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem2(a, b, c);
+                       });
+        addFolderTiles(ClientDataSet13, CURPARENT_FLDR3, isPasswordKind,
+                       IconFile(QStringLiteral("Password")),
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem3(a, b, c);
+                       });
+        addFolderTiles(ClientDataSet13, CURPARENT_FLDR5, isEMailKind,
+                       IconFile(QStringLiteral("FolderWorld")),
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem5(a, b, c, 0);
+                       });
+    }
+    ClientDataSet13->setFilter(QString());
+    if (TileList5->Count() > 0)
+        TileList5->setPageIndex(0);
+}
+
+namespace {
+// The icon of a record tile: its own icon file when it has one that exists, else the default.
+QString recordIcon(const TField* field) {
+    const QString own = field->AsString().trimmed();
+    if (own.isEmpty() || !QFileInfo::exists(own))
+        return Globals->ICONURL_FILE;
+    return own;
+}
+} // namespace
+
+void TCorvel1::LoadTileList2URLs(const QString& group) {
+    DETAIL_FLG = true;
+    TClientDataSet* t = ClientDataSet2;
+    {
+        TileUpdate update(TileList2, false);
+        if (URL_INDEX == QLatin1String("F")) {
+            t->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
+            t->setFilter(QStringLiteral("[ParentFldr] = ") +
+                         QuotedStr(HLDPARENT_FLDR2[PARENT_CNT2]) +
+                         QStringLiteral(" AND [Folder] = ") + QuotedStr(CURPARENT_FLDR2));
+        } else if (URL_INDEX == QLatin1String("A") || URL_INDEX == QLatin1String("D")) {
+            t->setFilter(QString());
+        } else if (URL_INDEX == QLatin1String("G")) {
+            t->setFilter(QStringLiteral("[Group] = ") + QuotedStr(group));
+        }
+        for (t->First(); !t->Eof(); t->Next()) {
+            if (!t->Fields(1)->IsNull() || !t->Fields(2)->IsNull())
+                AddTileItem2(t->Fields(1)->AsString(), t->Fields(2)->AsString(),
+                             recordIcon(t->Fields(4)));
+        }
+    }
+    t->setIndexFieldNames(QStringLiteral("URL"));
+    t->setFilter(QString());
+    TileList2->setPageIndex(0);
+}
+
+void TCorvel1::LoadTileList3URLs(const QString& group) {
+    DETAIL_FLG = true;
+    TClientDataSet* t = ClientDataSet3;
+    {
+        TileUpdate update(TileList3, false);
+        if (PAS_INDEX == QLatin1String("F")) {
+            t->setIndexFieldNames(QStringLiteral("ParentFolder;Folder"));
+            t->setFilter(QStringLiteral("[ParentFolder] = ") +
+                         QuotedStr(HLDPARENT_FLDR3[PARENT_CNT3]) +
+                         QStringLiteral(" AND [Folder] = ") + QuotedStr(CURPARENT_FLDR3));
+        } else if (PAS_INDEX == QLatin1String("A") || PAS_INDEX == QLatin1String("D")) {
+            t->setFilter(QString());
+        } else if (PAS_INDEX == QLatin1String("G")) {
+            t->setFilter(QStringLiteral("[Group] = ") + QuotedStr(group));
+        }
+        for (t->First(); !t->Eof(); t->Next()) {
+            if (!t->Fields(2)->IsNull())
+                AddTileItem3(t->Fields(2)->AsString(), t->Fields(3)->AsString(),
+                             recordIcon(t->Fields(7)));
+        }
+    }
+    t->setIndexFieldNames(QStringLiteral("URLPassLoct"));
+    t->setFilter(QString());
+    TileList3->setPageIndex(0);
+}
+
+void TCorvel1::LoadTileList4() {
+    DETAIL_FLG = false;
+    CMBLIST->clear();
+    TClientDataSet* t = ClientDataSet4;
+    {
+        TileUpdate update(TileList4, true);
+        t->setFilter(QString());
+        for (t->First(); !t->Eof(); t->Next()) {
+            const QString ownIcon = t->Fields(3)->AsString().trimmed();
+            const QString icon = ownIcon.isEmpty() ? IconFile(QStringLiteral("List")) : ownIcon;
+            if (!t->Fields(1)->IsNull() && !t->Fields(2)->IsNull())
+                AddTileItem4(t->Fields(2)->AsString(), t->Fields(1)->AsString(), icon);
+            CMBLIST->addItem(t->Fields(1)->AsString());
+        }
+    }
+    t->setFilter(QString());
+    TileList4->setPageIndex(0);
+}
+
+void TCorvel1::LoadTileList4URLs() {
+    DETAIL_FLG = true;
+    TClientDataSet* lists = ClientDataSet4;
+    TClientDataSet* pages = ClientDataSet5;
+    {
+        TileUpdate update(TileList4, false);
+        for (lists->First(); !lists->Eof(); lists->Next()) {
+            pages->setFilter(QStringLiteral("[ListName] = ") +
+                             QuotedStr(lists->Fields(1)->AsString().trimmed()));
+            pages->setFiltered(true);
+            for (pages->First(); !pages->Eof(); pages->Next()) {
+                if (!pages->Fields(2)->IsNull())
+                    AddTileItem4(pages->Fields(2)->AsString(), pages->Fields(3)->AsString(),
+                                 Globals->ICONURL_FILE);
+            }
+        }
+    }
+    pages->setFilter(QString());
+    TileList4->setPageIndex(0);
+}
+
+namespace {
+template <class Add> void addGroupTiles(TClientDataSet* groups, const QString& icon, Add add) {
+    // Every group, in the order the group table holds them, unfiltered.
+    for (groups->First(); !groups->Eof(); groups->Next())
+        add(groups->Fields(2)->AsString(), groups->Fields(1)->AsString(), icon);
+}
+} // namespace
+
+void TCorvel1::LoadTileList2Groups() {
+    DETAIL_FLG = false;
+    TileUpdate update(TileList2, true);
+    if (!CURPARENT_FLDR2.isEmpty())
+        AddTileItem2(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+    addGroupTiles(
+        ClientDataSet8, IconFile(QStringLiteral("Group2")),
+        [this](const QString& a, const QString& b, const QString& c) { AddTileItem2(a, b, c); });
+    TileList2->setPageIndex(0);
+}
+
+void TCorvel1::LoadTileList3Groups() {
+    DETAIL_FLG = false;
+    TileUpdate update(TileList3, true);
+    if (!CURPARENT_FLDR3.isEmpty())
+        AddTileItem3(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+    addGroupTiles(
+        ClientDataSet8, IconFile(QStringLiteral("Group2")),
+        [this](const QString& a, const QString& b, const QString& c) { AddTileItem3(a, b, c); });
+    TileList3->setPageIndex(0);
+}
+
+void TCorvel1::LoadTileList4Groups() {
+    DETAIL_FLG = false;
+    TileUpdate update(TileList4, true);
+    AddTileItem4(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+    addGroupTiles(
+        ClientDataSet8, IconFile(QStringLiteral("Group2")),
+        [this](const QString& a, const QString& b, const QString& c) { AddTileItem4(a, b, c); });
+    TileList4->setPageIndex(0);
+}
+
+void TCorvel1::LoadTileList2Priorities() {
+    DETAIL_FLG = false;
+    TileUpdate update(TileList2, true);
+    for (int i = 0; i < CMBPRIORTY->count(); ++i)
+        AddTileItem2(CMBPRIORTY->itemText(i), CMBPRIORTY->itemText(i),
+                     IconFile(QStringLiteral("List")));
+}
+
+void TCorvel1::LoadTileList3Priorities() {
+    DETAIL_FLG = false;
+    TileUpdate update(TileList3, true);
+    for (int i = 0; i < CMBPRIORTY2->count(); ++i)
+        AddTileItem3(CMBPRIORTY2->itemText(i), CMBPRIORTY2->itemText(i),
+                     IconFile(QStringLiteral("List")));
+}
+
+void TCorvel1::LoadTileList4Priorities() {
+    DETAIL_FLG = false;
+    TileUpdate update(TileList4, true);
+    for (int i = 0; i < CMBPRIORTY3->count(); ++i)
+        AddTileItem4(CMBPRIORTY3->itemText(i), CMBPRIORTY3->itemText(i),
+                     IconFile(QStringLiteral("List")));
+}
+
+namespace {
+// One tile per distinct search word, in word order, with the name of its first record.
+template <class Add>
+void addSearchTiles(TClientDataSet* t, const QString& viewCode, int word1, int word2, int name,
+                    const QString& icon, Add add) {
+    int wordField = -1;
+    if (viewCode == QLatin1String("S1"))
+        wordField = word1;
+    else if (viewCode == QLatin1String("S2"))
+        wordField = word2;
+    if (wordField < 0)
+        return;
+    t->setFilter(QString());
+    t->setIndexFieldNames(t->Fields(wordField)->FieldName());
+    QString last = QStringLiteral("#@#");
+    for (t->First(); !t->Eof(); t->Next()) {
+        const QString word = t->Fields(wordField)->AsString();
+        if (word.isEmpty() || word == last)
+            continue;
+        add(t->Fields(name)->AsString(), word, icon);
+        last = word;
+    }
+}
+} // namespace
+
+void TCorvel1::LoadTileList2Search() {
+    DETAIL_FLG = false;
+    {
+        TileUpdate update(TileList2, true);
+        AddTileItem2(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+        const QString icon = MAC_FLG ? BMP_PATH + QStringLiteral("FInd.icns")
+                                     : BMP_PATH + QStringLiteral("Find2.ico");
+        addSearchTiles(ClientDataSet2, URL_INDEX, 7, 8, 1, icon,
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem2(a, b, c);
+                       });
+    }
+    ClientDataSet2->setFilter(QString());
+}
+
+void TCorvel1::LoadTileList3Search() {
+    DETAIL_FLG = false;
+    {
+        TileUpdate update(TileList3, true);
+        AddTileItem3(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
+        const QString icon = MAC_FLG ? BMP_PATH + QStringLiteral("FInd.icns")
+                                     : BMP_PATH + QStringLiteral("Find2.ico");
+        addSearchTiles(ClientDataSet3, PAS_INDEX, 10, 11, 2, icon,
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem3(a, b, c);
+                       });
+    }
+    ClientDataSet3->setFilter(QString());
+}
+
+void TCorvel1::TileList2CustomizeTile(TTileList* sender, int tile, TTileShape& shape) {
+    if (sender->Badge(tile).isEmpty()) {
+        shape.fill = QColor::fromRgba(FOLDERTILE_CLR);
+        shape.enableDetail = false;
+    } else if (DETAIL_FLG) {
+        shape.enableDetail = true;
+        shape.fill = QColor::fromRgba(DETAILTILE_CLR);
+    }
+    shape.detailSizePercentage = 85;
+}
+
+void TCorvel1::TileList3CustomizeTile(TTileList* sender, int tile, TTileShape& shape) {
+    TileList2CustomizeTile(sender, tile, shape);
+}
+
+void TCorvel1::TileList4CustomizeTile(TTileList* sender, int tile, TTileShape& shape) {
+    TileList2CustomizeTile(sender, tile, shape);
+}
+
+void TCorvel1::ConnectTileLists() {
+    TileList2->OnCustomizeTile = [this](TTileList* s, int t, TTileShape& sh) {
+        TileList2CustomizeTile(s, t, sh);
+    };
+    TileList3->OnCustomizeTile = [this](TTileList* s, int t, TTileShape& sh) {
+        TileList3CustomizeTile(s, t, sh);
+    };
+    TileList4->OnCustomizeTile = [this](TTileList* s, int t, TTileShape& sh) {
+        TileList4CustomizeTile(s, t, sh);
+    };
+    // The saved-mail tiles are coloured the same way.
+    TileList5->OnCustomizeTile = [this](TTileList* s, int t, TTileShape& sh) {
+        TileList2CustomizeTile(s, t, sh);
+    };
+}

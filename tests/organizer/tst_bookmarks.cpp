@@ -1,0 +1,475 @@
+// The bookmark tab: links dropped on it, the editor's buttons, the step that completes every
+// posted bookmark, and the "Add" button with its dialog, driven through the real main window.
+
+#include "core/Corvel.h"
+#include "core/Globals.h"
+#include "organizer/AddURL.h"
+#include "organizer/HTMLExt.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "support/testsupport.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QDateTime kNow(QDate(2024, 3, 4), QTime(5, 6, 7));
+const QString kExample = QStringLiteral("https://www.example.com/");
+
+// Folders: Projects (all tabs, ID 1) with Work (bookmarks, ID 2) under it, and MailOnly (ID 3),
+// which the bookmark tab does not list.
+void writeFolders(const QString& root) {
+    writeTable(root + "/Samples/FavFolders.cds", "FavFolders.cds",
+               {{QVariant(), "Projects", 0, kNow, "A"},
+                {"Projects", "Work", 1, kNow, "B"},
+                {QVariant(), "MailOnly", 0, kNow, "E"}});
+}
+
+struct Bookmark {
+    QString name, url;
+    QVariant parent = QVariant(), folder = QVariant(), folderId = QVariant();
+};
+
+void writeBookmarks(const QString& root, const QList<Bookmark>& marks) {
+    QList<QVariantList> rows;
+    for (const Bookmark& b : marks)
+        rows.append({b.name, b.url, b.url, QVariant(), "Art", "05-Keep", QVariant(), QVariant(),
+                     QVariant(), b.parent, b.folder, b.folderId});
+    writeTable(root + "/Samples/Urls.cds", "Urls.cds", rows);
+}
+
+// A data root with the folders and the given bookmarks, logged in as "Samples".
+class Fixture {
+public:
+    explicit Fixture(std::initializer_list<Bookmark> marks = {}) {
+        Clock::setNow(kNow);
+        QDir().mkpath(root.file("Samples"));
+        writeFolders(root.path());
+        if (marks.size() > 0)
+            writeBookmarks(root.path(), QList<Bookmark>(marks));
+        program = std::make_unique<ProgramUnderTest>();
+        loggedIn = program->showAndLogIn();
+    }
+    ~Fixture() {
+        program.reset();
+        Clock::setNow(QDateTime());
+    }
+    QString urlsFile() const { return root.file("Samples/Urls.cds"); }
+    TClientDataSet* urls() const { return Corvel1->ClientDataSet2; }
+    QString field(const QString& name) const { return urls()->FieldByName(name)->AsString(); }
+
+    TempDataRoot root;
+    std::unique_ptr<ProgramUnderTest> program;
+    bool loggedIn = false;
+};
+
+// A drag entering the widget and dropped on it, as the window system delivers it.
+Qt::DropAction dropOn(QWidget* target, const QMimeData* data) {
+    const QPoint pos(5, 5);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(pos), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+std::unique_ptr<QMimeData> linkAsText(const QString& url) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(url);
+    return data;
+}
+
+std::unique_ptr<QMimeData> linksAsFiles(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setText(QStringLiteral("ignored when there are file names"));
+    return data;
+}
+
+QWidget* dropTarget(const QString& name) {
+    if (name == "tiles")
+        return Corvel1->TileList2->viewport();
+    if (name == "memo")
+        return Corvel1->Memo1->viewport();
+    return Corvel1->findChild<QWidget*>(name);
+}
+
+void selectFolderEntry(const QString& text) {
+    QListWidget* list = Corvel1->LISTUFLDR;
+    list->clearSelection();
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (!found.isEmpty())
+        list->setCurrentItem(found.first());
+}
+
+QString selectedFolderEntry() {
+    const auto selected = Corvel1->LISTUFLDR->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+// The user picks a group in the Internet tab's group box (-1: none).
+void chooseGroup(int index) {
+    QComboBox* box = Corvel1->CMBGROUP1;
+    if (index < 0) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(-1);
+        return;
+    }
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+} // namespace
+
+class BookmarksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void displayName_data();
+    void displayName();
+    void dropOnEveryTarget_data();
+    void dropOnEveryTarget();
+    void dropIntoChosenFolderAndGroup();
+    void dropOfPresentUrl();
+    void dropOfSeveralFiles();
+    void beforePostFolderRule_data();
+    void beforePostFolderRule();
+    void folderListFollowsRecord();
+    void deleteAsks_data();
+    void deleteAsks();
+    void iconChoice_data();
+    void iconChoice();
+    void editorButtons();
+    void addButtonAndDialog();
+};
+
+void BookmarksTest::displayName_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("host after www, final slash cut") << kExample << "example.com";
+    QTest::newRow("host after scheme") << "https://example.com/"
+                                       << "example.com";
+    QTest::newRow("path loses its last character") << "http://site.org/docs/page.html"
+                                                   << "site.org/docs/page.htm";
+    QTest::newRow("www. anywhere wins") << "https://host.net/www.tips/"
+                                        << "tips";
+    QTest::newRow("neither www. nor ://") << "example.com"
+                                          << "example.com";
+    QTest::newRow("scheme and one character") << "https://x"
+                                              << "ERROR Adding URL";
+    QTest::newRow("empty") << ""
+                           << "ERROR Adding URL";
+}
+
+void BookmarksTest::displayName() {
+    QFETCH(QString, url);
+    QFETCH(QString, name);
+    QCOMPARE(TCorvel1::URLDisplayName(url), name);
+}
+
+void BookmarksTest::dropOnEveryTarget_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("asFile");
+    QTest::newRow("tiles, text") << "tiles" << false;
+    QTest::newRow("panel, file name") << "Panel2" << true;
+    QTest::newRow("name field, text") << "Edit4" << false;
+    QTest::newRow("URL field, file name") << "Edit5" << true;
+    QTest::newRow("memo, text") << "memo" << false;
+}
+
+void BookmarksTest::dropOnEveryTarget() {
+    QFETCH(QString, target);
+    QFETCH(bool, asFile);
+    // A bookmark that sorts first: the rebuilt tiles leave it current, not the new one.
+    Fixture f({{"aaa.org", "https://aaa.org/"}});
+    QVERIFY(f.loggedIn);
+    chooseGroup(-1);
+    const auto data = asFile ? linksAsFiles({QUrl(kExample)}) : linkAsText(kExample);
+
+    const Qt::DropAction action = dropOn(dropTarget(target), data.get());
+
+    QVERIFY(action != Qt::IgnoreAction);
+    if (target != "tiles")
+        QCOMPARE(action, Qt::LinkAction);
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(readColumn(f.urlsFile(), "URL"), (QStringList{"https://aaa.org/", kExample}));
+    // The new record is the one open in the editor.
+    QCOMPARE(f.urls()->State(), DataSetState::Edit);
+    QCOMPARE(f.field("URL"), kExample);
+    QCOMPARE(f.field("LocationName"), QString("example.com"));
+    QCOMPARE(f.field("Description"), kExample);
+    QCOMPARE(f.field("Search1"), QString("example.com"));
+    QVERIFY(f.urls()->FieldByName("Search2")->IsNull());
+    QCOMPARE(f.field("Group"), QString("Art")); // no group chosen: the first
+    QCOMPARE(f.field("Priority"), QString("06-Keep, more Valuable"));
+    QCOMPARE(f.field("URLIconLoct"), Globals->ICONURL_FILE);
+    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QCOMPARE(f.urls()->FieldByName("LastUpdated")->AsDateTime(), kNow);
+    QCOMPARE(Corvel1->Edit4->text(), QString("example.com"));
+    bool tileShown = false;
+    for (int i = 0; i < Corvel1->TileList2->Count(); ++i)
+        tileShown = tileShown || Corvel1->TileList2->Notes(i) == kExample;
+    QVERIFY(tileShown);
+}
+
+void BookmarksTest::dropIntoChosenFolderAndGroup() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    selectFolderEntry("Projects / Work");
+    chooseGroup(3);
+    const QString group = Corvel1->CMBGROUP1->itemText(3);
+
+    dropOn(dropTarget("tiles"), linkAsText(kExample).get());
+
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(f.field("URL"), kExample);
+    QCOMPARE(f.field("Group"), group);
+    QCOMPARE(f.field("ParentFldr"), QString("Projects"));
+    QCOMPARE(f.field("Folder"), QString("Work"));
+    QCOMPARE(f.urls()->FieldByName("FolderID")->AsInteger(), 2);
+    QCOMPARE(readColumn(f.urlsFile(), "Folder"), QStringList{"Work"});
+}
+
+void BookmarksTest::dropOfPresentUrl() {
+    Fixture f({{"example.com", kExample}, {"zzz.org", "https://zzz.org/"}});
+    QVERIFY(f.loggedIn);
+    QVERIFY(f.urls()->Locate("URL", "https://zzz.org/"));
+
+    dropOn(dropTarget("Edit5"), linkAsText(kExample).get());
+    QCOMPARE(readColumn(f.urlsFile(), "URL").size(), 2);
+    QCOMPARE(f.field("URL"), kExample); // the present bookmark became current
+
+    // The look-up is exact: another letter case is another bookmark.
+    const QString other = "https://www.Example.com/";
+    dropOn(dropTarget("Edit5"), linkAsText(other).get());
+    QCOMPARE(readColumn(f.urlsFile(), "URL"), (QStringList{kExample, "https://zzz.org/", other}));
+    QCOMPARE(f.field("LocationName"), QString("Example.com"));
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void BookmarksTest::dropOfSeveralFiles() {
+    Fixture f({{"b.org", "https://b.org/"}});
+    QVERIFY(f.loggedIn);
+    const auto data =
+        linksAsFiles({QUrl("https://c.org/"), QUrl("https://b.org/"), QUrl("https://a.org/"),
+                      QUrl::fromLocalFile("/home/me/page.html")});
+
+    dropOn(dropTarget("memo"), data.get());
+
+    // One bookmark per file name not yet present, in the order given; a local file by its path.
+    QCOMPARE(
+        readColumn(f.urlsFile(), "URL"),
+        (QStringList{"https://b.org/", "https://c.org/", "https://a.org/", "/home/me/page.html"}));
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void BookmarksTest::beforePostFolderRule_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("folderId");
+    QTest::newRow("top entry") << "."
+                               << ""
+                               << "" << 0;
+    QTest::newRow("top-level folder") << " / Projects"
+                                      << ""
+                                      << "Projects" << 1;
+    QTest::newRow("nested folder") << "Projects / Work"
+                                   << "Projects"
+                                   << "Work" << 2;
+    QTest::newRow("nothing selected") << ""
+                                      << "Old"
+                                      << "Gone" << 9;
+}
+
+void BookmarksTest::beforePostFolderRule() {
+    QFETCH(QString, entry);
+    QFETCH(QString, parent);
+    QFETCH(QString, folder);
+    QFETCH(int, folderId);
+    // A bookmark filed under a folder that no longer exists: the list keeps no selection.
+    Fixture f({{"kept.org", "https://kept.org/", "Old", "Gone", 9}});
+    QVERIFY(f.loggedIn);
+    Corvel1->TUEditBtn->click();
+    selectFolderEntry(entry);
+    Corvel1->TUSaveBtn->click();
+
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(f.urls()->State(), DataSetState::Browse);
+    QCOMPARE(f.field("ParentFldr"), parent);
+    QCOMPARE(f.field("Folder"), folder);
+    QCOMPARE(f.urls()->FieldByName("FolderID")->AsInteger(), folderId);
+    QCOMPARE(f.urls()->FieldByName("LastUpdated")->AsDateTime(), kNow);
+}
+
+void BookmarksTest::folderListFollowsRecord() {
+    // In URL order: in Work, in a lost folder, in a folder the tab does not list, at the top.
+    Fixture f({{"a", "https://a.org/", "Projects", "Work", 2},
+               {"b", "https://b.org/", QVariant(), "Gone", 99},
+               {"c", "https://c.org/", QVariant(), "MailOnly", 3},
+               {"d", "https://d.org/", QVariant(), QVariant(), 0}});
+    QVERIFY(f.loggedIn);
+    QCOMPARE(f.field("URL"), QString("https://a.org/"));
+    QStringList seen;
+    for (QToolButton* step :
+         {Corvel1->TUNextBtn, Corvel1->TUNextBtn, Corvel1->TUNextBtn, Corvel1->TUBackBtn,
+          Corvel1->TUBackBtn, Corvel1->TUBackBtn, Corvel1->TUNextBtn, Corvel1->TUNextBtn}) {
+        step->click();
+        seen.append(selectedFolderEntry());
+    }
+    // b, c, d, c, b, a, b, c: a record without a listed folder leaves the selection as it was.
+    QCOMPARE(seen, (QStringList{"", "", ".", ".", ".", "Projects / Work", "Projects / Work",
+                                "Projects / Work"}));
+}
+
+void BookmarksTest::deleteAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("left");
+    QTest::newRow("yes") << int(mrYes) << 1;
+    QTest::newRow("no") << int(mrNo) << 2;
+    QTest::newRow("box closed") << int(mrCancel) << 2;
+}
+
+void BookmarksTest::deleteAsks() {
+    QFETCH(int, answer);
+    QFETCH(int, left);
+    Fixture f({{"First Site", "https://a.org/"}, {"Second", "https://b.org/"}});
+    QVERIFY(f.loggedIn);
+    f.urls()->First();
+    DialogSeam::clearRecords();
+    DialogSeam::setMessageAnswer([answer](const QString&, int) { return answer; });
+
+    Corvel1->TUDelBtn->click();
+
+    QCOMPARE(DialogSeam::records().size(), 1);
+    QCOMPARE(DialogSeam::records().first().text, QString("Do You want to Delete URL: First Site?"));
+    QCOMPARE(DialogSeam::records().first().buttons, int(mbYes | mbNo));
+    QCOMPARE(f.urls()->RecordCount(), left);
+    // The file is written when the table is closed, not here.
+    QCOMPARE(readColumn(f.urlsFile(), "URL").size(), 2);
+}
+
+void BookmarksTest::iconChoice_data() {
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("inEdit");
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("picked, blanks trimmed") << "  /pics/site.png "
+                                            << "/pics/site.png" << true;
+    QTest::newRow("cancelled clears, post restores default") << ""
+                                                             << "" << false;
+}
+
+void BookmarksTest::iconChoice() {
+    QFETCH(QString, picked);
+    QFETCH(QString, inEdit);
+    QFETCH(bool, posted);
+    Fixture f({{"a", "https://a.org/"}});
+    QVERIFY(f.loggedIn);
+    f.urls()->Edit();
+    f.urls()->FieldByName("URLIconLoct")->setAsString("/old/icon.png");
+    f.urls()->Post();
+    DialogSeam::clearRecords();
+    DialogSeam::setFileAnswer([picked](const QString&, const QString&) { return picked; });
+
+    Corvel1->TUIconBtn->click();
+
+    QCOMPARE(DialogSeam::records().first().kind, QString("open"));
+    QCOMPARE(DialogSeam::records().first().text, QString("Select Icon or Picture"));
+    QCOMPARE(f.urls()->State(), DataSetState::Edit); // nothing posted
+    QCOMPARE(f.field("URLIconLoct"), inEdit);
+    Corvel1->TUSaveBtn->click();
+    QCOMPARE(f.field("URLIconLoct"), posted ? inEdit : Globals->ICONURL_FILE);
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void BookmarksTest::editorButtons() {
+    Fixture f({{"a", "https://a.org/"}, {"b", "https://b.org/"}});
+    QVERIFY(f.loggedIn);
+    f.urls()->First();
+    Corvel1->TUNextBtn->click();
+    QCOMPARE(f.field("URL"), QString("https://b.org/"));
+    Corvel1->TUBackBtn->click();
+    QCOMPARE(f.field("URL"), QString("https://a.org/"));
+
+    // Add and Undo: a new record with the default group and priority, then dropped again.
+    Corvel1->TUAddBtn->click();
+    QCOMPARE(f.urls()->State(), DataSetState::Insert);
+    QCOMPARE(f.field("Group"), Corvel1->SETCURGROUP);
+    QCOMPARE(f.field("Priority"), Corvel1->SETCURPRIORITY);
+    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    Corvel1->TUUndoBtn->click();
+    QCOMPARE(f.urls()->State(), DataSetState::Browse);
+    QCOMPARE(f.urls()->RecordCount(), 2);
+
+    // Edit and Save post the record; the file waits for the table to close.
+    Corvel1->TUEditBtn->click();
+    QCOMPARE(f.urls()->State(), DataSetState::Edit);
+    f.urls()->FieldByName("Search2")->setAsString("kept");
+    Corvel1->TUSaveBtn->click();
+    QCOMPARE(f.urls()->State(), DataSetState::Browse);
+    QCOMPARE(f.field("Search2"), QString("kept"));
+    QCOMPARE(readColumn(f.urlsFile(), "Search2"), (QStringList{"", ""}));
+
+    Corvel1->TUPictBtn->click();
+    QVERIFY(HtmlExt1->isVisible());
+    QVERIFY(!HtmlExt1->isModal());
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void BookmarksTest::addButtonAndDialog() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    Corvel1->CURWIN_URL = "https://www.added.org/";
+    QVERIFY(ADDUrl1->RDBOOKMRK->isChecked());
+    QCOMPARE(ADDUrl1->windowTitle(), QString("Add Url To..."));
+    QCOMPARE(ADDUrl1->GroupBox1->title(), QString(" Select Place to Add Url"));
+
+    // How the dialog is left, and where the choice stands at that moment.
+    QString choice, leave;
+    QStringList shownChoices;
+    DialogSeam::setModalDriver([&](QDialog* dialog) {
+        auto* add = qobject_cast<TADDUrl1*>(dialog);
+        if (!add)
+            return;
+        shownChoices.append(add->RDBOOKMRK->isChecked()    ? "BookMarks"
+                            : add->RDPASSWORD->isChecked() ? "Passwords"
+                                                           : "Lists");
+        if (!choice.isEmpty())
+            add->findChild<QRadioButton*>(choice)->click();
+        if (leave == "OK")
+            add->OKBtn->click();
+        else if (leave == "Cancel")
+            add->CancelBtn->click();
+        else
+            add->close();
+    });
+    auto run = [&](const QString& pick, const QString& how) {
+        choice = pick;
+        leave = how;
+        Corvel1->TAddBtn->setEnabled(true);
+        Corvel1->TAddBtn->click();
+        return readColumn(f.urlsFile(), "URL");
+    };
+
+    QCOMPARE(run("", "Cancel"), QStringList{});
+    QCOMPARE(run("", "close"), QStringList{});
+    QCOMPARE(run("", "OK"), QStringList{"https://www.added.org/"});
+    QCOMPARE(f.field("LocationName"), QString("added.org"));
+    QCOMPARE(run("", "OK"), QStringList{"https://www.added.org/"}); // present: skipped
+    QCOMPARE(run("RDLIST", "Cancel"), QStringList{"https://www.added.org/"});
+    run("", "Cancel");
+    QCOMPARE(shownChoices, (QStringList{"BookMarks", "BookMarks", "BookMarks", "BookMarks",
+                                        "BookMarks", "Lists"}));
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+QTEST_MAIN(BookmarksTest)
+#include "tst_bookmarks.moc"
