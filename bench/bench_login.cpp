@@ -70,11 +70,13 @@ int main(int argc, char** argv) {
         Corvel1->LoadTileList2URLs(QString());
         rebuild.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("tiles_shown %d tiles\n", Corvel1->TileList2->Count());
+    std::printf("tiles_shown %d tiles, %d on a page of %dx%d\n", Corvel1->TileList2->Count(),
+                Corvel1->TileList2->TilesPerPage(), Corvel1->TileList2->viewport()->width(),
+                Corvel1->TileList2->viewport()->height());
     for (int run = 0; run < 20; ++run) {
         QElapsedTimer t;
         t.start();
-        Corvel1->TileList2->viewport()->repaint();
+        (void)Corvel1->TileList2->viewport()->grab(); // paints every visible tile
         paint.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(rebuild.begin(), rebuild.end());

@@ -107,6 +107,7 @@ namespace {
 template <class Add>
 void addFolderTiles(TClientDataSet* folders, const QString& parent, bool (*accepts)(const QString&),
                     const QString& icon, Add add) {
+    DisabledControls quiet(folders);
     folders->setFilter(QStringLiteral("[ParentFldr] = ") + TCorvel1::QuotedStr(parent));
     folders->setFiltered(true);
     for (folders->First(); !folders->Eof(); folders->Next()) {
@@ -194,6 +195,7 @@ QString recordIcon(const TField* field) {
 void TCorvel1::LoadTileList2URLs(const QString& group) {
     DETAIL_FLG = true;
     TClientDataSet* t = ClientDataSet2;
+    DisabledControls quiet(t); // a walk over every record: the editors catch up once
     {
         TileUpdate update(TileList2, false);
         if (URL_INDEX == QLatin1String("F")) {
@@ -220,6 +222,7 @@ void TCorvel1::LoadTileList2URLs(const QString& group) {
 void TCorvel1::LoadTileList3URLs(const QString& group) {
     DETAIL_FLG = true;
     TClientDataSet* t = ClientDataSet3;
+    DisabledControls quiet(t); // a walk over every record: the editors catch up once
     {
         TileUpdate update(TileList3, false);
         if (PAS_INDEX == QLatin1String("F")) {
@@ -247,6 +250,7 @@ void TCorvel1::LoadTileList4() {
     DETAIL_FLG = false;
     CMBLIST->clear();
     TClientDataSet* t = ClientDataSet4;
+    DisabledControls quiet(t);
     {
         TileUpdate update(TileList4, true);
         t->setFilter(QString());
@@ -267,6 +271,8 @@ void TCorvel1::LoadTileList4URLs() {
     TClientDataSet* lists = ClientDataSet4;
     TClientDataSet* pages = ClientDataSet5;
     {
+        DisabledControls quietLists(lists);
+        DisabledControls quietPages(pages);
         TileUpdate update(TileList4, false);
         for (lists->First(); !lists->Eof(); lists->Next()) {
             pages->setFilter(QStringLiteral("[ListName] = ") +
@@ -285,6 +291,7 @@ void TCorvel1::LoadTileList4URLs() {
 
 namespace {
 template <class Add> void addGroupTiles(TClientDataSet* groups, const QString& icon, Add add) {
+    DisabledControls quiet(groups);
     // Every group, in the order the group table holds them, unfiltered.
     for (groups->First(); !groups->Eof(); groups->Next())
         add(groups->Fields(2)->AsString(), groups->Fields(1)->AsString(), icon);
@@ -359,6 +366,7 @@ void addSearchTiles(TClientDataSet* t, const QString& viewCode, int word1, int w
         wordField = word2;
     if (wordField < 0)
         return;
+    DisabledControls quiet(t);
     t->setFilter(QString());
     t->setIndexFieldNames(t->Fields(wordField)->FieldName());
     QString last = QStringLiteral("#@#");

@@ -1319,12 +1319,15 @@ void TClientDataSet::assign(int field, const QVariant& value) {
     if (m_inNewRecord)
         return; // defaults of a new record are not a change
     m_modified = true;
-    emit fieldChanged(field);
-    emit recordDataChanged();
+    if (!deferNotify())
+        emit fieldChanged(field);
+    if (!deferNotify())
+        emit recordDataChanged();
 }
 
 void TClientDataSet::scrolled() {
-    emit currentChanged();
+    if (!deferNotify())
+        emit currentChanged();
     if (AfterScroll)
         AfterScroll(this);
 }
@@ -1382,9 +1385,12 @@ void TClientDataSet::Append() {
         }
         m_inNewRecord = false;
     }
-    emit stateChanged();
-    emit currentChanged();
-    emit recordDataChanged();
+    if (!deferNotify())
+        emit stateChanged();
+    if (!deferNotify())
+        emit currentChanged();
+    if (!deferNotify())
+        emit recordDataChanged();
     if (AfterScroll)
         AfterScroll(this);
 }
@@ -1408,7 +1414,8 @@ void TClientDataSet::Edit() {
         m_buf[size_t(f)] = m_store.cell(m_editSlot, f);
     m_modified = false;
     m_state = DataSetState::Edit;
-    emit stateChanged();
+    if (!deferNotify())
+        emit stateChanged();
 }
 
 void TClientDataSet::Post() {
@@ -1463,10 +1470,14 @@ void TClientDataSet::Post() {
             m_pos = std::clamp(inserting ? m_insertReturnPos : oldPos, 0, int(m_view.size()) - 1);
     }
     m_bof = m_eof = m_view.empty();
-    emit layoutChanged();
-    emit stateChanged();
-    emit currentChanged();
-    emit recordDataChanged();
+    if (!deferNotify())
+        emit layoutChanged();
+    if (!deferNotify())
+        emit stateChanged();
+    if (!deferNotify())
+        emit currentChanged();
+    if (!deferNotify())
+        emit recordDataChanged();
     if (AfterPost)
         AfterPost(this);
 }
@@ -1476,8 +1487,10 @@ void TClientDataSet::Cancel() {
         return;
     const bool wasInsert = m_state == DataSetState::Insert;
     discardEdit();
-    emit stateChanged();
-    emit recordDataChanged();
+    if (!deferNotify())
+        emit stateChanged();
+    if (!deferNotify())
+        emit recordDataChanged();
     if (wasInsert)
         scrolled();
 }
@@ -1527,9 +1540,12 @@ void TClientDataSet::Delete() {
     if (m_deadSlots > 1024 && m_deadSlots * 2 > int(m_rowIds.size()))
         compactStorage();
     if (wasEditing)
+        if (!deferNotify())
         emit stateChanged();
-    emit layoutChanged();
-    emit recordDataChanged();
+    if (!deferNotify())
+        emit layoutChanged();
+    if (!deferNotify())
+        emit recordDataChanged();
     scrolled();
     if (AfterDelete)
         AfterDelete(this);
@@ -1725,7 +1741,9 @@ void TClientDataSet::setIndexFieldNames(const QString& names) {
     m_indexFields = fields;
     if (Active()) {
         markViewDirty(false);
+        if (!deferNotify())
         emit layoutChanged();
+        if (!deferNotify())
         emit currentChanged();
     }
 }
@@ -1741,6 +1759,7 @@ void TClientDataSet::setFilter(const QString& text) {
     m_filter = filter->isEmpty() ? nullptr : filter;
     if (applies) {
         markViewDirty(true);
+        if (!deferNotify())
         emit layoutChanged();
         scrolled();
     }
@@ -1756,6 +1775,7 @@ void TClientDataSet::setFiltered(bool on) {
     m_filtered = on;
     if (Active()) {
         markViewDirty(true);
+        if (!deferNotify())
         emit layoutChanged();
         scrolled();
     }
@@ -1771,8 +1791,10 @@ void TClientDataSet::opened() {
     m_modified = false;
     m_pos = -1;
     markViewDirty(true);
-    emit layoutChanged();
-    emit stateChanged();
+    if (!deferNotify())
+        emit layoutChanged();
+    if (!deferNotify())
+        emit stateChanged();
     scrolled();
 }
 
@@ -1879,15 +1901,19 @@ void TClientDataSet::Close() {
         return;
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         discardEdit();
+        if (!deferNotify())
         emit stateChanged();
     }
     if (!m_fileName.isEmpty() && (m_pendingSave || !m_synced))
         SaveToFile(); // on failure the table stays open with its data
     clearData();
     m_state = DataSetState::Inactive;
-    emit layoutChanged();
-    emit stateChanged();
-    emit currentChanged();
+    if (!deferNotify())
+        emit layoutChanged();
+    if (!deferNotify())
+        emit stateChanged();
+    if (!deferNotify())
+        emit currentChanged();
 }
 
 void TClientDataSet::SaveToFile(const QString& path) {
@@ -2071,3 +2097,31 @@ void TClientDataSet::writeDelta(const QString& path) const {
         throw;
     }
 }
+
+bool TClientDataSet::deferNotify() {
+    if (m_controlsDisabled == 0)
+        return false;
+    m_notifyPending = true;
+    return true;
+}
+
+void TClientDataSet::DisableControls() { ++m_controlsDisabled; }
+
+void TClientDataSet::EnableControls() {
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
+        return;
+    if (!m_notifyPending)
+        return;
+    m_notifyPending = false;
+    // One catch-up for everything that changed while the controls were left alone.
+    emit layoutChanged();
+    emit stateChanged();
+    emit currentChanged();
+    emit recordDataChanged();
+}
+
+DisabledControls::DisabledControls(TClientDataSet* table) : m_table(table) {
+    m_table->DisableControls();
+}
+
+DisabledControls::~DisabledControls() { m_table->EnableControls(); }

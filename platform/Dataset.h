@@ -61,6 +61,18 @@ using LocateOptions = int;
 class TClientDataSet;
 class FilterExpr;
 
+// Keeps a table's linked controls still for the life of the object.
+class DisabledControls {
+public:
+    explicit DisabledControls(TClientDataSet* table);
+    ~DisabledControls();
+    DisabledControls(const DisabledControls&) = delete;
+    DisabledControls& operator=(const DisabledControls&) = delete;
+
+private:
+    TClientDataSet* m_table;
+};
+
 // One field of a table. Reads and writes go to the current record (the edit buffer while the
 // table is in Edit/Insert). Owned by its table; the pointer stays valid as long as the table
 // keeps the same definitions, across Close and Open.
@@ -201,6 +213,12 @@ public:
     TField* FieldByName(const QString& name) const; // raises for an unknown name
     TField* FindField(const QString& name) const;   // nullptr for an unknown name
 
+    // While disabled (calls nest), the linked controls are not told of moves and changes, so a
+    // walk over many records stays fast; enabling them again brings them up to date at once.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_controlsDisabled > 0; }
+
     bool Modified() const { return m_modified; } // the edit buffer was assigned to
     bool HasUnsavedChanges() const;              // posted changes not yet in the own file
 
@@ -243,6 +261,11 @@ private:
     int fieldIndex(const QString& name) const;
     QList<int> resolveIndex(const QString& names, const QList<FieldDef>& defs) const;
     void prepareView(const QList<FieldDef>& defs, QList<int>* indexFields) const;
+
+    // notifications
+    bool deferNotify(); // true (and remembered) while the controls are disabled
+    int m_controlsDisabled = 0;
+    bool m_notifyPending = false;
 
     // state
     void requireActive(const char* action) const;
