@@ -51,6 +51,7 @@ private slots:
     void grid_data();
     void grid();
     void linkDiesWithItsControl();
+    void disabledControlsCatchUpOnce();
 };
 
 void TstDataBinding::controlsFollowTheRecord() {
@@ -279,6 +280,25 @@ void TstDataBinding::linkDiesWithItsControl() {
     QCOMPARE(other.text(), QString("Ann"));
     delete table;
     QCOMPARE(other.text(), QString());
+}
+
+void TstDataBinding::disabledControlsCatchUpOnce() {
+    TClientDataSet ds;
+    fill(ds);
+    QLineEdit edit;
+    BindEdit(&edit, &ds, "Name");
+    QCOMPARE(edit.text(), QString("Ann"));
+    {
+        DisabledControls quiet(&ds);
+        {
+            DisabledControls nested(&ds);
+            for (ds.First(); !ds.Eof(); ds.Next())
+                ;
+        }
+        ds.Prior();
+        QCOMPARE(edit.text(), QString("Ann")); // still while disabled
+    }
+    QCOMPARE(edit.text(), QString("Bob")); // the record the walk ended on
 }
 
 QTEST_MAIN(TstDataBinding)
