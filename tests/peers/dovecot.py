@@ -5,9 +5,10 @@ Usage:
   dovecot.py start <dir> [--tls-port PORT] [--generate N]
   dovecot.py stop <dir>
 
-start  makes <dir> (certificates, configuration, one mailbox "alice" / "secret" holding the
-       fixture messages, or N generated messages with --generate), starts Dovecot and waits
-       until it answers. It prints, one per line:
+start  makes <dir> (certificates, configuration and two mailboxes, password "secret": "alice"
+       holding the fixture messages, or N generated messages with --generate, and "bob"
+       holding the fixture messages, for tests that delete), starts Dovecot and waits until
+       it answers. It prints, one per line:
            ports <plain port> <TLS port, 0 when none>
            base_dir <Dovecot's base_dir, holding master.pid>
            dir <dir>
@@ -22,7 +23,6 @@ Needs root: Dovecot gives the mailbox to uid/gid 65534 and port 995 is privilege
 """
 
 import os
-import shutil
 import signal
 import socket
 import subprocess
@@ -30,7 +30,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-USER, PASSWORD, MAIL_UID = "alice", "secret", 65534
+USERS, PASSWORD, MAIL_UID = ("alice", "bob"), "secret", 65534
 
 # The fixture messages, in mailbox order. Line ends are LF; Dovecot sends CRLF.
 ATTACHMENT = bytes(range(256)) * 4  # 1 KiB holding every byte value
@@ -178,6 +178,13 @@ userdb {{
   args = username_format=%u {d}/users
 }}
 mail_location = maildir:~/Maildir
+# No growing delay after a refused log-in: the tests refuse one on purpose. The auth process
+# finds the penalty socket closed to it and leaves the penalty off.
+service anvil {{
+  unix_listener anvil-auth-penalty {{
+    mode = 0
+  }}
+}}
 service pop3-login {{
   inet_listener pop3 {{
     address = 127.0.0.1
@@ -199,6 +206,19 @@ def wait_ready(port, timeout=10.0):
     return False
 
 
+def fill_mailbox(home, messages):
+    maildir = os.path.join(home, "Maildir")
+    for sub in ("new", "cur", "tmp"):
+        os.makedirs(os.path.join(maildir, sub), exist_ok=True)
+    # Dovecot numbers new mail by the time stamp in the file name.
+    for i, data in enumerate(messages, start=1):
+        write(os.path.join(maildir, "new", "%d.M%dP1.vantrel" % (1600000000 + i, i)), data)
+    for root, dirs, files in os.walk(home):
+        os.chown(root, MAIL_UID, MAIL_UID)
+        for f in files:
+            os.chown(os.path.join(root, f), MAIL_UID, MAIL_UID)
+
+
 def start(d, tls_port, generate):
     d = os.path.abspath(d)
     os.makedirs(d, exist_ok=True)
@@ -207,34 +227,31 @@ def start(d, tls_port, generate):
     # The mail processes run as 65534 and must reach the mailbox through these folders.
     os.chmod(d, 0o755)
     os.chmod(os.path.join(d, "mail"), 0o755)
-    subprocess.run([os.path.join(HERE, "make-test-ca.sh"), d], check=True)
+    subprocess.run(["/bin/sh", os.path.join(HERE, "make-test-ca.sh"), d], check=True)
 
-    maildir = os.path.join(d, "mail", USER, "Maildir")
-    for sub in ("new", "cur", "tmp"):
-        os.makedirs(os.path.join(maildir, sub), exist_ok=True)
-    if generate:
-        messages = [("%04d.eml" % i, generated_message(i)) for i in range(1, generate + 1)]
-    else:
-        messages = [(name, data if data is not None else attachment_message())
-                    for name, data in FIXTURES]
-    # Dovecot numbers new mail by the time stamp in the file name.
-    for i, (name, data) in enumerate(messages, start=1):
-        write(os.path.join(maildir, "new", "%d.M%dP1.vantrel" % (1600000000 + i, i)), data)
-        if not generate:
-            write(os.path.join(d, "fixtures", name), data)
-    for root, dirs, files in os.walk(os.path.join(d, "mail", USER)):
-        os.chown(root, MAIL_UID, MAIL_UID)
-        for f in files:
-            os.chown(os.path.join(root, f), MAIL_UID, MAIL_UID)
-    write(os.path.join(d, "users"), ("%s:{PLAIN}%s:%d:%d::%s\n" % (
-        USER, PASSWORD, MAIL_UID, MAIL_UID, os.path.join(d, "mail", USER))).encode())
+    fixtures = [(name, data if data is not None else attachment_message())
+                for name, data in FIXTURES]
+    for name, data in fixtures:
+        write(os.path.join(d, "fixtures", name), data)
+    for user in USERS:
+        if user == "alice" and generate:
+            messages = [generated_message(i) for i in range(1, generate + 1)]
+        else:
+            messages = [data for _, data in fixtures]
+        fill_mailbox(os.path.join(d, "mail", user), messages)
+    write(os.path.join(d, "users"), "".join(
+        "%s:{PLAIN}%s:%d:%d::%s\n" % (user, PASSWORD, MAIL_UID, MAIL_UID,
+                                      os.path.join(d, "mail", user))
+        for user in USERS).encode())
 
     plain_port = free_port()
     write(os.path.join(d, "dovecot.conf"), config(d, plain_port, tls_port).encode(), 0o600)
-    subprocess.run(["/usr/sbin/dovecot", "-c", os.path.join(d, "dovecot.conf")], check=True)
+    log = os.path.join(d, "log", "dovecot.log")
+    if subprocess.run(["/usr/sbin/dovecot", "-c", os.path.join(d, "dovecot.conf")]).returncode:
+        sys.exit("dovecot did not start (port %d in use?); see %s" % (tls_port, log))
     if not wait_ready(plain_port):
         stop(d)
-        sys.exit("dovecot did not answer; see " + os.path.join(d, "log", "dovecot.log"))
+        sys.exit("dovecot did not answer; see " + log)
     print("ports %d %d" % (plain_port, tls_port))
     print("base_dir %s" % os.path.join(d, "run"))
     print("dir %s" % d)

@@ -1,0 +1,157 @@
+// Header listing of a 1,000-message mailbox over POP3: our session against the curl command
+// line tool doing the same over one connection (log-in, STAT, TOP n 0 for every message,
+// QUIT). A private Dovecot on 127.0.0.1 (plain port only) holds the mailbox; it is started
+// and stopped here. Needs root, as the Dovecot peer does.
+// Usage: bench_pop3   prints: pop3_headers_1000_ms, curl_headers_1000_ms (medians of 3)
+
+#include "platform/MailMessage.h"
+#include "platform/Pop3Session.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kMessages = 1000;
+const char* const kUser = "alice";
+const char* const kPassword = "secret";
+
+QString peersScript() {
+    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
+    return (source.isEmpty() ? QStringLiteral(VANTREL_PEERS_DIR)
+                             : source + QStringLiteral("/tests/peers")) +
+           QStringLiteral("/dovecot.py");
+}
+
+bool runPeers(const QStringList& args, QByteArray* out = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{peersScript()} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Our session: connect, STAT, TOP n 0 for each message, QUIT. Returns the milliseconds, or
+// -1 on failure.
+double ourRun(int port) {
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        Pop3Session pop;
+        pop.connect(QStringLiteral("127.0.0.1"), port, QString::fromLatin1(kUser),
+                    QString::fromLatin1(kPassword));
+        const int count = pop.messageCount();
+        qint64 bytes = 0;
+        for (int n = 1; n <= count; ++n)
+            bytes += pop.headers(n).size();
+        pop.quit();
+        if (count != kMessages || bytes < count * 100) {
+            std::fprintf(stderr, "unexpected mailbox: %d messages, %lld bytes\n", count,
+                         static_cast<long long>(bytes));
+            return -1;
+        }
+    } catch (const MailError& e) {
+        std::fprintf(stderr, "pop3 session: %s\n", e.what());
+        return -1;
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The same with one curl invocation: a STAT without body, then one TOP per message, all
+// given as successive URLs so that curl reuses the connection.
+QString writeCurlConfig(const QString& folder, int port) {
+    const QString path = folder + QStringLiteral("/curl-top.conf");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray url = QStringLiteral("url = \"pop3://127.0.0.1:%1/\"\n").arg(port).toLatin1();
+    const QByteArray user = QByteArray("user = \"") + kUser + ":" + kPassword + "\"\n";
+    f.write(url + user + "request = \"STAT\"\nhead\noutput = \"/dev/null\"\n");
+    for (int n = 1; n <= kMessages; ++n) {
+        f.write("next\n" + url + user);
+        f.write(
+            QStringLiteral("request = \"TOP %1 0\"\noutput = \"/dev/null\"\n").arg(n).toLatin1());
+    }
+    return path;
+}
+
+// Milliseconds of one curl run, -1 on failure; connections counts the connections it opened.
+double curlRun(const QString& config, int* connections = nullptr) {
+    QProcess p;
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-K"), config};
+    if (connections)
+        args.prepend(QStringLiteral("-v"));
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral("curl"), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "curl: %s\n", p.readAllStandardError().right(500).constData());
+        return -1;
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (connections)
+        *connections = int(p.readAllStandardError().count("* Connected to "));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (::geteuid() != 0) {
+        std::fprintf(stderr, "bench_pop3 needs root: the Dovecot peer gives its mailbox to "
+                             "uid 65534.\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    QByteArray started;
+    if (!dir.isValid() ||
+        !runPeers({QStringLiteral("start"), dir.path(), QStringLiteral("--tls-port"),
+                   QStringLiteral("0"), QStringLiteral("--generate"), QString::number(kMessages)},
+                  &started))
+        return 1;
+    int port = 0;
+    for (const QByteArray& line : started.split('\n'))
+        if (line.startsWith("ports "))
+            port = line.split(' ').value(1).toInt();
+
+    int status = 1;
+    const QString config = writeCurlConfig(dir.path(), port);
+    int connections = 0;
+    // One run of each first: Dovecot builds its index of the mailbox on the first visit.
+    if (port > 0 && !config.isEmpty() && ourRun(port) >= 0 && curlRun(config, &connections) >= 0) {
+        if (connections != 1)
+            std::fprintf(stderr, "note: curl opened %d connections\n", connections);
+        std::vector<double> ours, theirs;
+        for (int i = 0; i < 3; ++i) {
+            ours.push_back(ourRun(port));
+            theirs.push_back(curlRun(config));
+        }
+        if (std::none_of(ours.begin(), ours.end(), [](double v) { return v < 0; }) &&
+            std::none_of(theirs.begin(), theirs.end(), [](double v) { return v < 0; })) {
+            std::printf("pop3_headers_1000_ms %.1f ms\n", median(ours));
+            std::printf("curl_headers_1000_ms %.1f ms\n", median(theirs));
+            std::fflush(stdout);
+            status = 0;
+        }
+    }
+    if (!runPeers({QStringLiteral("stop"), dir.path()}))
+        status = 1;
+    return status;
+}

@@ -1,0 +1,415 @@
+#include "platform/Pop3Session.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <curl/curl.h>
+#include <sys/socket.h>
+
+namespace {
+
+void ensureCurl() {
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw MailError(MailError::Kind::Connection,
+                        QStringLiteral("The network library could not be started."));
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+// Every reply line of the server reaches this callback (curl treats them as headers).
+size_t collectReplyLine(char* data, size_t size, size_t count, void* target) {
+    auto* lines = static_cast<QList<QByteArray>*>(target);
+    lines->append(QByteArray(data, qsizetype(size * count)).trimmed());
+    if (lines->size() > 64) // the log-in's capability list is the longest; keep the end
+        lines->removeFirst();
+    return size * count;
+}
+
+} // namespace
+
+struct Pop3Session::Impl {
+    CURL* curl = nullptr;
+    bool connected = false;
+    QString where; // "host:port" for messages
+    QString host;
+    QByteArray password; // only to keep it out of messages
+    Pop3Options options;
+    int count = 0; // the mailbox's message count, from the last STAT
+    QSet<int> deleted;
+    QByteArray body;
+    QList<QByteArray> replies;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Impl() { close(); }
+
+    // Drops the handle and with it the connection. curl would send QUIT on a connection it
+    // still holds and wait for the answer; the socket is shut first so that neither happens
+    // (quit() has sent its own QUIT by then, and after a failure nobody waits for a server
+    // that may have gone silent).
+    void close() {
+        if (curl) {
+            curl_socket_t socket = CURL_SOCKET_BAD;
+            if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+                socket != CURL_SOCKET_BAD)
+                ::shutdown(socket, SHUT_RDWR);
+            curl_easy_cleanup(curl);
+        }
+        curl = nullptr;
+        connected = false;
+        deleted.clear();
+    }
+
+    // The server's refusal ("-ERR ...") among the replies to the last command, if any. The
+    // text is for messages; it never holds our own password.
+    QString refusal() const {
+        for (const QByteArray& line : replies) {
+            if (line.startsWith("-ERR"))
+                return redacted(QString::fromUtf8(line));
+        }
+        return {};
+    }
+
+    QString lastReply() const {
+        return replies.isEmpty() ? QString() : redacted(QString::fromUtf8(replies.last()));
+    }
+
+    QString redacted(QString text) const {
+        if (!password.isEmpty())
+            text.replace(QString::fromUtf8(password), QStringLiteral("***"));
+        return text;
+    }
+
+    MailError errorFor(CURLcode code) const {
+        using K = MailError::Kind;
+        if (code == CURLE_LOGIN_DENIED)
+            return MailError(K::LoginRefused,
+                             QStringLiteral("Log-in to the mail server %1 failed: the server "
+                                            "refused the user name or password.")
+                                 .arg(where));
+        if (const QString refused = refusal(); !refused.isEmpty())
+            return MailError(K::Protocol, QStringLiteral("The mail server %1 refused the "
+                                                         "request: %2")
+                                              .arg(where, refused));
+        switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return MailError(
+                K::Connection,
+                QStringLiteral("The mail server \"%1\" could not be found.").arg(host));
+        case CURLE_COULDNT_CONNECT:
+            return MailError(K::Connection,
+                             QStringLiteral("The mail server %1 could not be reached: the "
+                                            "connection was refused.")
+                                 .arg(where));
+        case CURLE_OPERATION_TIMEDOUT:
+            return MailError(
+                K::Timeout,
+                QStringLiteral("The mail server %1 did not answer in time.").arg(where));
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return MailError(K::Certificate,
+                             QStringLiteral("The certificate of the mail server %1 could not be "
+                                            "verified; the connection was not made.")
+                                 .arg(where));
+        case CURLE_SSL_CACERT_BADFILE:
+            return MailError(K::Certificate,
+                             options.caFile.isEmpty()
+                                 ? QStringLiteral("The system's trusted certificates could not "
+                                                  "be read.")
+                                 : QStringLiteral("The certificate file \"%1\" could not be "
+                                                  "read.")
+                                       .arg(options.caFile));
+        case CURLE_SSL_CONNECT_ERROR:
+            return MailError(K::Connection,
+                             QStringLiteral("A secure connection to the mail server %1 could not "
+                                            "be made.")
+                                 .arg(where));
+        case CURLE_WEIRD_SERVER_REPLY:
+            return MailError(K::Protocol,
+                             QStringLiteral("The reply of the mail server %1 could not be "
+                                            "understood.")
+                                 .arg(where));
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return MailError(
+                K::ConnectionLost,
+                QStringLiteral("The connection to the mail server %1 was lost.").arg(where));
+        default:
+            break;
+        }
+        const QString detail =
+            redacted(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
+        return MailError(K::Protocol,
+                         QStringLiteral("Mail server %1: %2").arg(where, detail.trimmed()));
+    }
+
+    // Whether the connection curl keeps for us is still open. A reply curl took as complete
+    // while the server had in fact closed the connection (curl ends a POP3 transfer at the
+    // end of the stream as well as at the terminating line) shows up here as end of stream.
+    bool socketOpen() const {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+            socket == CURL_SOCKET_BAD)
+            return false;
+        char byte;
+        const ssize_t got = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 0)
+            return false;
+        return got > 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+
+    [[noreturn]] void fail(const MailError& error) {
+        close();
+        throw error;
+    }
+
+    // Sends one command; withBody says whether a multi-line reply follows the status line.
+    void run(const char* command, bool withBody, bool loggingIn = false) {
+        if (!curl || (!connected && !loggingIn))
+            throw MailError(MailError::Kind::NotConnected,
+                            QStringLiteral("There is no open connection to the mail server."));
+        if (!loggingIn && !socketOpen())
+            fail(MailError(
+                MailError::Kind::ConnectionLost,
+                QStringLiteral("The connection to the mail server %1 was lost.").arg(where)));
+        long timeout = options.transferTimeoutMs;
+        if (loggingIn)
+            timeout += options.connectTimeoutMs;
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
+        curl_easy_setopt(curl, CURLOPT_NOBODY, withBody ? 0L : 1L);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
+        body.clear();
+        replies.clear();
+        errorText[0] = 0;
+        const CURLcode code = curl_easy_perform(curl);
+        if (code != CURLE_OK)
+            fail(errorFor(code));
+        // curl opens a new connection by itself when the old one died between two commands;
+        // the mailbox numbering and the deletion marks belong to the old one, so that is an
+        // error too.
+        long connects = 0;
+        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+        if (!loggingIn && connects > 0)
+            fail(MailError(
+                MailError::Kind::ConnectionLost,
+                QStringLiteral("The connection to the mail server %1 was lost.").arg(where)));
+        if (withBody && !socketOpen())
+            fail(MailError(MailError::Kind::ConnectionLost,
+                           QStringLiteral("The connection to the mail server %1 was lost while "
+                                          "a reply was being received.")
+                               .arg(where)));
+    }
+
+    Pop3Status parseStatus() {
+        // "+OK <count> <octets>"
+        const QList<QByteArray> words =
+            replies.isEmpty() ? QList<QByteArray>() : replies.last().simplified().split(' ');
+        bool countOk = false, octetsOk = false;
+        Pop3Status s;
+        if (words.size() >= 3 && words[0] == "+OK") {
+            s.count = words[1].toInt(&countOk);
+            s.octets = words[2].toLongLong(&octetsOk);
+        }
+        if (!countOk || !octetsOk || s.count < 0)
+            fail(MailError(MailError::Kind::Protocol,
+                           QStringLiteral("The mail server %1 gave a message count that could "
+                                          "not be understood: %2")
+                               .arg(where, lastReply())));
+        return s;
+    }
+
+    void checkNumber(int n) const {
+        if (!connected)
+            throw MailError(MailError::Kind::NotConnected,
+                            QStringLiteral("There is no open connection to the mail server."));
+        if (n < 1 || n > count)
+            throw MailError(
+                MailError::Kind::NoSuchMessage,
+                QStringLiteral("There is no message number %1 on the mail server.").arg(n));
+        if (deleted.contains(n))
+            throw MailError(MailError::Kind::NoSuchMessage,
+                            QStringLiteral("Message number %1 is marked for deletion.").arg(n));
+    }
+
+    // The "<number> <word>" lines of LIST and UIDL.
+    QList<std::pair<int, QByteArray>> numberedLines(const char* command) {
+        QList<std::pair<int, QByteArray>> out;
+        for (const QByteArray& line : body.split('\n')) {
+            const QByteArray t = line.trimmed();
+            if (t.isEmpty())
+                continue;
+            const QList<QByteArray> words = t.simplified().split(' ');
+            bool ok = false;
+            const int number = words.size() == 2 ? words[0].toInt(&ok) : 0;
+            if (!ok)
+                fail(MailError(MailError::Kind::Protocol,
+                               QStringLiteral("The mail server %1 gave a %2 reply that could not "
+                                              "be understood.")
+                                   .arg(where, QString::fromLatin1(command))));
+            out.append({number, words[1]});
+        }
+        return out;
+    }
+};
+
+Pop3Session::Pop3Session() : d(std::make_unique<Impl>()) {}
+
+Pop3Session::~Pop3Session() {
+    try {
+        quit();
+    } catch (const MailError&) {
+    }
+}
+
+void Pop3Session::connect(const QString& host, int port, const QString& user,
+                          const QString& password, const Pop3Options& options) {
+    if (isConnected()) {
+        try {
+            quit();
+        } catch (const MailError&) {
+            // The old connection is over either way; the new one is what was asked for.
+        }
+    }
+    d->close();
+    if (host.trimmed().isEmpty())
+        throw MailError(MailError::Kind::Connection, QStringLiteral("No mail server is set."));
+    if (port < 1 || port > 65535)
+        throw MailError(MailError::Kind::Connection,
+                        QStringLiteral("The port %1 of the mail server is not valid.").arg(port));
+    if (!options.caFile.isEmpty() && !QFileInfo(options.caFile).isReadable())
+        throw MailError(
+            MailError::Kind::Certificate,
+            QStringLiteral("The certificate file \"%1\" could not be read.").arg(options.caFile));
+    ensureCurl();
+
+    d->host = host.trimmed();
+    d->where = QStringLiteral("%1:%2").arg(d->host).arg(port);
+    d->password = password.toUtf8();
+    d->options = options;
+    d->options.connectTimeoutMs = std::max(1, options.connectTimeoutMs);
+    d->options.transferTimeoutMs = std::max(1, options.transferTimeoutMs);
+    d->count = 0;
+
+    const QString hostPart = d->host.contains(QLatin1Char(':'))
+                                 ? QLatin1Char('[') + d->host + QLatin1Char(']')
+                                 : d->host;
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3/")
+            .arg(port == 995 ? QStringLiteral("pop3s") : QStringLiteral("pop3"), hostPart)
+            .arg(port)
+            .toUtf8();
+    d->curl = curl_easy_init();
+    if (!d->curl)
+        throw MailError(MailError::Kind::Connection,
+                        QStringLiteral("The network library could not be started."));
+    CURL* c = d->curl;
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, d->password.constData());
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_NONE)); // 995 is TLS from the start
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.toLocal8Bit().constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(d->options.connectTimeoutMs));
+    // Bounds the wait for the reply to the QUIT that curl sends when it closes a connection.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     long((d->options.transferTimeoutMs + 999) / 1000));
+    curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &d->body);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectReplyLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &d->replies);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->errorText);
+
+    // The first command opens the connection and logs in; STAT also gives the mailbox size.
+    d->run("STAT", false, true);
+    d->count = d->parseStatus().count;
+    d->connected = true;
+}
+
+bool Pop3Session::isConnected() const {
+    return d->connected;
+}
+
+void Pop3Session::noop() {
+    d->run("NOOP", false);
+}
+
+Pop3Status Pop3Session::status() {
+    d->run("STAT", false);
+    const Pop3Status s = d->parseStatus();
+    d->count = s.count;
+    return s;
+}
+
+int Pop3Session::messageCount() {
+    return status().count;
+}
+
+QByteArray Pop3Session::headers(int n) {
+    d->checkNumber(n);
+    d->run(QStringLiteral("TOP %1 0").arg(n).toLatin1().constData(), true);
+    return d->body;
+}
+
+QByteArray Pop3Session::retrieve(int n) {
+    d->checkNumber(n);
+    d->run(QStringLiteral("RETR %1").arg(n).toLatin1().constData(), true);
+    return d->body;
+}
+
+QList<Pop3Listing> Pop3Session::list() {
+    d->run("LIST", true);
+    QList<Pop3Listing> out;
+    for (const auto& [number, size] : d->numberedLines("LIST")) {
+        bool ok = false;
+        const qint64 octets = size.toLongLong(&ok);
+        if (!ok)
+            d->fail(MailError(MailError::Kind::Protocol,
+                              QStringLiteral("The mail server %1 gave a LIST reply that could "
+                                             "not be understood.")
+                                  .arg(d->where)));
+        out.append({number, octets});
+    }
+    return out;
+}
+
+QList<Pop3UniqueId> Pop3Session::uidl() {
+    d->run("UIDL", true);
+    QList<Pop3UniqueId> out;
+    for (const auto& [number, uid] : d->numberedLines("UIDL"))
+        out.append({number, QString::fromLatin1(uid)});
+    return out;
+}
+
+void Pop3Session::remove(int n) {
+    d->checkNumber(n);
+    d->run(QStringLiteral("DELE %1").arg(n).toLatin1().constData(), false);
+    d->deleted.insert(n);
+}
+
+void Pop3Session::quit() {
+    if (!d->connected) {
+        d->close();
+        return;
+    }
+    const bool deletionsPending = !d->deleted.isEmpty();
+    try {
+        d->run("QUIT", false);
+    } catch (const MailError& e) {
+        // A connection that ended by itself has nothing left to lose, unless deletions were
+        // waiting for this QUIT: the server drops them.
+        if (deletionsPending)
+            throw MailError(e.kind(),
+                            e.message() + QStringLiteral(" The messages marked for deletion "
+                                                         "were not deleted."));
+    }
+    d->close();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A POP3 conversation with one mail server over one connection, on libcurl.
+//
+// Port 995 means implicit TLS (pop3s); any other port a plain connection. The server's
+// certificate and host name are always checked. Every call is bounded by the timeouts in
+// Pop3Options; every failure throws MailError with a message for the user (never holding the
+// password). A command asked for after a failure or after quit() throws NotConnected: the
+// caller connects again.
+//
+// Message numbers are those of this connection's mailbox (1 to the count). Numbers outside
+// it, and messages marked for deletion, are refused here without asking the server.
+
+#include "platform/MailMessage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+struct Pop3Options {
+    QString caFile;                // trusted authorities (PEM file); empty = the system's
+    int connectTimeoutMs = 15000;  // reaching the server, TLS handshake and log-in
+    int transferTimeoutMs = 60000; // any one command with its whole reply
+};
+
+struct Pop3Status {
+    int count = 0;     // messages in the mailbox
+    qint64 octets = 0; // their total size
+};
+
+struct Pop3Listing {
+    int number = 0;
+    qint64 octets = 0;
+};
+
+struct Pop3UniqueId {
+    int number = 0;
+    QString uid;
+};
+
+class Pop3Session {
+public:
+    Pop3Session();
+    // Ends an open connection as quit() does, without throwing.
+    ~Pop3Session();
+    Pop3Session(const Pop3Session&) = delete;
+    Pop3Session& operator=(const Pop3Session&) = delete;
+
+    // Connects and logs in. An open connection is ended first (with quit(); its errors do not
+    // stop the new connection).
+    void connect(const QString& host, int port, const QString& user, const QString& password,
+                 const Pop3Options& options = {});
+    // Whether the session holds a logged-in connection; one the server has closed since the
+    // last command counts until the next command finds out.
+    bool isConnected() const;
+
+    void noop();                // keep-alive
+    Pop3Status status();        // STAT
+    int messageCount();         // STAT's count
+    QByteArray headers(int n);  // TOP n 0: the header block of message n, raw
+    QByteArray retrieve(int n); // RETR n: the whole message n, raw
+    QList<Pop3Listing> list();  // LIST
+    QList<Pop3UniqueId> uidl(); // UIDL
+    // DELE n: marks message n; the server removes it when the connection ends with quit().
+    void remove(int n);
+    // QUIT: the server carries out the deletions and the connection closes. Throws only when
+    // deletions were marked and the server did not confirm them (a refusal or a connection
+    // that had already ended); does nothing when not connected.
+    void quit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,333 @@
+// The mail message object without a server: reading real-world encodings, surviving damaged
+// input, writing a message that reads back the same, and keeping attachment names inside the
+// folder they are saved into.
+
+#include "platform/MailMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "name:size" for each attachment, in order.
+QStringList attachmentSummary(const MailMessage& m) {
+    QStringList out;
+    for (const MailPart& p : m.attachments())
+        out.append(QStringLiteral("%1:%2").arg(p.fileName).arg(p.size()));
+    return out;
+}
+
+} // namespace
+
+class TestMailMessage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void damaged_data();
+    void damaged();
+    void addressList_data();
+    void addressList();
+    void buildThenParse();
+    void saveAttachmentStaysInFolder();
+    void missingAttachmentFile();
+};
+
+void TestMailMessage::parse_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("fromName");
+    QTest::addColumn<QString>("fromAddress");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("attachments");
+
+    QTest::newRow("plain us-ascii") << QByteArray("From: Ann <ann@example.com>\n"
+                                                  "Subject: Hi\n\n"
+                                                  "Line one\r\nLine two\r\n")
+                                    << "Ann"
+                                    << "ann@example.com"
+                                    << "Hi"
+                                    << "Line one\nLine two\n"
+                                    << QStringList();
+    QTest::newRow("encoded words, latin-1 quoted-printable")
+        << QByteArray("From: =?ISO-8859-1?Q?Ren=E9?= <r@example.com>\n"
+                      "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?= =?UTF-8?B?IGF1cyBLw7Zsbg==?=\n"
+                      "MIME-Version: 1.0\n"
+                      "Content-Type: text/plain; charset=iso-8859-1\n"
+                      "Content-Transfer-Encoding: quoted-printable\n\n"
+                      "Ch=E8re amie, un=\n mot coup=E9.\n")
+        << QStringLiteral("René") << "r@example.com" << QStringLiteral("Grüße aus Köln")
+        << QStringLiteral("Chère amie, un mot coupé.\n") << QStringList();
+    QTest::newRow("base64 utf-8 body")
+        << QByteArray("From: b@example.com\nSubject: b64\nMIME-Version: 1.0\n"
+                      "Content-Type: text/plain; charset=utf-8\n"
+                      "Content-Transfer-Encoding: base64\n\n"
+                      "w4ljaGVjIGV0IG1hdCDimZ8K\n")
+        << ""
+        << "b@example.com"
+        << "b64" << QStringLiteral("Échec et mat ♟\n") << QStringList();
+    QTest::newRow("windows-1252 body")
+        << QByteArray("From: w@example.com\nSubject: cp\nMIME-Version: 1.0\n"
+                      "Content-Type: text/plain; charset=windows-1252\n"
+                      "Content-Transfer-Encoding: 8bit\n\n"
+                      "\x93quoted\x94 \x80 5\n")
+        << ""
+        << "w@example.com"
+        << "cp" << QStringLiteral("“quoted” € 5\n") << QStringList();
+    QTest::newRow("alternative chooses plain")
+        << QByteArray("From: a@example.com\nSubject: alt\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/alternative; boundary=XX\n\n"
+                      "--XX\nContent-Type: text/html\n\n<p>html</p>\n"
+                      "--XX\nContent-Type: text/plain\n\nplain\n--XX--\n")
+        << ""
+        << "a@example.com"
+        << "alt"
+        << "plain" << QStringList();
+    QTest::newRow("html only")
+        << QByteArray("From: h@example.com\nSubject: html\nMIME-Version: 1.0\n"
+                      "Content-Type: text/html; charset=utf-8\n\n<p>only html</p>\n")
+        << ""
+        << "h@example.com"
+        << "html"
+        << "<p>only html</p>\n"
+        << QStringList();
+    QTest::newRow("attachments: RFC 2231 continuation, encoded word, no name")
+        << QByteArray("From: f@example.com\nSubject: files\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=B\n\n"
+                      "--B\nContent-Type: text/plain\n\nsee files\n"
+                      "--B\nContent-Type: application/pdf\n"
+                      "Content-Disposition: attachment;\n"
+                      " filename*0*=UTF-8''Rapport%20annuel%20;\n filename*1*=%C3%A9t%C3%A9.pdf\n"
+                      "Content-Transfer-Encoding: base64\n\nAAECAw==\n"
+                      "--B\nContent-Type: text/plain; name=\"=?UTF-8?B?w6l0w6kudHh0?=\"\n"
+                      "Content-Disposition: attachment\n\nabc\n"
+                      "--B\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+                      "iVBORw==\n--B--\n")
+        << ""
+        << "f@example.com"
+        << "files"
+        << "see files"
+        << QStringList{QStringLiteral("Rapport annuel été.pdf:4"), QStringLiteral("été.txt:3"),
+                       QStringLiteral("attachment-3.png:4")};
+    QTest::newRow("attachment names lose their folders")
+        << QByteArray("From: x@example.com\nSubject: paths\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=B\n\n"
+                      "--B\nContent-Type: text/plain\n\nbody\n"
+                      "--B\nContent-Type: application/octet-stream\n"
+                      "Content-Disposition: attachment; filename=\"../../etc/passwd\"\n\nx\n"
+                      "--B\nContent-Type: application/octet-stream\n"
+                      "Content-Disposition: attachment; filename=\"C:\\\\Windows\\\\evil.exe\"\n\n"
+                      "y\n"
+                      "--B\nContent-Type: application/octet-stream\n"
+                      "Content-Disposition: attachment; filename=\"..\"\n\nz\n--B--\n")
+        << ""
+        << "x@example.com"
+        << "paths"
+        << "body" << QStringList{"passwd:1", "evil.exe:1", "attachment:1"};
+}
+
+void TestMailMessage::parse() {
+    QFETCH(QByteArray, raw);
+    const MailMessage m = MailMessage::parse(raw);
+    QFETCH(QString, fromName);
+    QFETCH(QString, fromAddress);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QStringList, attachments);
+    QCOMPARE(m.from().name, fromName);
+    QCOMPARE(m.from().address, fromAddress);
+    QCOMPARE(m.subject(), subject);
+    QCOMPARE(m.textBody(), body);
+    QCOMPARE(attachmentSummary(m), attachments);
+}
+
+void TestMailMessage::damaged_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("subject"); // expected subject; "!" = MailError expected
+    QTest::addColumn<QString>("bodyStart");
+
+    QTest::newRow("empty") << QByteArray() << "!"
+                           << "";
+    QTest::newRow("only blank lines") << QByteArray("\r\n\r\n") << "!"
+                                      << "";
+    QTest::newRow("binary noise") << QByteArray("\x00\xff\xfe\x01garbage\x00\n\x80\x81", 16) << "!"
+                                  << "";
+    QTest::newRow("missing closing boundary")
+        << QByteArray("Subject: cut\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=B\n\n"
+                      "--B\nContent-Type: text/plain\n\nstill here\n"
+                      "--B\nContent-Type: application/octet-stream\n"
+                      "Content-Disposition: attachment; filename=a.bin\n"
+                      "Content-Transfer-Encoding: base64\n\nAAEC")
+        << "cut"
+        << "still here";
+    QTest::newRow("broken encoded word and date")
+        << QByteArray("Subject: =?UTF-8?Q?never_closed\nDate: the day after tomorrow\n\nbody\n")
+        << "=?UTF-8?Q?never_closed"
+        << "body";
+    QTest::newRow("unknown charset")
+        << QByteArray("Subject: cs\nMIME-Version: 1.0\n"
+                      "Content-Type: text/plain; charset=x-no-such-charset\n\ncaf\xe9\n")
+        << "cs" << QStringLiteral("café");
+    QTest::newRow("multipart without boundary")
+        << QByteArray("Subject: nb\nMIME-Version: 1.0\nContent-Type: multipart/mixed\n\ntext\n")
+        << "nb"
+        << "text";
+}
+
+void TestMailMessage::damaged() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, subject);
+    QFETCH(QString, bodyStart);
+    if (subject == QLatin1String("!")) {
+        try {
+            MailMessage::parse(raw);
+            QFAIL("no error for a message that holds nothing");
+        } catch (const MailError& e) {
+            QCOMPARE(e.kind(), MailError::Kind::Format);
+        }
+        return;
+    }
+    const MailMessage m = MailMessage::parse(raw);
+    QCOMPARE(m.subject(), subject);
+    QVERIFY2(m.textBody().startsWith(bodyStart), qPrintable(m.textBody()));
+    if (QByteArray(QTest::currentDataTag()).startsWith("broken")) {
+        QVERIFY(!m.date().isValid());
+        QCOMPARE(m.dateText(), QStringLiteral("the day after tomorrow"));
+    }
+}
+
+void TestMailMessage::addressList_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("addresses"); // "name|address"
+
+    QTest::newRow("semicolons") << "a@x.org; b@y.org" << QStringList{"|a@x.org", "|b@y.org"};
+    QTest::newRow("commas") << "a@x.org,b@y.org" << QStringList{"|a@x.org", "|b@y.org"};
+    QTest::newRow("separators inside a quoted name")
+        << "\"Doe; John, Jr\" <j@x.org>; k@y.org"
+        << QStringList{"Doe; John, Jr|j@x.org", "|k@y.org"};
+    QTest::newRow("empty pieces dropped") << " ; ;a@x.org;; " << QStringList{"|a@x.org"};
+    QTest::newRow("encoded name") << "=?UTF-8?B?Sm9zw6k=?= <jose@x.org>"
+                                  << QStringList{QStringLiteral("José|jose@x.org")};
+    QTest::newRow("empty") << "" << QStringList();
+}
+
+void TestMailMessage::addressList() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, addresses);
+    QStringList got;
+    for (const MailAddress& a : MailMessage::parseAddressList(text))
+        got.append(a.name + QLatin1Char('|') + a.address);
+    QCOMPARE(got, addresses);
+}
+
+void TestMailMessage::buildThenParse() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i)
+        binary.append(char(i * 7 % 256));
+    const QString file = dir.filePath(QStringLiteral("données.bin"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(binary);
+    }
+
+    MailMessage out;
+    out.setFrom(QStringLiteral("Zoë Writer <zoe@example.com>"));
+    out.setTo(QStringLiteral("a@example.org; \"Last, First\" <b@example.org>"));
+    out.setCc(QStringLiteral("c@example.net"));
+    out.setSubject(QStringLiteral("Überweisung – März"));
+    out.setDate(QDateTime(QDate(2021, 3, 5), QTime(14, 7, 9), QTimeZone(3600)));
+    const QString body = QStringLiteral("Grüße,\n.a line with a leading dot\nFrom the start\n") +
+                         QString(120, QLatin1Char('x')) + QStringLiteral("\nEnd\n");
+    out.setTextBody(body);
+    out.addAttachmentFile(file);
+    out.addAttachment(QStringLiteral("notes.txt"), "plain notes\n", QStringLiteral("text/plain"));
+
+    const QByteArray raw = out.toBytes();
+    // Mail is 7-bit with CRLF line ends and lines of at most 998 characters.
+    for (char c : raw)
+        QVERIFY2(uchar(c) < 128, "8-bit byte in the written message");
+    QVERIFY(!raw.contains("\r\r"));
+    QCOMPARE(raw.count("\n"), raw.count("\r\n"));
+    for (const QByteArray& line : raw.split('\n'))
+        QVERIFY(line.size() <= 999);
+
+    const MailMessage in = MailMessage::parse(raw);
+    QCOMPARE(in.from(), out.from());
+    QCOMPARE(in.from().name, QStringLiteral("Zoë Writer"));
+    QCOMPARE(in.to(), out.to());
+    QCOMPARE(in.to().size(), 2);
+    QCOMPARE(in.cc(), out.cc());
+    QCOMPARE(in.subject(), out.subject());
+    QCOMPARE(in.date(), out.date());
+    QVERIFY(!in.messageId().isEmpty());
+    QCOMPARE(in.textBody(), body);
+    QCOMPARE(attachmentSummary(in),
+             (QStringList{QStringLiteral("données.bin:3000"), QStringLiteral("notes.txt:12")}));
+    QCOMPARE(in.attachments()[0].data, binary);
+
+    // A received message forwarded: the body is replaced, the attachments travel along.
+    MailMessage forward = in;
+    forward.clearBody();
+    forward.setTextBody(QStringLiteral("See below"));
+    const MailMessage again = MailMessage::parse(forward.toBytes());
+    QCOMPARE(again.textBody(), QStringLiteral("See below"));
+    QCOMPARE(attachmentSummary(again), attachmentSummary(in));
+}
+
+void TestMailMessage::saveAttachmentStaysInFolder() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("EMailAttm"));
+    QVERIFY(QDir().mkpath(folder));
+
+    MailMessage m;
+    m.addAttachment(QStringLiteral("../../escape.txt"), "payload");
+    m.addAttachment(QStringLiteral("linked.txt"), "other");
+    QCOMPARE(m.attachments()[0].fileName, QStringLiteral("escape.txt"));
+
+    const QString written = m.saveAttachment(0, folder);
+    QCOMPARE(written, QDir(folder).filePath(QStringLiteral("escape.txt")));
+    QCOMPARE(readFile(written), QByteArray("payload"));
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("escape.txt"))));
+
+    // A link waiting in the folder under the attachment's name is not written through.
+    const QString outside = root.filePath(QStringLiteral("outside.txt"));
+    {
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("untouched");
+    }
+    QVERIFY(QFile::link(outside, QDir(folder).filePath(QStringLiteral("linked.txt"))));
+    QVERIFY_THROWS_EXCEPTION(MailError, m.saveAttachment(1, folder));
+    QCOMPARE(readFile(outside), QByteArray("untouched"));
+
+    QVERIFY_THROWS_EXCEPTION(MailError, m.saveAttachment(2, folder));
+    QVERIFY_THROWS_EXCEPTION(MailError, m.saveAttachment(0, root.filePath("no-such-folder")));
+}
+
+void TestMailMessage::missingAttachmentFile() {
+    MailMessage m;
+    try {
+        m.addAttachmentFile(QStringLiteral("/nonexistent/folder/file.pdf"));
+        QFAIL("a missing file was attached");
+    } catch (const MailError& e) {
+        QCOMPARE(e.kind(), MailError::Kind::File);
+        QVERIFY(e.message().contains(QStringLiteral("file.pdf")));
+    }
+    QCOMPARE(m.attachmentCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestMailMessage)
+#include "tst_mailmessage.moc"
