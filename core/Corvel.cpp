@@ -155,6 +155,9 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectTileLists();
     ConnectBookmarks();
     ConnectNavigation();
+    ConnectLists();
+    ConnectPasswords();
+    ConnectMail();
 
     FormCreate();
     Timer1->start();

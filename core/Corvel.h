@@ -5,6 +5,7 @@
 #include "ui_Corvel.h"
 
 #include "platform/Dataset.h"
+#include "platform/Pop3Session.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -275,6 +276,78 @@ private:
 public:
     // ---- end of the bookmarks and page fetch block ------------------------------------------
 
+    // ---- Site passwords, and what the bookmark and password tabs share ---------------------
+    // Drops, the editor's buttons, the new-record and before-post steps, the record change.
+    void ConnectPasswords();
+    void AddDragDropToPassURLs(const QMimeData* data);
+    bool ChkURLInPassDatabase(const QString& url);
+    void AddURLToPassDatabase(const QString& url);
+    void ClientDataSet3NewRecord(TClientDataSet* table);
+    void ClientDataSet3BeforePost(TClientDataSet* table);
+    void Edit31Change();
+    void PassRecordChange();
+    void Edit14DblClick();
+    void TPAddBtnClick();
+    void TPPassBtnClick();
+    void TPSaveBtnClick();
+    void TPDelBtnClick();
+    void TPUndoBtnClick();
+    void TPIconBtnClick();
+    void TPPriorBtnClick();
+    void TPNextBtnClick();
+    // Made with the tab's editor: stepping through the site passwords.
+    QToolButton* TPPriorBtn = nullptr;
+    QToolButton* TPNextBtn = nullptr;
+
+    // An entry the program will not store; its text is the warning the user sees.
+    class EntryRefused : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+private:
+    // What the steps shared by the bookmark and password tabs need of a tab: its table, the
+    // editor's boxes, its folder list and the positions of its fields.
+    struct RecordTab {
+        TClientDataSet* table;
+        QComboBox* groupBox;
+        QComboBox* priorityBox;
+        QListWidget* folderList;
+        int (TCorvel1::*folderInfo)(const QString&); // a folder-list entry's place in LISTPTFLDR
+        int name;                                    // named by the delete question
+        int icon, group, priority, parentFolder, folder, folderId, lastUpdated;
+    };
+    RecordTab BookmarkTab();
+    RecordTab PasswordTab();
+    // Runs a handler of a record tab: a refused entry is shown as a warning, any other error
+    // goes to the error reporter.
+    void RunTabHandler(const std::function<void()>& handler);
+    // Makes a control a drop target for links: the drag is taken as a link, the drop handed on.
+    void AcceptLinkDrops(QWidget* target, std::function<void(const QMimeData*)> drop);
+    // Calls changed whenever the text of edit changes, also when its data-binding link shows
+    // another record.
+    void WatchRecordChange(QLineEdit* edit, TClientDataSet* table, std::function<void()> changed);
+    // Adds the URLs of a drop that present does not find: the file names, or else the text.
+    void AddDroppedURLs(const QMimeData* data, const std::function<bool(const QString&)>& present,
+                        const std::function<void(const QString&)>& add);
+    // Posts the record just filled, saves the table, rebuilds the tiles and leaves the new
+    // record open in edit.
+    void SaveAddedRecord(const RecordTab& tab, const std::function<void()>& reloadTiles);
+    // The before-post steps both tabs take: group and priority from the editor's boxes, the
+    // default icon, the folder from the folder list and the time of the post.
+    void CompleteRecord(const RecordTab& tab);
+    // Selects the current record's folder in the tab's folder list.
+    void ShowRecordFolder(const RecordTab& tab);
+    // Asks before deleting the current record and deletes that record only on Yes.
+    void DeleteAskedRecord(const RecordTab& tab);
+    // The picked icon file (nothing on cancel) into the icon field of the record in edit.
+    void ChooseRecordIcon(const RecordTab& tab, const QString& filter);
+    // Puts table on the record with this ID unless it is there already; false when it is gone.
+    static bool BackToRecord(TClientDataSet* table, const QVariant& id);
+
+public:
+    // ---- end of the site passwords block ---------------------------------------------------
+
     // Tile navigation and the sort menus.
     void ConnectNavigation();
     void TileList2TileClick(int tile);
@@ -307,11 +380,118 @@ public:
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
 
+    // ---- Lists tab: the list editor, its pages, running a list and the schedule ------------
+    // Connects the editor's buttons, drops, focus marks and the two list timers.
+    void ConnectLists();
+    void TLAddBtnClick();
+    void TLEditBtnClick();
+    void TLSaveBtnClick();
+    void TLDelBtnClick();
+    void TLUndoBtnClick();
+    void TLIconBtnClick();
+    void TLNextBtnClick();
+    void TLPriorBtnClick();
+    void TLRunBtnClick();
+    void ClientDataSet4NewRecord(TClientDataSet* table);
+    void ClientDataSet4BeforePost(TClientDataSet* table);
+    void ClientDataSet4AfterPost(TClientDataSet* table);
+    void Edit29Change();
+    void Edit29Exit();
+    void Edit18Exit();
+    void Memo3Exit();
+    void ListBox1ItemClick();
+    void ListBox1DblClick();
+    void AddDragDropToListURLs(const QMimeData* data);
+    void AddURLToListDatabase(const QString& url);
+    // The display name of a page: after "www." or "://", less the last character.
+    static QString GetNameFrURL(const QString& url);
+    void SetListDetail();
+    void LoadListArrays();
+    void CompareSchedule();
+    void Timer2Timer();
+    void Timer3Timer();
+    // The start-time items of CMBTIME (96) and the run-time items of CMBDURT (15), in order.
+    static const QStringList& ListTimeItems();
+    static const QStringList& ListDurationItems();
+
+    int CURLST_INDEX = 0;  // the next captured page of the running list to open
+    int LISTURL_COUNT = 0; // the number of pages captured when the run started
+    // Made with the tab's editor: stepping through the lists and running the current one.
+    QToolButton* TLPriorBtn = nullptr;
+    QToolButton* TLNextBtn = nullptr;
+    QToolButton* TLRunBtn = nullptr;
+
+private:
+    // The run button's picture: "Item13" while no list runs, "Item14" while one runs.
+    void ShowRunPicture(bool running);
+    // Puts table on the record with this ID unless it is there already; false when it is gone.
+    static bool ReturnToRecord(TClientDataSet* table, const QVariant& id);
+    // The ID of the page of listName at location (the page box's filter is set), or null.
+    QVariant FindListPage(const QString& listName, const QString& location);
+
+public:
+    // ---- end of the Lists tab block ---------------------------------------------------------
+
     // An icon of the bitmap folder by its name ("Arrow-up" and the like).
     QString IconFile(const QString& name) const;
 
-    // The current mail account.
+    // ---- Mail: the current account, the account box and receiving over POP3 ---------------
+    // Names the account table's field objects and connects the "Email" tab's controls.
+    void ConnectMail();
+    // Makes the named account current: the nine account variables, FROM_EMAIL and Edit21.
     void GetConfigRecord(const QString& accountName);
+    void CMBACCOUNTSChange();
+    void MSetUpBtnClick();
+    void MRecvBtnClick();
+    void StartReceive();
+    void RetrievePOPHeaders(int count);
+    void StringGrid1Click();
+    void MGMailBtnClick();
+    void ReceiveGMail();
+    void ShowGMessage();
+    void DellMsgBtnClick();
+    // Ends the mail connection and empties the message list and the shown message, so that
+    // nothing of one user's mail stays on screen or in use for the next.
+    void ClearReceivedMail();
+
+    // The main window's component on "EMailCfg.cds": its named field objects.
+    TField* ClientDataSet11ID = nullptr;
+    TField* ClientDataSet11AccountName = nullptr;
+    TField* ClientDataSet11POPServer = nullptr;
+    TField* ClientDataSet11POPPort = nullptr;
+    TField* ClientDataSet11POPAccount = nullptr;
+    TField* ClientDataSet11POPPassword = nullptr;
+    TField* ClientDataSet11EMailAddress = nullptr;
+    TField* ClientDataSet11SMTPServer = nullptr;
+    TField* ClientDataSet11SMTPPort = nullptr;
+    TField* ClientDataSet11SMTPType = nullptr;
+    TField* ClientDataSet11SMTPAccount = nullptr;
+    TField* ClientDataSet11SMTPPassword = nullptr;
+    TField* ClientDataSet11LastUpdated = nullptr;
+
+    Pop3Session POP;    // the POP3 connection; a receive leaves it open for showing and deleting
+    MailMessage Msg;    // the last message or header retrieved; shared with sending and saving
+    int FMsgCount = 0;  // messages in the mailbox at the last receive
+    QDateTime MSG_DATE; // date of the POP3 message last shown
+    // The mail servers' certificates are checked against these authorities (a PEM file);
+    // empty: the system's.
+    QString MailCAFile;
+    int MailConnectTimeoutMs = 15000;  // reaching the server and logging in
+    int MailTransferTimeoutMs = 60000; // any one command with its reply
+
+private:
+    // Shows message n of the open connection in the tab's fields (the protected steps of a
+    // click in the message list).
+    void ShowPOPMessage(int n);
+    // Ends the open POP3 connection, so that its deletions take effect. When that fails while
+    // messages were marked for deletion, the user is told they were not deleted.
+    void EndPOPConnection();
+    int m_listedMessages = 0;  // message rows of the last POP3 listing; -1 while unknown
+    int m_markedDeletions = 0; // messages marked for deletion on the open connection
+    int m_mailGeneration = 0;  // counts ClearReceivedMail, so a listing under way can stop
+
+public:
+    // ---- end of the mail block --------------------------------------------------------------
 
     // True once the window has been closed: the program ends with its event loop.
     bool ProgramEnded() const { return m_ended; }

@@ -47,11 +47,12 @@ void TCorvel1::ChangeUsers() {
     for (TClientDataSet* table : UserTables())
         if (table->Active())
             table->Close();
-    // Nothing of the previous user's mail account stays in use.
+    // Nothing of the previous user's mail account or mail stays in use or on screen.
     ClearCurrentAccount();
     FROM_EMAIL.clear();
     CMBACCOUNTS->clear();
     Edit21->clear();
+    ClearReceivedMail();
 
     auto endProgram = [this] {
         MessageDlg(kLoginWarning, TMsgDlgType::mtWarning, mbOK);
@@ -94,6 +95,13 @@ void TCorvel1::ChangeUsers() {
             OpenDataFile4();
             LoadTileList4();
             OpenDataFile5();
+            try {
+                if (!ClientDataSet4->Fields(1)->IsNull())
+                    SetListDetail();
+            } catch (...) {
+                // The page box may stay empty; the log-in goes on.
+            }
+            LoadListArrays();
             OpenDataFile6();
             OpenDataFile7();
             OpenDataFile8();
@@ -128,6 +136,8 @@ void TCorvel1::ChangeUsers() {
     SKIP_FLG = false;
     if (!ClientDataSet2->IsEmpty())
         URLRecordChange();
+    if (!ClientDataSet3->IsEmpty())
+        PassRecordChange();
 }
 
 bool TCorvel1::OpenDataFile() {

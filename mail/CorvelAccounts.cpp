@@ -1,8 +1,16 @@
-// The current mail account.
+// The current mail account: the nine account variables, the account box of the "Email" tab,
+// the "SetUp" button, and the wiring of the tab's controls.
 
 #include "core/Corvel.h"
 
 #include "core/NewUser.h"
+#include "mail/EMailSetup.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReporter.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
 
 QString POP_SERVER;
 int POP_PORT = 0;
@@ -26,27 +34,74 @@ void ClearCurrentAccount() {
     SMTP_AUTHTYPE = 0;
 }
 
+void TCorvel1::ConnectMail() {
+    auto field = [this](const char* name) {
+        return ClientDataSet11->FieldByName(QLatin1String(name));
+    };
+    ClientDataSet11ID = field("ID");
+    ClientDataSet11AccountName = field("AccountName");
+    ClientDataSet11POPServer = field("POPServer");
+    ClientDataSet11POPPort = field("POPPort");
+    ClientDataSet11POPAccount = field("POPAccount");
+    ClientDataSet11POPPassword = field("POPPassword");
+    ClientDataSet11EMailAddress = field("EMailAddress");
+    ClientDataSet11SMTPServer = field("SMTPServer");
+    ClientDataSet11SMTPPort = field("SMTPPort");
+    ClientDataSet11SMTPType = field("SMTPType");
+    ClientDataSet11SMTPAccount = field("SMTPAccount");
+    ClientDataSet11SMTPPassword = field("SMTPPassword");
+    ClientDataSet11LastUpdated = field("LastUpdated");
+    ClientDataSet11ID->ReadOnly = true;
+
+    connect(CMBACCOUNTS, &QComboBox::currentIndexChanged, this,
+            [this](int) { Guarded([this] { CMBACCOUNTSChange(); }); });
+    connect(MSetUpBtn, &QToolButton::clicked, this, guard(this, &TCorvel1::MSetUpBtnClick));
+    connect(MRecvBtn, &QToolButton::clicked, this, guard(this, &TCorvel1::MRecvBtnClick));
+    connect(MGMailBtn, &QToolButton::clicked, this, guard(this, &TCorvel1::MGMailBtnClick));
+    connect(DellMsgBtn, &QPushButton::clicked, this, guard(this, &TCorvel1::DellMsgBtnClick));
+    connect(StringGrid1, &QTableWidget::itemSelectionChanged, this,
+            guard(this, &TCorvel1::StringGrid1Click));
+}
+
 void TCorvel1::GetConfigRecord(const QString& accountName) {
     SKIP_FLG = true;
     SMTP_AUTHTYPE = 1;
     if (ClientDataSet11->Locate(QStringLiteral("AccountName"), accountName)) {
-        TClientDataSet* t = ClientDataSet11;
-        POP_SERVER = t->Fields(2)->AsString();
-        POP_PORT = t->Fields(3)->AsInteger();
-        POP_ACCOUNT = t->Fields(4)->AsString();
+        POP_SERVER = ClientDataSet11POPServer->AsString();
+        POP_PORT = ClientDataSet11POPPort->AsInteger();
+        POP_ACCOUNT = ClientDataSet11POPAccount->AsString();
         // An account without a stored password has none: never the previous account's.
-        POP_PASSWORD = NewUser1->UnConvertPassword(t->Fields(5)->AsString());
-        SMTP_SERVER = t->Fields(7)->AsString();
-        SMTP_PORT = t->Fields(8)->AsInteger();
-        SMTP_ACCOUNT = t->Fields(10)->AsString();
-        SMTP_PASSWORD = NewUser1->UnConvertPassword(t->Fields(11)->AsString());
-        const QString type = t->Fields(9)->AsString();
+        POP_PASSWORD = NewUser1->UnConvertPassword(ClientDataSet11POPPassword->AsString());
+        SMTP_SERVER = ClientDataSet11SMTPServer->AsString();
+        SMTP_PORT = ClientDataSet11SMTPPort->AsInteger();
+        SMTP_ACCOUNT = ClientDataSet11SMTPAccount->AsString();
+        SMTP_PASSWORD = NewUser1->UnConvertPassword(ClientDataSet11SMTPPassword->AsString());
+        const QString type = ClientDataSet11SMTPType->AsString();
         if (type == QLatin1String("None"))
             SMTP_AUTHTYPE = 0;
         else if (type == QLatin1String("Simple Login"))
             SMTP_AUTHTYPE = 1;
-        FROM_EMAIL = t->Fields(6)->AsString();
+        FROM_EMAIL = ClientDataSet11EMailAddress->AsString();
         Edit21->setText(FROM_EMAIL);
     }
     SKIP_FLG = false;
+}
+
+void TCorvel1::CMBACCOUNTSChange() {
+    if (CMBACCOUNTS->count() == 0 || SKIP_FLG)
+        return;
+    const QString name = CMBACCOUNTS->currentText().trimmed();
+    if (name.isEmpty())
+        return;
+    GetConfigRecord(name);
+    USEGMAIL_FLG = false;
+    EMAIL_MODE = QStringLiteral("R");
+}
+
+void TCorvel1::MSetUpBtnClick() {
+    ShowModal(EMailSet1);
+    // The dialog wrote its table; read the accounts afresh. The first one by name is current.
+    ClientDataSet11->Close();
+    OpenDataFile11();
+    USEGMAIL_FLG = false;
 }

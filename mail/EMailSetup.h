@@ -1,13 +1,94 @@
 #pragma once
+// The e-mail setup dialog: adds, edits, deletes and browses the user's mail accounts through a
+// table component of its own on "EMailCfg.cds", and makes the shown account current on OK.
+// User names and passwords pass through code only; the other fields are bound to their edits.
 
 #include "ui_EMailSetup.h"
 
+#include "platform/Dataset.h"
+
 #include <QDialog>
+#include <QString>
+#include <stdexcept>
 
 class TEMailSet1 : public QDialog, public Ui::TEMailSet1 {
     Q_OBJECT
 public:
     explicit TEMailSet1(QWidget* parent = nullptr);
+
+    // The dialog's own component on the account table, with its named field objects.
+    TClientDataSet* ClientDataSet11;
+    TField* ClientDataSet11ID;
+    TField* ClientDataSet11AccountName;
+    TField* ClientDataSet11POPServer;
+    TField* ClientDataSet11POPPort;
+    TField* ClientDataSet11POPAccount;
+    TField* ClientDataSet11POPPassword;
+    TField* ClientDataSet11EMailAddress;
+    TField* ClientDataSet11SMTPServer;
+    TField* ClientDataSet11SMTPPort;
+    TField* ClientDataSet11SMTPType;
+    TField* ClientDataSet11SMTPAccount;
+    TField* ClientDataSet11SMTPPassword;
+    TField* ClientDataSet11LastUpdated;
+
+    // The address of a public page that lists the POP3 and SMTP servers of mail providers.
+    static const QString ServerListPage;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void OpenDataSet10();
+    void ClientDataSet11NewRecord(TClientDataSet* table);
+    void ClientDataSet11BeforePost(TClientDataSet* table);
+    void SetCHKSecure();
+    bool ValidateEntry();
+
+    void CHKSECUREChange();
+    void POPServerExit();
+    void POPPasswordExit();
+    void EmailChange();
+    void EMailBtnClick();
+    void AddBtnClick();
+    void EditBtnClick();
+    void SaveBtnClick();
+    void DeleteBtnClick();
+    void NextBtnClick();
+    void PriorBtnClick();
+    void PasswordBtnClick();
+    void PasswordBtn2Click();
+    void OKBtnClick();
+    void CancelBtnClick();
+    void HelpBtnClick();
+    void GoBtnClick();
+    void GoToWebPOP3Page();
+
+    // Why a typed password cannot be stored (too long for its field, or holding a character
+    // the stored form cannot carry); empty when it can. which is "POP" or "SMTP".
+    QString PasswordProblem(const QString& which, const QString& typed) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A password the record cannot take: the post is refused and the user told why.
+    class PasswordRefused : public std::runtime_error {
+    public:
+        explicit PasswordRefused(const QString& text)
+            : std::runtime_error(text.toStdString()), message(text) {}
+        QString message;
+    };
+
+    // Runs a record step that may post the shown record; a refused password is shown as a
+    // warning and the record stays as it is.
+    template <class F> bool PostFromDialog(F&& step);
+    // Step 2 to 5 of moving to another record: the code-only fields from the record.
+    void ShowCodeOnlyFields();
+    // The first refused password of the two edits, or empty.
+    QString PasswordEditsProblem() const;
+
+    bool m_dialogPost = false; // the post under way comes from the dialog's own buttons
 };
 
 extern TEMailSet1* EMailSet1;

@@ -8,16 +8,10 @@
 #include "organizer/HTMLExt.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include <QUrl>
-#include <functional>
 
 namespace {
 // Bookmark fields by position.
@@ -42,93 +36,6 @@ enum UrlField {
 const QString kIconFilter =
     QStringLiteral("Bitmaps|*.bmp|Icons|*.ico;*.icns|Other Picture Files|*.jpg;*.png;*.tif;*.tiff;"
                    "*.Jp2;*.pds;*.gif;*.wmf;*.icns");
-
-// "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;...".
-QString dialogFilter(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
-// Takes a drag as a link where the source offers that.
-void takeAsLink(QDropEvent* event) {
-    if (event->possibleActions() & Qt::LinkAction) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
-        event->acceptProposedAction();
-    }
-}
-
-// Drag over and drop on a control that is not a tile list: the control's own handling of a
-// drag (inserting the text) never runs.
-class LinkDropFilter : public QObject {
-public:
-    LinkDropFilter(QObject* parent, std::function<bool(const QMimeData*)> accepts,
-                   std::function<void(const QMimeData*)> drop)
-        : QObject(parent), m_accepts(std::move(accepts)), m_drop(std::move(drop)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (m_accepts(drag->mimeData()))
-                takeAsLink(drag);
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!m_accepts(drop->mimeData())) {
-                drop->ignore();
-                return true;
-            }
-            takeAsLink(drop);
-            m_drop(drop->mimeData());
-            return true;
-        }
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    std::function<bool(const QMimeData*)> m_accepts;
-    std::function<void(const QMimeData*)> m_drop;
-};
-
-// Turns a change of an edit's text made by the data-binding link (which shows values without
-// the edit's own change signal) into a call of the edit's change handler.
-class TextChangeWatch : public QObject {
-public:
-    TextChangeWatch(QLineEdit* edit, TClientDataSet* table, std::function<void()> changed)
-        : QObject(edit), m_edit(edit), m_shown(edit->text()), m_changed(std::move(changed)) {
-        // Connected after the links, so the edit already shows the new value when this runs.
-        for (auto signal : {&TClientDataSet::currentChanged, &TClientDataSet::recordDataChanged,
-                            &TClientDataSet::stateChanged, &TClientDataSet::layoutChanged})
-            connect(table, signal, this, &TextChangeWatch::check);
-        connect(edit, &QLineEdit::textChanged, this, &TextChangeWatch::check);
-    }
-
-private:
-    void check() {
-        if (m_edit->text() == m_shown)
-            return;
-        m_shown = m_edit->text();
-        Guarded(m_changed);
-    }
-    QLineEdit* m_edit;
-    QString m_shown;
-    std::function<void()> m_changed;
-};
 } // namespace
 
 void TCorvel1::ConnectBookmarks() {
@@ -138,15 +45,15 @@ void TCorvel1::ConnectBookmarks() {
         return AcceptLinkDrag(data);
     };
     TileList2->OnDragDrop = [this](TTileList*, const QMimeData* data, QPoint) {
-        Guarded([&] { AddDragDropToURLs(data); });
+        RunTabHandler([&] { AddDragDropToURLs(data); });
     };
     AcceptLinkDrops(Panel2);
     AcceptLinkDrops(Edit4);
     AcceptLinkDrops(Edit5);
     AcceptLinkDrops(Memo1->viewport()); // a memo takes its drags on its viewport
 
-    new TextChangeWatch(Edit1, ClientDataSet2, [this] { Edit1Change(); });
-    new TextChangeWatch(EditURL, ClientDataSet2, [this] { EditURLChange(); });
+    WatchRecordChange(Edit1, ClientDataSet2, [this] { Edit1Change(); });
+    WatchRecordChange(EditURL, ClientDataSet2, [this] { EditURLChange(); });
 
     const std::pair<QToolButton*, void (TCorvel1::*)()> buttons[] = {
         {TUAddBtn, &TCorvel1::TUAddBtnClick},   {TUEditBtn, &TCorvel1::TUEditBtnClick},
@@ -156,16 +63,29 @@ void TCorvel1::ConnectBookmarks() {
         {TUPictBtn, &TCorvel1::TUPictBtnClick}, {TAddBtn, &TCorvel1::TAddBtnClick}};
     for (const auto& [button, handler] : buttons)
         connect(button, &QToolButton::clicked, this,
-                [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
+                [this, handler = handler] { RunTabHandler([&] { (this->*handler)(); }); });
 
     ConnectPageFetch();
 }
 
+TCorvel1::RecordTab TCorvel1::BookmarkTab() {
+    return {.table = ClientDataSet2,
+            .groupBox = CMBGROUP,
+            .priorityBox = CMBPRIORTY,
+            .folderList = LISTUFLDR,
+            .folderInfo = &TCorvel1::GetBKFolderInfo,
+            .name = fLocationName,
+            .icon = fURLIconLoct,
+            .group = fGroup,
+            .priority = fPriority,
+            .parentFolder = fParentFldr,
+            .folder = fFolder,
+            .folderId = fFolderID,
+            .lastUpdated = fLastUpdated};
+}
+
 void TCorvel1::AcceptLinkDrops(QWidget* target) {
-    target->setAcceptDrops(true);
-    target->installEventFilter(new LinkDropFilter(
-        target, [this](const QMimeData* data) { return AcceptLinkDrag(data); },
-        [this](const QMimeData* data) { Guarded([&] { AddDragDropToURLs(data); }); }));
+    AcceptLinkDrops(target, [this](const QMimeData* data) { AddDragDropToURLs(data); });
 }
 
 bool TCorvel1::AcceptLinkDrag(const QMimeData* data) {
@@ -173,23 +93,9 @@ bool TCorvel1::AcceptLinkDrag(const QMimeData* data) {
 }
 
 void TCorvel1::AddDragDropToURLs(const QMimeData* data) {
-    const QList<QUrl> files = data->urls();
-    if (!files.isEmpty()) {
-        for (const QUrl& file : files) {
-            // One file name that cannot be checked or added does not stop the others.
-            try {
-                const QString url =
-                    file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::FullyEncoded);
-                if (!ChkURLInDatabase(url))
-                    AddURLToDatabase(url);
-            } catch (...) {
-            }
-        }
-        return;
-    }
-    const QString url = data->text();
-    if (!ChkURLInDatabase(url))
-        AddURLToDatabase(url);
+    AddDroppedURLs(
+        data, [this](const QString& url) { return ChkURLInDatabase(url); },
+        [this](const QString& url) { AddURLToDatabase(url); });
 }
 
 bool TCorvel1::ChkURLInDatabase(const QString& url) {
@@ -240,66 +146,22 @@ void TCorvel1::AddURLToDatabase(const QString& url) {
     t->Fields(fFolderID)->setAsLargeInt(0);
     t->Fields(fDateCreated)->setAsString(FlopDate(now));
     t->Fields(fLastUpdated)->setAsDateTime(now);
-    t->Post();
-    const qint64 id = t->Fields(fID)->AsLargeInt();
-    t->SaveToFile();
-
-    LoadTileList2();
-    LoadTileList2URLs(QString());
-    // The new bookmark stays open in the editor for completion.
-    t->Locate(QStringLiteral("ID"), id);
-    t->Edit();
+    SaveAddedRecord(BookmarkTab(), [this] {
+        LoadTileList2();
+        LoadTileList2URLs(QString());
+    });
 }
 
-void TCorvel1::ClientDataSet2BeforePost(TClientDataSet* table) {
+void TCorvel1::ClientDataSet2BeforePost(TClientDataSet*) {
     if (SKIP_FLG)
         return;
-    if (CMBGROUP->currentIndex() >= 0)
-        table->Fields(fGroup)->setAsString(CMBGROUP->itemText(CMBGROUP->currentIndex()));
-    if (CMBPRIORTY->currentIndex() >= 0)
-        table->Fields(fPriority)->setAsString(CMBPRIORTY->itemText(CMBPRIORTY->currentIndex()));
-    if (table->Fields(fURLIconLoct)->AsString().isEmpty())
-        table->Fields(fURLIconLoct)->setAsString(Globals->ICONURL_FILE);
-
-    const QList<QListWidgetItem*> selected = LISTUFLDR->selectedItems();
-    if (LISTUFLDR->count() > 0 && !selected.isEmpty()) {
-        const int row = std::min(LISTUFLDR->row(selected.first()), LISTUFLDR->count() - 1);
-        const QString entry = LISTUFLDR->item(row)->text();
-        const qsizetype delimiter = entry.indexOf(QLatin1Char(' ') + FILE_DELIM + QLatin1Char(' '));
-        table->Fields(fParentFldr)
-            ->setAsString(delimiter > 0 ? entry.left(delimiter).trimmed() : QString());
-        if (entry == QLatin1String(".")) {
-            table->Fields(fFolder)->setAsString(QString());
-            table->Fields(fFolderID)->setAsLargeInt(0);
-        } else {
-            const int i = GetBKFolderInfo(entry);
-            if (i != -1) {
-                const QListWidgetItem* folder = LISTPTFLDR->item(i);
-                table->Fields(fFolder)->setAsString(folder->data(FolderNameRole).toString());
-                table->Fields(fFolderID)->setAsLargeInt(folder->data(FolderIDRole).toLongLong());
-            }
-        }
-    }
-    table->Fields(fLastUpdated)->setAsDateTime(Clock::Now());
+    CompleteRecord(BookmarkTab());
 }
 
 void TCorvel1::EditURLChange() {
-    if (SKIP_FLG || !ClientDataSet13->Active() || !ClientDataSet2->Active())
+    if (SKIP_FLG || !ClientDataSet13->Active())
         return;
-    const TField* folderId = ClientDataSet2->Fields(fFolderID);
-    if (folderId->IsNull())
-        return;
-    const qint64 id = folderId->AsLargeInt();
-    for (int i = 0; i < LISTPTFLDR->count(); ++i) {
-        const QListWidgetItem* entry = LISTPTFLDR->item(i);
-        if (entry->data(FolderIDRole).toLongLong() != id)
-            continue;
-        const QList<QListWidgetItem*> same =
-            LISTUFLDR->findItems(entry->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (!same.isEmpty())
-            LISTUFLDR->setCurrentItem(same.first());
-        return;
-    }
+    ShowRecordFolder(BookmarkTab());
 }
 
 void TCorvel1::Edit1Change() {
@@ -326,11 +188,7 @@ void TCorvel1::TUSaveBtnClick() {
 }
 
 void TCorvel1::TUDelBtnClick() {
-    const QString question = QStringLiteral("Do You want to Delete URL: ") +
-                             ClientDataSet2->Fields(fLocationName)->AsString() +
-                             QStringLiteral("?");
-    if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes)
-        ClientDataSet2->Delete();
+    DeleteAskedRecord(BookmarkTab());
 }
 
 void TCorvel1::TUUndoBtnClick() {
@@ -338,11 +196,7 @@ void TCorvel1::TUUndoBtnClick() {
 }
 
 void TCorvel1::TUIconBtnClick() {
-    if (ClientDataSet2->State() == DataSetState::Browse)
-        ClientDataSet2->Edit();
-    const QString picked = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
-                                              QString(), dialogFilter(kIconFilter));
-    ClientDataSet2->Fields(fURLIconLoct)->setAsString(picked.trimmed());
+    ChooseRecordIcon(BookmarkTab(), kIconFilter);
 }
 
 void TCorvel1::TUBackBtnClick() {
@@ -366,7 +220,8 @@ void TCorvel1::TAddBtnClick() {
             AddURLToDatabase(CURWIN_URL);
     }
     if (ADDUrl1->RDPASSWORD->isChecked()) {
-        // Filing under site passwords comes with the password tab; nothing is added yet.
+        if (!ChkURLInPassDatabase(CURWIN_URL))
+            AddURLToPassDatabase(CURWIN_URL);
     }
     if (ADDUrl1->RDLIST->isChecked()) {
         // Filing into the current list comes with the list tab; nothing is added yet.

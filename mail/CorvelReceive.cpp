@@ -1,0 +1,235 @@
+// Receiving mail on the "Email" tab: the POP3 receive into the message list, showing a chosen
+// message with its attachment names, deleting it on the server, and the tab's receive mode.
+
+#include "core/Corvel.h"
+
+#include "platform/ErrorReporter.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTableWidgetItem>
+#include <QToolButton>
+
+namespace {
+const QString kReceiveMode = QStringLiteral(" - Receive Mode - ");
+
+// The grid shows the date as day, short month name, year and the time; the date line of a
+// shown message as month, day and year in digits and the time. Both in the local time.
+QString gridDate(const QDateTime& date) {
+    return date.isValid() ? QLocale().toString(date.toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm:ss"))
+                          : QString();
+}
+
+QString dateLine(const QDateTime& date) {
+    return date.isValid() ? date.toLocalTime().toString(QStringLiteral("MM dd yyyy HH:mm:ss"))
+                          : QString();
+}
+
+void setCell(QTableWidget* grid, int row, int column, const QString& text) {
+    if (QTableWidgetItem* item = grid->item(row, column)) {
+        item->setText(text);
+        return;
+    }
+    grid->setItem(row, column, new QTableWidgetItem(text));
+}
+} // namespace
+
+void TCorvel1::MRecvBtnClick() {
+    REPLYFORWRD_FLG.clear();
+    // The busy look ends with the receive, whether it worked or not.
+    const auto busyEnds = qScopeGuard([this] {
+        Panel5->unsetCursor();
+        StringGrid1->unsetCursor();
+        AniIndicator1->hide();
+    });
+    if (USEGMAIL_FLG)
+        ReceiveGMail();
+    else
+        StartReceive();
+    EMAIL_MODE = QStringLiteral("R");
+}
+
+void TCorvel1::StartReceive() {
+    AttachBtn->setEnabled(false);
+    DellAttBtn->setEnabled(false);
+    SaveAttBtn->setEnabled(false);
+    FMsgCount = 0;
+    EndPOPConnection();
+
+    // Implicit TLS on port 995, a plain connection on any other; certificates are checked.
+    Pop3Options options;
+    options.caFile = MailCAFile;
+    options.connectTimeoutMs = MailConnectTimeoutMs;
+    options.transferTimeoutMs = MailTransferTimeoutMs;
+    POP.connect(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, options);
+    POP.noop();
+    FMsgCount = POP.messageCount();
+
+    // The rows must stand for the messages of this connection: row r for message r + 1.
+    // Whenever the mailbox holds another number of messages than the list shows, the list is
+    // made again, so that a click or a delete never reaches another message than its row's.
+    if (FMsgCount != m_listedMessages)
+        RetrievePOPHeaders(FMsgCount);
+    Label36->setText(kReceiveMode);
+}
+
+void TCorvel1::RetrievePOPHeaders(int count) {
+    StringGrid1->setCursor(Qt::WaitCursor);
+    Panel5->setCursor(Qt::WaitCursor);
+    AniIndicator1->show();
+
+    // The loop lets events through; nothing that would use the connection may run meanwhile.
+    QList<QPointer<QWidget>> disabled;
+    for (QWidget* control : {static_cast<QWidget*>(MRecvBtn), static_cast<QWidget*>(MGMailBtn),
+                             static_cast<QWidget*>(DellMsgBtn),
+                             static_cast<QWidget*>(StringGrid1)}) {
+        if (control->isEnabled()) {
+            control->setEnabled(false);
+            disabled.append(control);
+        }
+    }
+    const auto enableAgain = qScopeGuard([&disabled] {
+        for (const QPointer<QWidget>& control : disabled)
+            if (control)
+                control->setEnabled(true);
+    });
+
+    m_listedMessages = -1; // until the listing is complete
+    const int generation = m_mailGeneration;
+    {
+        const QSignalBlocker quiet(StringGrid1);
+        StringGrid1->clearContents();
+        StringGrid1->setRowCount(1);
+    }
+    for (int i = 1; i <= count; ++i) {
+        QCoreApplication::processEvents();
+        if (generation != m_mailGeneration || m_ended)
+            return; // the tab was emptied meanwhile (a change of user) or the program ends
+        Msg.clear();
+        const QByteArray header = POP.headers(i);
+        try {
+            Msg = MailMessage::parse(header);
+        } catch (const MailError&) {
+            // A header that cannot be read at all still gets its row, so that the rows keep
+            // standing for the mailbox's messages; showing it tells what is wrong.
+        }
+        const QSignalBlocker quiet(StringGrid1);
+        StringGrid1->setRowCount(i + 1);
+        setCell(StringGrid1, i - 1, 0, gridDate(Msg.date()));
+        setCell(StringGrid1, i - 1, 1, Msg.from().text());
+        setCell(StringGrid1, i - 1, 2, Msg.subject());
+    }
+    m_listedMessages = count;
+}
+
+void TCorvel1::StringGrid1Click() {
+    MRecvBtn->setCursor(Qt::WaitCursor);
+    setCursor(Qt::WaitCursor);
+    const auto cursorsBack = qScopeGuard([this] {
+        MRecvBtn->unsetCursor();
+        unsetCursor();
+    });
+    if (USEGMAIL_FLG) {
+        ShowGMessage();
+        return;
+    }
+    Msg.clear();
+    SaveAttBtn->setEnabled(false);
+    const int n = StringGrid1->currentRow() + 1;
+    try {
+        ShowPOPMessage(n);
+    } catch (const MailError& e) {
+        // The empty last row (or no row) stands for no message: nothing is shown. Any other
+        // failure is told; the fields keep what was shown before.
+        if (e.kind() == MailError::Kind::NoSuchMessage && (n < 1 || n > FMsgCount))
+            return;
+        throw;
+    }
+}
+
+void TCorvel1::ShowPOPMessage(int n) {
+    Msg = MailMessage::parse(POP.retrieve(n));
+    Memo4->clear();
+    Memo4->setPlainText(Msg.textBody());
+    Edit23->setText(MailMessage::addressListText(Msg.cc()));
+    MSG_DATE = Msg.date();
+    ListBox2->clear();
+    // Each text part replaces the body shown, so the last one is what the body shows.
+    for (const MailPart& part : Msg.parts()) {
+        if (part.isAttachment()) {
+            ListBox2->addItem(part.fileName);
+            SaveAttBtn->setEnabled(true);
+        } else {
+            Memo4->clear();
+            Memo4->setPlainText(part.text);
+        }
+    }
+    MSG_SENDER_NAME = Msg.from().name;
+    Edit21->setText(Msg.from().text());
+    Edit22->setText(MailMessage::addressListText(Msg.to()));
+    Edit24->setText(Msg.subject());
+    Label35->setText(dateLine(Msg.date()));
+    Label35->show();
+    if (Memo4->toPlainText().isEmpty())
+        Memo4->setPlainText(Msg.textBody());
+}
+
+void TCorvel1::DellMsgBtnClick() {
+    if (USEGMAIL_FLG)
+        return; // the cloud mail service's messages: see MGMailBtnClick
+    // Marks the selected row's message; the server removes it when the connection ends.
+    POP.remove(StringGrid1->currentRow() + 1);
+    ++m_markedDeletions;
+}
+
+void TCorvel1::EndPOPConnection() {
+    const int marked = m_markedDeletions;
+    m_markedDeletions = 0;
+    if (!POP.isConnected())
+        return;
+    try {
+        POP.quit();
+    } catch (const MailError& e) {
+        // A connection that died meanwhile is simply replaced; but messages the user chose to
+        // delete are still on the server, and that must not pass unnoticed.
+        if (marked > 0)
+            ErrorReporter::Report(
+                QStringLiteral("The messages marked for deletion were not deleted. %1")
+                    .arg(e.message()));
+    }
+}
+
+void TCorvel1::ClearReceivedMail() {
+    ++m_mailGeneration;
+    EndPOPConnection();
+    FMsgCount = 0;
+    m_listedMessages = 0;
+    Msg.clear();
+    MSG_DATE = QDateTime();
+    MSG_SENDER_NAME.clear();
+    {
+        const QSignalBlocker quiet(StringGrid1);
+        StringGrid1->clearContents();
+        StringGrid1->setRowCount(0);
+    }
+    Edit22->clear();
+    Edit23->clear();
+    Edit24->clear();
+    Memo4->clear();
+    ListBox2->clear();
+    SaveAttBtn->setEnabled(false);
+    Label35->clear();
+    Label35->hide();
+}
+
+// The cloud mail service (the "GMail" button and its mode) gets its client in a later step.
+// Until then these do nothing: the button does not sign in, so the mode is never entered.
+void TCorvel1::MGMailBtnClick() {}
+void TCorvel1::ReceiveGMail() {}
+void TCorvel1::ShowGMessage() {}

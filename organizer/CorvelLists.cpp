@@ -1,0 +1,683 @@
+// The "Lists" tab: the list editor and its page box, links dropped on it as pages, running a
+// list page by page, and the quarter-hour schedule that starts lists by themselves.
+
+#include "core/Corvel.h"
+
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReporter.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+namespace {
+// List fields by position.
+enum ListField {
+    lID,
+    lListName,
+    lListDescription,
+    lListIcon,
+    lListComment,
+    lGroup,
+    lPriority,
+    lStartTime,
+    lRunTime,
+    lRepeat,
+    lAutoRun,
+    lDateCreated,
+    lLastUpdated
+};
+
+// Page fields by position.
+enum PageField { pID, pListName, pURLName, pURLLocation, pDateCreated };
+
+// The schedule arrays and a run's captured pages hold this many entries.
+constexpr int kArraySize = 211;
+
+constexpr int kIdleInterval = 1000;     // the runner's tick while no list runs
+constexpr int kDefaultRunTime = 60000;  // a list whose run time is no item pauses a minute
+constexpr int kDefaultTimeItem = 32;    // " 8:00 AM"
+constexpr int kDefaultDurationItem = 1; // " 1 Minute"
+
+const QString kNewStartTime = QStringLiteral(" 8:00 AM");
+const QString kNewRunTime = QStringLiteral(" 1 Minute");
+
+const QString kIconFilter =
+    QStringLiteral("Bitmaps|*.bmp|Icons|*.ico;*.icns|Other Picture Files|*.jpg;*.png;*.tif");
+
+// "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;...".
+QString dialogFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+// The pause after each page of a run, by duration item.
+int runTimeMs(int durationItem) {
+    static const int kMs[] = {30000,  60000,  120000, 180000, 240000, 300000,  360000, 420000,
+                              480000, 540000, 600000, 720000, 900000, 1200000, 1800000};
+    if (durationItem < 0 || durationItem >= int(std::size(kMs)))
+        return kDefaultRunTime;
+    return kMs[durationItem];
+}
+
+// The position of a start time among the time items, each compared trimmed; -1 for none.
+int timeItemIndex(const QString& startTime) {
+    const QString wanted = startTime.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    const QStringList& items = TCorvel1::ListTimeItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).trimmed() == wanted)
+            return i;
+    return -1;
+}
+
+// The time item of the quarter hour nearest to a clock time. Minutes 53 to 59 belong to the
+// next hour; the 6 o'clock item counts as 6:00 AM although it is written without its blank.
+int nearestQuarterItem(const QTime& time) {
+    int hour = time.hour();
+    const int minute = time.minute();
+    int quarter;
+    if (minute <= 7) {
+        quarter = 0;
+    } else if (minute <= 22) {
+        quarter = 1;
+    } else if (minute <= 37) {
+        quarter = 2;
+    } else if (minute <= 52) {
+        quarter = 3;
+    } else {
+        quarter = 0;
+        hour = (hour + 1) % 24;
+    }
+    return hour * 4 + quarter;
+}
+
+// Lets through the pages of one list, as the page box shows them.
+void filterPagesOf(TClientDataSet* pages, const QString& listName) {
+    const QString filter = QStringLiteral("[ListName] = ") + TCorvel1::QuotedStr(listName);
+    if (pages->Filter() != filter)
+        pages->setFilter(filter);
+    pages->setFiltered(true);
+}
+
+// Takes a drag as a link where the source offers that.
+void takeAsLink(QDropEvent* event) {
+    if (event->possibleActions() & Qt::LinkAction) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+// Drag over and drop on a control of the list editor: links become pages of the current list,
+// and the control's own handling of a drag (inserting the text) never runs.
+class ListDropFilter : public QObject {
+public:
+    ListDropFilter(QObject* parent, std::function<bool(const QMimeData*)> accepts,
+                   std::function<void(const QMimeData*)> drop)
+        : QObject(parent), m_accepts(std::move(accepts)), m_drop(std::move(drop)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (m_accepts(drag->mimeData()))
+                takeAsLink(drag);
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!m_accepts(drop->mimeData())) {
+                drop->ignore();
+                return true;
+            }
+            takeAsLink(drop);
+            m_drop(drop->mimeData());
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    std::function<bool(const QMimeData*)> m_accepts;
+    std::function<void(const QMimeData*)> m_drop;
+};
+
+// Calls a handler when the user leaves a control; a window that loses its activation or a
+// popup that opens does not count as leaving.
+class ExitWatch : public QObject {
+public:
+    ExitWatch(QWidget* control, std::function<void()> exited)
+        : QObject(control), m_exited(std::move(exited)) {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                Guarded(m_exited);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_exited;
+};
+
+// Turns every change of the name field's text, by the user or by the data-binding link (which
+// shows values without the edit's own change signal), into a call of its change handler.
+class NameChangeWatch : public QObject {
+public:
+    NameChangeWatch(QLineEdit* edit, TClientDataSet* table, std::function<void()> changed)
+        : QObject(edit), m_edit(edit), m_shown(edit->text()), m_changed(std::move(changed)) {
+        // Connected after the links, so the edit already shows the new value when this runs.
+        for (auto signal : {&TClientDataSet::currentChanged, &TClientDataSet::recordDataChanged,
+                            &TClientDataSet::stateChanged, &TClientDataSet::layoutChanged})
+            connect(table, signal, this, &NameChangeWatch::check);
+        connect(edit, &QLineEdit::textChanged, this, &NameChangeWatch::check);
+    }
+
+private:
+    void check() {
+        if (m_edit->text() == m_shown)
+            return;
+        m_shown = m_edit->text();
+        Guarded(m_changed);
+    }
+    QLineEdit* m_edit;
+    QString m_shown;
+    std::function<void()> m_changed;
+};
+
+// Sets a flag for the life of the object.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+} // namespace
+
+const QStringList& TCorvel1::ListTimeItems() {
+    static const QStringList items = [] {
+        QStringList all;
+        for (int hour = 0; hour < 24; ++hour) {
+            const int shown = hour % 12 == 0 ? 12 : hour % 12;
+            const QString half = hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            for (int minute = 0; minute < 60; minute += 15)
+                all.append(QStringLiteral("%1:%2 %3")
+                               .arg(shown, 2, 10, QLatin1Char(' '))
+                               .arg(minute, 2, 10, QLatin1Char('0'))
+                               .arg(half));
+        }
+        all[24] = QStringLiteral(" 6:00AM"); // stored lists carry it so
+        return all;
+    }();
+    return items;
+}
+
+const QStringList& TCorvel1::ListDurationItems() {
+    static const QStringList items = {
+        QStringLiteral("30 Seconds"), QStringLiteral(" 1 Minute"),  QStringLiteral(" 2 Minutes"),
+        QStringLiteral(" 3 Minutes"), QStringLiteral(" 4 Minutes"), QStringLiteral(" 5 Minutes"),
+        QStringLiteral(" 6 Minutes"), QStringLiteral(" 7 Minutes"), QStringLiteral(" 8 Minutes"),
+        QStringLiteral(" 9 Minutes"), QStringLiteral("10 Minutes"), QStringLiteral("12 Minutes"),
+        QStringLiteral("15 Minutes"), QStringLiteral("20 Minutes"), QStringLiteral("30 Minutes")};
+    return items;
+}
+
+void TCorvel1::ConnectLists() {
+    CMBTIME->clear();
+    CMBTIME->addItems(ListTimeItems());
+    CMBTIME->setCurrentIndex(kDefaultTimeItem);
+    CMBDURT->clear();
+    CMBDURT->addItems(ListDurationItems());
+    CMBDURT->setCurrentIndex(kDefaultDurationItem);
+
+    ClientDataSet4->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet4NewRecord(t); };
+    ClientDataSet4->BeforePost = [this](TClientDataSet* t) { ClientDataSet4BeforePost(t); };
+    ClientDataSet4->AfterPost = [this](TClientDataSet* t) { ClientDataSet4AfterPost(t); };
+
+    // The buttons that step through the lists and run one, after the layout's buttons.
+    auto makeButton = [this](const char* name, const QString& text, int x,
+                             QStyle::StandardPixmap picture) {
+        auto* button = new QToolButton(Panel4);
+        button->setObjectName(QLatin1String(name));
+        button->setText(text);
+        button->setToolTip(text);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        button->setGeometry(x, 4, 34, 34);
+        button->setIcon(style()->standardIcon(picture));
+        return button;
+    };
+    TLPriorBtn =
+        makeButton("TLPriorBtn", QStringLiteral("Prior"), 270, QStyle::SP_MediaSeekBackward);
+    TLNextBtn = makeButton("TLNextBtn", QStringLiteral("Next"), 308, QStyle::SP_MediaSeekForward);
+    TLRunBtn = makeButton("TLRunBtn", QStringLiteral("Run Url"), 346, QStyle::SP_MediaPlay);
+    ShowRunPicture(false);
+
+    const std::pair<QToolButton*, void (TCorvel1::*)()> buttons[] = {
+        {TLAddBtn, &TCorvel1::TLAddBtnClick},   {TLEditBtn, &TCorvel1::TLEditBtnClick},
+        {TLSaveBtn, &TCorvel1::TLSaveBtnClick}, {TLDelBtn, &TCorvel1::TLDelBtnClick},
+        {TLUndoBtn, &TCorvel1::TLUndoBtnClick}, {TLIconBtn, &TCorvel1::TLIconBtnClick},
+        {TLNextBtn, &TCorvel1::TLNextBtnClick}, {TLPriorBtn, &TCorvel1::TLPriorBtnClick},
+        {TLRunBtn, &TCorvel1::TLRunBtnClick}};
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QToolButton::clicked, this,
+                [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
+
+    // Links dropped on the panel, the page box or the memo become pages of the current list.
+    for (QWidget* target :
+         {static_cast<QWidget*>(Panel4), ListBox1->viewport(), Memo3->viewport()}) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(new ListDropFilter(
+            target, [this](const QMimeData* data) { return AcceptLinkDrag(data); },
+            [this](const QMimeData* data) { Guarded([&] { AddDragDropToListURLs(data); }); }));
+    }
+
+    new NameChangeWatch(Edit29, ClientDataSet4, [this] { Edit29Change(); });
+    new ExitWatch(Edit29, [this] { Edit29Exit(); });
+    new ExitWatch(Edit18, [this] { Edit18Exit(); });
+    new ExitWatch(Memo3, [this] { Memo3Exit(); });
+    connect(ListBox1, &QListWidget::itemClicked, this, guard(this, &TCorvel1::ListBox1ItemClick));
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+            guard(this, &TCorvel1::ListBox1DblClick));
+
+    connect(Timer2, &QTimer::timeout, this, guard(this, &TCorvel1::Timer2Timer));
+    connect(Timer3, &QTimer::timeout, this, guard(this, &TCorvel1::Timer3Timer));
+    Timer2->setInterval(kIdleInterval);
+    Timer2->start();
+    Timer3->start();
+}
+
+void TCorvel1::ShowRunPicture(bool running) {
+    const QString picture = running ? QStringLiteral("Item14") : QStringLiteral("Item13");
+    if (!TLRunBtn || TLRunBtn->property("picture").toString() == picture)
+        return;
+    TLRunBtn->setProperty("picture", picture);
+    TLRunBtn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+}
+
+bool TCorvel1::ReturnToRecord(TClientDataSet* table, const QVariant& id) {
+    if (!id.isValid() || !table->Active())
+        return false;
+    const TField* current = table->Fields(0);
+    if (!current->IsNull() && current->AsLargeInt() == id.toLongLong())
+        return true;
+    return table->Locate(QStringLiteral("ID"), id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list record
+
+void TCorvel1::ClientDataSet4NewRecord(TClientDataSet* table) {
+    table->Fields(lGroup)->setAsString(SETCURGROUP);
+    table->Fields(lPriority)->setAsString(SETCURPRIORITY);
+    table->Fields(lStartTime)->setAsString(kNewStartTime);
+    table->Fields(lRunTime)->setAsString(kNewRunTime);
+    table->Fields(lDateCreated)->setAsString(FlopDate(Clock::Now()));
+}
+
+void TCorvel1::ClientDataSet4BeforePost(TClientDataSet* table) {
+    table->Fields(lLastUpdated)->setAsDateTime(Clock::Now());
+}
+
+void TCorvel1::ClientDataSet4AfterPost(TClientDataSet*) {
+    // The schedule sees the change at its next check.
+    LoadListArrays();
+}
+
+void TCorvel1::TLAddBtnClick() {
+    ClientDataSet4->Append();
+    Edit29->setFocus();
+}
+
+void TCorvel1::TLEditBtnClick() {
+    ClientDataSet4->Edit();
+}
+
+void TCorvel1::TLSaveBtnClick() {
+    ClientDataSet4->Post();
+    ClientDataSet4->SaveToFile();
+    MenuItem17Click();
+}
+
+void TCorvel1::TLUndoBtnClick() {
+    ClientDataSet4->Cancel();
+}
+
+void TCorvel1::TLNextBtnClick() {
+    ClientDataSet4->Next();
+}
+
+void TCorvel1::TLPriorBtnClick() {
+    ClientDataSet4->Prior();
+}
+
+void TCorvel1::TLIconBtnClick() {
+    TClientDataSet* lists = ClientDataSet4;
+    if (lists->State() == DataSetState::Browse)
+        lists->Edit();
+    // The icon goes to the list that was current when the dialog opened, even if the schedule
+    // moved the cursor meanwhile.
+    const QVariant id = lists->Fields(lID)->Value();
+    const QString picked = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
+                                              QString(), dialogFilter(kIconFilter));
+    if (id.isValid() && !ReturnToRecord(lists, id))
+        return;
+    if (lists->State() == DataSetState::Browse)
+        lists->Edit();
+    lists->Fields(lListIcon)->setAsString(picked.trimmed());
+}
+
+void TCorvel1::TLDelBtnClick() {
+    TClientDataSet* lists = ClientDataSet4;
+    const QString listName = lists->Fields(lListName)->AsString();
+    const bool pageBoxMarked = FOCUSEDCONTROL == QLatin1String("ListBox1");
+
+    if (pageBoxMarked && ListBox1->count() > 0) {
+        const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+        if (selected.isEmpty())
+            return;
+        const QString location = selected.first()->text();
+        const int row = ListBox1->row(selected.first());
+        const QString shownList = Edit29->text().trimmed();
+        // The page is noted before asking: the schedule may change the page box meanwhile.
+        const QVariant pageId = FindListPage(shownList, location.trimmed());
+        const QString question =
+            QStringLiteral("Do You want to Delete URL: ") + location + QStringLiteral("?");
+        if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
+            return;
+        if (!pageId.isValid())
+            return; // no such page: it stays where it is
+        TClientDataSet* pages = ClientDataSet5;
+        filterPagesOf(pages, shownList); // the page box may have moved to another list
+        if (!ReturnToRecord(pages, pageId))
+            return;
+        pages->Delete();
+        if (Edit29->text().trimmed() == shownList && row < ListBox1->count() &&
+            ListBox1->item(row)->text() == location) {
+            delete ListBox1->takeItem(row);
+        } else {
+            SetListDetail(); // the page box shows another list by now
+        }
+        return;
+    }
+
+    if (!pageBoxMarked && ListBox1->count() > 0) {
+        MessageDlg(QStringLiteral("You Cannot Delete ") + listName +
+                       QStringLiteral(" since URLs are attached to List. Please Delete the URLs "
+                                      "on the List below first."),
+                   TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+
+    // A list without pages: the list itself.
+    const bool inserting = lists->State() == DataSetState::Insert;
+    const QVariant id = lists->Fields(lID)->Value();
+    const QString question =
+        QStringLiteral("Do You want to Delete URL: ") + listName + QStringLiteral("?");
+    if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
+        return;
+    if (inserting) {
+        // A new list that was never posted is simply dropped.
+        if (lists->State() == DataSetState::Insert)
+            lists->Cancel();
+        return;
+    }
+    if (!ReturnToRecord(lists, id))
+        return;
+    lists->Delete();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page box and its pages
+
+void TCorvel1::Edit29Change() {
+    const DataSetState state = ClientDataSet5->State();
+    if (state == DataSetState::Browse || state == DataSetState::Edit)
+        SetListDetail();
+}
+
+void TCorvel1::Edit29Exit() {
+    FOCUSEDCONTROL = QStringLiteral("Edit29");
+}
+
+void TCorvel1::Edit18Exit() {
+    FOCUSEDCONTROL = QStringLiteral("Edit18");
+}
+
+void TCorvel1::Memo3Exit() {
+    FOCUSEDCONTROL = QStringLiteral("Memo3");
+}
+
+void TCorvel1::ListBox1ItemClick() {
+    FOCUSEDCONTROL = QStringLiteral("ListBox1");
+}
+
+void TCorvel1::ListBox1DblClick() {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    RunBrowser(selected.first()->text());
+}
+
+void TCorvel1::SetListDetail() {
+    ListBox1->clear();
+    TClientDataSet* pages = ClientDataSet5;
+    pages->setFilter(QStringLiteral("[ListName] = ") + QuotedStr(Edit29->text().trimmed()));
+    pages->setFiltered(true);
+    for (pages->First(); !pages->Eof(); pages->Next())
+        ListBox1->addItem(pages->Fields(pURLLocation)->AsString());
+}
+
+QVariant TCorvel1::FindListPage(const QString& listName, const QString& location) {
+    TClientDataSet* pages = ClientDataSet5;
+    filterPagesOf(pages, listName);
+    if (!pages->Locate(QStringLiteral("URLLocation"), location))
+        return {};
+    return pages->Fields(pID)->Value();
+}
+
+QString TCorvel1::GetNameFrURL(const QString& url) {
+    // The part after the marker, up to but not including the URL's last character.
+    auto after = [&url](qsizetype marker, qsizetype markerLength) {
+        const qsizetype start = marker + markerLength;
+        return url.mid(start, std::max<qsizetype>(0, url.size() - 1 - start));
+    };
+    const qsizetype www = url.indexOf(QLatin1String("www."));
+    if (www >= 0)
+        return after(www, 4);
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        return after(scheme, 3);
+    return url;
+}
+
+void TCorvel1::AddDragDropToListURLs(const QMimeData* data) {
+    const QList<QUrl> files = data->urls();
+    if (!files.isEmpty()) {
+        for (const QUrl& file : files) {
+            // One dropped name that cannot be added does not stop the others.
+            try {
+                AddURLToListDatabase(file.isLocalFile() ? file.toLocalFile()
+                                                        : file.toString(QUrl::FullyEncoded));
+            } catch (...) {
+            }
+        }
+        return;
+    }
+    AddURLToListDatabase(data->text());
+}
+
+void TCorvel1::AddURLToListDatabase(const QString& url) {
+    TClientDataSet* pages = ClientDataSet5;
+    pages->Append();
+    pages->Fields(pListName)->setAsString(Edit29->text());
+    pages->Fields(pURLName)->setAsString(GetNameFrURL(url));
+    pages->Fields(pURLLocation)->setAsString(url);
+    pages->Fields(pDateCreated)->setAsString(FlopDate(Clock::Now()));
+    const QString listName = Edit29->text().trimmed();
+    pages->Post();
+    pages->SaveToFile();
+
+    LoadTileList4();
+    ClientDataSet4->Locate(QStringLiteral("ListName"), listName);
+    // The page box follows the list also when the same list stayed current throughout.
+    Edit29Change();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running a list
+
+void TCorvel1::TLRunBtnClick() {
+    if (LISTRUNG_FLG) {
+        LISTRUNG_FLG = false;
+        ShowRunPicture(false);
+        return;
+    }
+    // A list without pages has nothing to open: no run starts.
+    auto nothingToRun = [this] {
+        if (ListBox1->count() > 0)
+            return false;
+        LISTRUNG_FLG = false;
+        ShowRunPicture(false);
+        return true;
+    };
+    if (nothingToRun())
+        return;
+    if (!SKIPLISTMSG_FLG) {
+        TClientDataSet* lists = ClientDataSet4;
+        // The list is noted before asking: the schedule may move the cursor meanwhile.
+        const QVariant id = lists->Fields(lID)->Value();
+        const QString question = QStringLiteral("Do You want to Run List - ") +
+                                 lists->Fields(lListName)->AsString() + QStringLiteral("?");
+        if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
+            return;
+        if (id.isValid() && !ReturnToRecord(lists, id))
+            return;
+        if (nothingToRun())
+            return;
+    }
+
+    LISTRUNG_FLG = true;
+    ShowRunPicture(true);
+    const int pages = ListBox1->count();
+    LISTURL_COUNT = std::min(pages, kArraySize);
+    for (int i = 0; i < LISTURL_COUNT; ++i)
+        LISTURL_ARR[size_t(i)] = ListBox1->item(i)->text();
+    Timer2->setInterval(runTimeMs(CMBDURT->currentIndex()));
+    CURLST_INDEX = 0;
+    RunBrowser(LISTURL_ARR[0]);
+    CURLST_INDEX = 1;
+
+    if (pages > kArraySize)
+        MessageDlg(QStringLiteral("This List has %1 URLs. Only the first %2 URLs will be opened.")
+                       .arg(pages)
+                       .arg(kArraySize),
+                   TMsgDlgType::mtWarning, mbOK);
+}
+
+void TCorvel1::Timer2Timer() {
+    if (LISTRUNG_FLG && CURLST_INDEX < LISTURL_COUNT) {
+        RunBrowser(LISTURL_ARR[size_t(CURLST_INDEX)]);
+        ++CURLST_INDEX;
+    } else {
+        Timer2->setInterval(kIdleInterval);
+    }
+    if (CURLST_INDEX >= LISTURL_COUNT) {
+        LISTRUNG_FLG = false;
+        ShowRunPicture(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The schedule
+
+void TCorvel1::LoadListArrays() {
+    for (int i = 0; i < kArraySize; ++i) {
+        LISTNAME_ARR[size_t(i)].clear();
+        LISTTIME_ARR[size_t(i)].clear();
+    }
+    TClientDataSet* lists = ClientDataSet4;
+    const DisabledControls quiet(lists); // the editor shows where the walk ends, once
+    const QString filter = lists->Filter();
+    lists->setFilter(QString());
+    int walked = 0;
+    for (lists->First(); !lists->Eof(); lists->Next()) {
+        if (walked < kArraySize) {
+            LISTNAME_ARR[size_t(walked)] = lists->Fields(lListName)->AsString().trimmed();
+            LISTTIME_ARR[size_t(walked)] = lists->Fields(lStartTime)->AsString().trimmed();
+        }
+        ++walked;
+    }
+    LIST_COUNT = std::min(walked, kArraySize);
+    lists->setFilter(filter);
+
+    if (walked > kArraySize)
+        MessageDlg(QStringLiteral("There are %1 Lists. Only the first %2 Lists can Run "
+                                  "Automatically at their Preset Time.")
+                       .arg(walked)
+                       .arg(kArraySize),
+                   TMsgDlgType::mtWarning, mbOK);
+}
+
+void TCorvel1::Timer3Timer() {
+    if (Globals->RUNLIST_FLG)
+        CompareSchedule();
+}
+
+void TCorvel1::CompareSchedule() {
+    // Between users (the log-in dialog is open) there are no lists to start.
+    if (!ClientDataSet4->Active())
+        return;
+    const int now = nearestQuarterItem(Clock::Now().time());
+    // A post while the cursor moves loads the arrays again, so their count is read each time.
+    for (int i = 0; i < LIST_COUNT && i < kArraySize; ++i) {
+        const int start = timeItemIndex(LISTTIME_ARR[size_t(i)]);
+        if (start < 0 || start != now)
+            continue;
+        if (!ClientDataSet4->Locate(QStringLiteral("ListName"), LISTNAME_ARR[size_t(i)]))
+            continue;
+        // Started once; due again only when the arrays are loaded again.
+        LISTNAME_ARR[size_t(i)].clear();
+        LISTTIME_ARR[size_t(i)].clear();
+        if (ClientDataSet4->Fields(lAutoRun)->AsBoolean()) {
+            const FlagScope noQuestion(SKIPLISTMSG_FLG);
+            LISTRUNG_FLG = false;
+            TLRunBtnClick();
+        }
+    }
+}

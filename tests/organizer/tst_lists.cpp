@@ -1,0 +1,741 @@
+// The "Lists" tab: the list editor and its page box, links dropped as pages, running a list
+// page by page, the quarter-hour schedule and deleting pages and lists, driven through the real
+// main window.
+
+#include "core/Corvel.h"
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "support/testsupport.h"
+
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+const QDate kToday(2024, 3, 4);
+const QDateTime kNow(kToday, QTime(5, 6, 7));
+
+const QString kRefusal = QStringLiteral(
+    "You Cannot Delete Alpha since URLs are attached to List. Please Delete the URLs on the List "
+    "below first.");
+
+// Catches every page the program opens, in order.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        for (const char* s : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(s, this, "open");
+    }
+    ~UrlCatcher() override {
+        for (const char* s : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(s);
+    }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+struct ListRow {
+    QString name;
+    QString startTime = QStringLiteral(" 8:00 AM");
+    QString runTime = QStringLiteral(" 1 Minute");
+    bool autoRun = false;
+};
+
+struct PageRow {
+    QString list;
+    QString url;
+};
+
+QVariant textOrNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// A data root with the given lists and pages, logged in as "Samples". Message boxes are
+// recorded and answered by `answer` (Yes to questions, OK to warnings unless a test says else).
+class Fixture {
+public:
+    Fixture(const QList<ListRow>& lists, const QList<PageRow>& pages) {
+        Clock::setNow(kNow);
+        QDir().mkpath(root.file("Samples"));
+        QList<QVariantList> listRows;
+        for (const ListRow& l : lists)
+            listRows.append({l.name, l.name + QStringLiteral(" pages"), QVariant(), QVariant(),
+                             "Internet", "05-Keep", textOrNull(l.startTime), textOrNull(l.runTime),
+                             QVariant(), l.autoRun, "2024301000"});
+        writeTable(listsFile(), "Lists.cds", listRows);
+        QList<QVariantList> pageRows;
+        for (const PageRow& p : pages)
+            pageRows.append({p.list, TCorvel1::GetNameFrURL(p.url), p.url, "2024301000"});
+        writeTable(pagesFile(), "ListDetl.cds", pageRows);
+
+        program = std::make_unique<ProgramUnderTest>();
+        DialogSeam::setMessageAnswer([this](const QString& text, int buttons) {
+            asked.append(text);
+            if (answer)
+                return answer(text, buttons);
+            return (buttons & mbYes) ? int(mrYes) : int(mrOk);
+        });
+        loggedIn = program->showAndLogIn();
+    }
+    ~Fixture() {
+        program.reset();
+        Clock::setNow(QDateTime());
+        Globals->RUNLIST_FLG = false;
+    }
+    QString listsFile() const { return root.file("Samples/Lists.cds"); }
+    QString pagesFile() const { return root.file("Samples/ListDetl.cds"); }
+    TClientDataSet* lists() const { return Corvel1->ClientDataSet4; }
+    TClientDataSet* pages() const { return Corvel1->ClientDataSet5; }
+    QString field(const QString& name) const { return lists()->FieldByName(name)->AsString(); }
+
+    // Makes the list current, as a click on its tile or the next button would.
+    void select(const QString& list) const {
+        QVERIFY(lists()->Locate(QStringLiteral("ListName"), list));
+        QCOMPARE(Corvel1->Edit29->text(), list);
+    }
+    // Selects the page in the page box.
+    void selectPage(const QString& url) const {
+        const auto found = Corvel1->ListBox1->findItems(url, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(url));
+        Corvel1->ListBox1->setCurrentItem(found.first());
+    }
+    QStringList pageBox() const {
+        QStringList items;
+        for (int i = 0; i < Corvel1->ListBox1->count(); ++i)
+            items.append(Corvel1->ListBox1->item(i)->text());
+        return items;
+    }
+    // The list names and the pages' list names held in memory, unfiltered.
+    QStringList listNames() const { return column(lists(), 1); }
+    QStringList pageLocations() const { return column(pages(), 3); }
+    static QStringList column(TClientDataSet* table, int field) {
+        table->setFilter(QString());
+        QStringList values;
+        for (int row = 0; row < table->RecordCount(); ++row)
+            values.append(table->ViewText(row, field));
+        return values;
+    }
+    QString runPicture() const { return Corvel1->TLRunBtn->property("picture").toString(); }
+    // Sets the clock and lets the schedule's timer fire.
+    void scheduleTickAt(const QString& hhmm) const {
+        Clock::setNow(QDateTime(kToday, QTime::fromString(hhmm, QStringLiteral("HH:mm"))));
+        Corvel1->Timer3Timer();
+    }
+
+    TempDataRoot root;
+    std::unique_ptr<ProgramUnderTest> program;
+    UrlCatcher browser;
+    QStringList asked;
+    std::function<int(const QString&, int)> answer;
+    bool loggedIn = false;
+};
+
+// A drag entering the widget and dropped on it, as the window system delivers it.
+Qt::DropAction dropOn(QWidget* target, const QMimeData* data) {
+    const QPoint pos(5, 5);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(pos), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+QWidget* dropTarget(const QString& name) {
+    if (name == "page box")
+        return Corvel1->ListBox1->viewport();
+    if (name == "memo")
+        return Corvel1->Memo3->viewport();
+    return Corvel1->Panel4;
+}
+
+const QList<ListRow> kTwoLists = {{"Alpha"}, {"Beta"}};
+const QList<PageRow> kAlphaPages = {{"Alpha", "https://a1.example/"},
+                                    {"Alpha", "https://a2.example/"}};
+} // namespace
+
+class ListsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void editorBoxes();
+    void newListHasDefaultsAndSaves();
+    void saveWithoutEditIsRefused();
+    void loginLoadsPageBoxAndSchedule();
+    void dropAddsPages_data();
+    void dropAddsPages();
+    void displayName_data();
+    void displayName();
+    void runOpensPagesOneByOne_data();
+    void runOpensPagesOneByOne();
+    void runAnsweredNoStoppedOrSwitched();
+    void runQuestionActsOnTheNamedList();
+    void schedule_data();
+    void schedule();
+    void scheduledStartReplacesRunWithoutQuestion();
+    void scheduleWaitsWhileNoUserIsLoggedIn();
+    void deleteRules_data();
+    void deleteRules();
+    void deleteQuestionsActOnTheNamedRecord();
+    void deleteTakesOnlyThePageOfTheShownList();
+    void lastPageThenTheList();
+    void focusMarksAndPageBoxClicks();
+    void iconChoice_data();
+    void iconChoice();
+    void arraysNeverOverflow();
+};
+
+void ListsTest::editorBoxes() {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    // Before anything is loaded the boxes show the layout's choices.
+    QCOMPARE(Corvel1->CMBTIME->count(), 96);
+    QCOMPARE(Corvel1->CMBTIME->currentText(), QString(" 8:00 AM"));
+    QCOMPARE(Corvel1->CMBDURT->currentText(), QString(" 1 Minute"));
+    const QList<std::pair<int, QString>> times = {
+        {0, "12:00 AM"},  {1, "12:15 AM"},  {4, " 1:00 AM"},  {24, " 6:00AM"},  {25, " 6:15 AM"},
+        {32, " 8:00 AM"}, {47, "11:45 AM"}, {48, "12:00 PM"}, {52, " 1:00 PM"}, {95, "11:45 PM"}};
+    for (const auto& [i, text] : times)
+        QCOMPARE(Corvel1->CMBTIME->itemText(i), text);
+    QStringList durations;
+    for (int i = 0; i < Corvel1->CMBDURT->count(); ++i)
+        durations.append(Corvel1->CMBDURT->itemText(i));
+    QCOMPARE(durations,
+             (QStringList{"30 Seconds", " 1 Minute", " 2 Minutes", " 3 Minutes", " 4 Minutes",
+                          " 5 Minutes", " 6 Minutes", " 7 Minutes", " 8 Minutes", " 9 Minutes",
+                          "10 Minutes", "12 Minutes", "15 Minutes", "20 Minutes", "30 Minutes"}));
+    for (const char* name : {"TLPriorBtn", "TLNextBtn", "TLRunBtn"})
+        QVERIFY(Corvel1->Panel4->findChild<QToolButton*>(name));
+}
+
+void ListsTest::newListHasDefaultsAndSaves() {
+    Fixture f({{"Morning", " 6:00AM", "30 Minutes"}}, {});
+    QVERIFY(f.loggedIn);
+    // A stored start time without its blank still selects its item.
+    QCOMPARE(Corvel1->CMBTIME->currentIndex(), 24);
+    QCOMPARE(Corvel1->CMBDURT->currentIndex(), 14);
+
+    Corvel1->TLAddBtn->click();
+    QCOMPARE(f.lists()->State(), DataSetState::Insert);
+    QCOMPARE(f.field("StartTime"), QString(" 8:00 AM"));
+    QCOMPARE(f.field("RunTime"), QString(" 1 Minute"));
+    QCOMPARE(f.field("Group"), QString("Internet"));
+    QCOMPARE(f.field("Priority"), QString("05-Keep"));
+    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QVERIFY(f.lists()->FieldByName("AutoRun")->IsNull());
+    QCOMPARE(Corvel1->CMBTIME->currentText(), QString(" 8:00 AM"));
+    QCOMPARE(Corvel1->CMBDURT->currentText(), QString(" 1 Minute"));
+    QVERIFY(!Corvel1->CHKAUTORUN->isChecked());
+
+    QTest::keyClicks(Corvel1->Edit29, "Evening");
+    QTest::keyClicks(Corvel1->Edit18, "Read later");
+    Corvel1->CMBDURT->setCurrentIndex(2);
+    emit Corvel1->CMBDURT->activated(2);
+    Corvel1->TLSaveBtn->click();
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+    QCOMPARE(readColumn(f.listsFile(), "ListName"), (QStringList{"Morning", "Evening"}));
+    QCOMPARE(readColumn(f.listsFile(), "RunTime"), (QStringList{"30 Minutes", " 2 Minutes"}));
+    QVERIFY(f.lists()->Locate("ListName", "Evening"));
+    QCOMPARE(f.lists()->FieldByName("LastUpdated")->AsDateTime(), kNow);
+    // The schedule knows the new list; the tiles show the lists by name.
+    QCOMPARE(Corvel1->LIST_COUNT, 2);
+    QCOMPARE(Corvel1->LISTNAME_ARR[0], QString("Evening"));
+    QCOMPARE(Corvel1->LISTTIME_ARR[0], QString("8:00 AM"));
+    QCOMPARE(Corvel1->LST_INDEX, QString("A"));
+    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Evening", "Morning"}));
+}
+
+void ListsTest::saveWithoutEditIsRefused() {
+    Fixture f(kTwoLists, {});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    Corvel1->TLSaveBtn->click();
+    QCOMPARE(f.program->errors().size(), 1);
+    QCOMPARE(f.lists()->State(), DataSetState::Browse);
+    QCOMPARE(f.listNames(), (QStringList{"Alpha", "Beta"}));
+}
+
+void ListsTest::loginLoadsPageBoxAndSchedule() {
+    Fixture f({{"Alpha", " 9:30 AM"}, {"Beta"}},
+              {{"Alpha", "https://a1.example/"}, {"Beta", "https://b1.example/"}});
+    QVERIFY(f.loggedIn);
+    QCOMPARE(Corvel1->LIST_COUNT, 2);
+    QCOMPARE(Corvel1->LISTNAME_ARR[0], QString("Alpha"));
+    QCOMPARE(Corvel1->LISTTIME_ARR[0], QString("9:30 AM"));
+    QCOMPARE(Corvel1->LISTNAME_ARR[1], QString("Beta"));
+    // The page box shows the pages of the list the editor shows.
+    f.select("Beta");
+    QCOMPARE(f.pageBox(), QStringList{"https://b1.example/"});
+    f.select("Alpha");
+    QCOMPARE(f.pageBox(), QStringList{"https://a1.example/"});
+    QCOMPARE(f.pages()->Filter(), QString("[ListName] = 'Alpha'"));
+}
+
+void ListsTest::dropAddsPages_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("asUriList");
+    QTest::addColumn<QStringList>("urls");
+    const QStringList two = {"https://www.one.example/a", "https://two.example/b"};
+    QTest::newRow("page box, two links") << "page box" << true << two;
+    QTest::newRow("memo, two links") << "memo" << true << two;
+    QTest::newRow("panel, two links") << "panel" << true << two;
+    QTest::newRow("page box, text") << "page box" << false << QStringList{"https://text.example/"};
+}
+
+void ListsTest::dropAddsPages() {
+    QFETCH(QString, target);
+    QFETCH(bool, asUriList);
+    QFETCH(QStringList, urls);
+    Fixture f(kTwoLists, {{"Beta", "https://b1.example/"}});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    const QString comment = Corvel1->Memo3->toPlainText();
+
+    QMimeData data;
+    if (asUriList) {
+        QList<QUrl> links;
+        for (const QString& u : urls)
+            links.append(QUrl(u));
+        data.setUrls(links);
+        data.setText("ignored when there are links");
+    } else {
+        data.setText(urls.first());
+    }
+    QCOMPARE(dropOn(dropTarget(target), &data), Qt::LinkAction);
+
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+    QCOMPARE(readColumn(f.pagesFile(), "URLLocation"), QStringList{"https://b1.example/"} + urls);
+    QStringList names, owners;
+    for (const QString& u : urls) {
+        names.append(TCorvel1::GetNameFrURL(u));
+        owners.append("Alpha");
+    }
+    QCOMPARE(readColumn(f.pagesFile(), "URLName").mid(1), names);
+    QCOMPARE(readColumn(f.pagesFile(), "ListName").mid(1), owners);
+    // The list stays current and its page box shows the new pages; the memo took no text.
+    QCOMPARE(Corvel1->Edit29->text(), QString("Alpha"));
+    QCOMPARE(f.pageBox(), urls);
+    QCOMPARE(Corvel1->Memo3->toPlainText(), comment);
+}
+
+void ListsTest::displayName_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("www") << "https://www.example.com/"
+                         << "example.com";
+    QTest::newRow("scheme") << "http://site.org/a.html"
+                            << "site.org/a.htm";
+    QTest::newRow("www without scheme") << "www.x.org/"
+                                        << "x.org";
+    QTest::newRow("neither") << "plain text"
+                             << "plain text";
+    QTest::newRow("nothing after") << "http://a"
+                                   << "";
+}
+
+void ListsTest::displayName() {
+    QFETCH(QString, url);
+    QFETCH(QString, name);
+    QCOMPARE(TCorvel1::GetNameFrURL(url), name);
+}
+
+void ListsTest::runOpensPagesOneByOne_data() {
+    QTest::addColumn<QString>("runTime");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("2 minutes") << " 2 Minutes" << 120000;
+    QTest::newRow("30 seconds") << "30 Seconds" << 30000;
+    QTest::newRow("12 minutes") << "12 Minutes" << 720000;
+    QTest::newRow("30 minutes") << "30 Minutes" << 1800000;
+    QTest::newRow("no item: a minute") << "" << 60000;
+}
+
+void ListsTest::runOpensPagesOneByOne() {
+    QFETCH(QString, runTime);
+    QFETCH(int, interval);
+    const QStringList urls = {"https://p1.example/", "https://p2.example/", "https://p3.example/"};
+    Fixture f({{"Alpha", " 8:00 AM", runTime}, {"Beta"}},
+              {{"Alpha", urls[0]}, {"Alpha", urls[1]}, {"Alpha", urls[2]}});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    QCOMPARE(f.runPicture(), QString("Item13"));
+
+    Corvel1->TLRunBtn->click();
+    QCOMPARE(f.asked, QStringList{"Do You want to Run List - Alpha?"});
+    QCOMPARE(f.browser.opened, urls.mid(0, 1));
+    QVERIFY(Corvel1->LISTRUNG_FLG);
+    QCOMPARE(f.runPicture(), QString("Item14"));
+    QVERIFY(Corvel1->Timer2->isActive());
+    QCOMPARE(Corvel1->Timer2->interval(), interval);
+
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened, urls.mid(0, 2));
+    QVERIFY(Corvel1->LISTRUNG_FLG);
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened, urls);
+    // The run ends with its last page; the next tick goes back to the idle second.
+    QVERIFY(!Corvel1->LISTRUNG_FLG);
+    QCOMPARE(f.runPicture(), QString("Item13"));
+    Corvel1->Timer2Timer();
+    QCOMPARE(Corvel1->Timer2->interval(), 1000);
+    QCOMPARE(f.browser.opened, urls);
+}
+
+void ListsTest::runAnsweredNoStoppedOrSwitched() {
+    Fixture f(kTwoLists, kAlphaPages + QList<PageRow>{{"Alpha", "https://a3.example/"},
+                                                      {"Beta", "https://b1.example/"}});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    f.answer = [](const QString&, int) { return int(mrNo); };
+    Corvel1->TLRunBtn->click();
+    QVERIFY(f.browser.opened.isEmpty());
+    QVERIFY(!Corvel1->LISTRUNG_FLG);
+
+    f.answer = nullptr;
+    Corvel1->TLRunBtn->click();
+    // Another list becoming current does not change the pages of the run.
+    f.select("Beta");
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened, (QStringList{"https://a1.example/", "https://a2.example/"}));
+    // The run button pressed again stops the run: no further page opens.
+    Corvel1->TLRunBtn->click();
+    QVERIFY(!Corvel1->LISTRUNG_FLG);
+    QCOMPARE(f.runPicture(), QString("Item13"));
+    Corvel1->Timer2Timer();
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened.size(), 2);
+    // A list without pages does not run.
+    Corvel1->TLAddBtn->click();
+    f.asked.clear();
+    Corvel1->TLRunBtn->click();
+    QVERIFY(!Corvel1->LISTRUNG_FLG);
+    QVERIFY(f.asked.isEmpty());
+    QCOMPARE(f.browser.opened.size(), 2);
+}
+
+void ListsTest::runQuestionActsOnTheNamedList() {
+    Fixture f(kTwoLists, kAlphaPages + QList<PageRow>{{"Beta", "https://b1.example/"}});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    // While the question is open the schedule moves the cursor to another list.
+    f.answer = [&f](const QString&, int) {
+        f.lists()->Locate("ListName", "Beta");
+        return int(mrYes);
+    };
+    Corvel1->TLRunBtn->click();
+    QCOMPARE(f.asked, QStringList{"Do You want to Run List - Alpha?"});
+    QCOMPARE(Corvel1->Edit29->text(), QString("Alpha"));
+    QCOMPARE(f.browser.opened, QStringList{"https://a1.example/"});
+    QCOMPARE(Corvel1->LISTURL_COUNT, 2);
+}
+
+void ListsTest::schedule_data() {
+    QTest::addColumn<bool>("scheduleOn");
+    QTest::addColumn<bool>("autoRun");
+    QTest::addColumn<QString>("startTime");
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<int>("starts");
+    const QStringList around = {"09:20", "09:25", "09:30", "09:35", "09:40"};
+    QTest::newRow("once around its time") << true << true << " 9:30 AM" << around << 1;
+    QTest::newRow("window opens 9:23")
+        << true << true << " 9:30 AM" << QStringList{"09:22", "09:23"} << 1;
+    QTest::newRow("window closes 9:37") << true << true << " 9:30 AM" << QStringList{"09:37"} << 1;
+    QTest::newRow("after the window") << true << true << " 9:30 AM" << QStringList{"09:38"} << 0;
+    QTest::newRow("schedule off") << false << true << " 9:30 AM" << around << 0;
+    QTest::newRow("auto-run off") << true << false << " 9:30 AM" << around << 0;
+    QTest::newRow("no start time")
+        << true << true << "" << QStringList{"00:00", "06:00", "09:30"} << 0;
+    QTest::newRow("6 o'clock item") << true << true << " 6:00AM" << QStringList{"06:00"} << 1;
+    // The nearest quarter hour of the clock.
+    QTest::newRow("8:07 is 8:00") << true << true << " 8:00 AM" << QStringList{"08:07"} << 1;
+    QTest::newRow("8:08 is 8:15") << true << true << " 8:15 AM" << QStringList{"08:08"} << 1;
+    QTest::newRow("8:08 not 8:00") << true << true << " 8:00 AM" << QStringList{"08:08"} << 0;
+    QTest::newRow("8:52 is 8:45") << true << true << " 8:45 AM" << QStringList{"08:52"} << 1;
+    QTest::newRow("8:53 is 9:00") << true << true << " 9:00 AM" << QStringList{"08:53"} << 1;
+    QTest::newRow("9:55 is 10:00") << true << true << "10:00 AM" << QStringList{"09:55"} << 1;
+    QTest::newRow("11:53 AM is noon") << true << true << "12:00 PM" << QStringList{"11:53"} << 1;
+    QTest::newRow("12:56 PM is 1 PM") << true << true << " 1:00 PM" << QStringList{"12:56"} << 1;
+    QTest::newRow("12:56 PM not 1 AM") << true << true << " 1:00 AM" << QStringList{"12:56"} << 0;
+    QTest::newRow("11:58 PM is midnight")
+        << true << true << "12:00 AM" << QStringList{"23:58"} << 1;
+}
+
+void ListsTest::schedule() {
+    QFETCH(bool, scheduleOn);
+    QFETCH(bool, autoRun);
+    QFETCH(QString, startTime);
+    QFETCH(QStringList, ticks);
+    QFETCH(int, starts);
+    Fixture f({{"Other"}, {"Sched", startTime, " 1 Minute", autoRun}},
+              {{"Other", "https://other.example/"}, {"Sched", "https://sched.example/"}});
+    QVERIFY(f.loggedIn);
+    f.select("Other");
+    Globals->RUNLIST_FLG = scheduleOn;
+    for (const QString& tick : ticks)
+        f.scheduleTickAt(tick);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+    // Each start opens the list's first page at once, without a question.
+    QCOMPARE(f.browser.opened, QStringList(starts, "https://sched.example/"));
+    QVERIFY(f.asked.isEmpty());
+}
+
+void ListsTest::scheduledStartReplacesRunWithoutQuestion() {
+    Fixture f({{"Alpha"}, {"Sched", "10:00 AM", "30 Seconds", true}},
+              kAlphaPages + QList<PageRow>{{"Sched", "https://s1.example/"},
+                                           {"Sched", "https://s2.example/"}});
+    QVERIFY(f.loggedIn);
+    Globals->RUNLIST_FLG = true;
+    f.select("Alpha");
+    Corvel1->TLRunBtn->click();
+    f.asked.clear();
+    f.scheduleTickAt("10:01");
+    QVERIFY(f.asked.isEmpty());
+    QVERIFY(!Corvel1->SKIPLISTMSG_FLG);
+    QCOMPARE(Corvel1->Edit29->text(), QString("Sched"));
+    QCOMPARE(Corvel1->Timer2->interval(), 30000);
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened,
+             (QStringList{"https://a1.example/", "https://s1.example/", "https://s2.example/"}));
+    // A post of any list loads the arrays again: the list is due once more in its window.
+    f.lists()->Edit();
+    f.lists()->FieldByName("ListDescription")->setAsString("changed");
+    f.lists()->Post();
+    f.scheduleTickAt("10:05");
+    QCOMPARE(f.browser.opened.size(), 4);
+}
+
+void ListsTest::scheduleWaitsWhileNoUserIsLoggedIn() {
+    Fixture f({{"Sched", " 9:30 AM", " 1 Minute", true}}, {{"Sched", "https://sched.example/"}});
+    QVERIFY(f.loggedIn);
+    Globals->RUNLIST_FLG = true;
+    // A change of user has closed the tables and shows the log-in dialog.
+    f.lists()->Close();
+    f.scheduleTickAt("09:30");
+    QVERIFY(f.program->errors().isEmpty());
+    QVERIFY(f.browser.opened.isEmpty());
+}
+
+void ListsTest::deleteRules_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("page"); // selected in the page box; empty for none
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("listsLeft");
+    QTest::addColumn<QStringList>("pagesLeft");
+    const QStringList bothLists = {"Alpha", "Empty"};
+    const QStringList bothPages = {"https://a1.example/", "https://a2.example/"};
+    QTest::newRow("pages and the name field marked: refused")
+        << "Alpha"
+        << "Edit29"
+        << "https://a1.example/" << int(mrYes) << QStringList{kRefusal} << bothLists << bothPages;
+    QTest::newRow("selected page, Yes")
+        << "Alpha"
+        << "ListBox1"
+        << "https://a2.example/" << int(mrYes)
+        << QStringList{"Do You want to Delete URL: https://a2.example/?"} << bothLists
+        << QStringList{"https://a1.example/"};
+    QTest::newRow("selected page, No")
+        << "Alpha"
+        << "ListBox1"
+        << "https://a2.example/" << int(mrNo)
+        << QStringList{"Do You want to Delete URL: https://a2.example/?"} << bothLists << bothPages;
+    QTest::newRow("no page selected")
+        << "Alpha"
+        << "ListBox1"
+        << "" << int(mrYes) << QStringList{} << bothLists << bothPages;
+    QTest::newRow("empty list, page box marked, Yes")
+        << "Empty"
+        << "ListBox1"
+        << "" << int(mrYes) << QStringList{"Do You want to Delete URL: Empty?"}
+        << QStringList{"Alpha"} << bothPages;
+    QTest::newRow("empty list, page box marked, No")
+        << "Empty"
+        << "ListBox1"
+        << "" << int(mrNo) << QStringList{"Do You want to Delete URL: Empty?"} << bothLists
+        << bothPages;
+    QTest::newRow("empty list, memo marked, Yes")
+        << "Empty"
+        << "Memo3"
+        << "" << int(mrYes) << QStringList{"Do You want to Delete URL: Empty?"}
+        << QStringList{"Alpha"} << bothPages;
+}
+
+void ListsTest::deleteRules() {
+    QFETCH(QString, list);
+    QFETCH(QString, marked);
+    QFETCH(QString, page);
+    QFETCH(int, answer);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, listsLeft);
+    QFETCH(QStringList, pagesLeft);
+    Fixture f({{"Alpha"}, {"Empty"}}, kAlphaPages);
+    QVERIFY(f.loggedIn);
+    f.select(list);
+    if (!page.isEmpty())
+        f.selectPage(page);
+    Corvel1->FOCUSEDCONTROL = marked;
+    f.answer = [answer](const QString&, int buttons) { return (buttons & mbYes) ? answer : mrOk; };
+
+    Corvel1->TLDelBtn->click();
+    QCOMPARE(f.asked, asked);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+    if (list == "Alpha")
+        QCOMPARE(f.pageBox(), pagesLeft);
+    QCOMPARE(f.pageLocations(), pagesLeft);
+    QCOMPARE(f.listNames(), listsLeft);
+    // Deletions reach the files when the tables are saved or closed.
+    QCOMPARE(readColumn(f.pagesFile(), "URLLocation"),
+             (QStringList{"https://a1.example/", "https://a2.example/"}));
+}
+
+void ListsTest::deleteQuestionsActOnTheNamedRecord() {
+    Fixture f({{"Alpha"}, {"Beta"}, {"Empty"}},
+              kAlphaPages + QList<PageRow>{{"Beta", "https://a2.example/"}});
+    QVERIFY(f.loggedIn);
+    Corvel1->FOCUSEDCONTROL = "ListBox1";
+    // While a question is open the schedule makes another list current.
+    f.answer = [&f](const QString&, int) {
+        f.lists()->Locate("ListName", "Beta");
+        return int(mrYes);
+    };
+    f.select("Empty");
+    Corvel1->TLDelBtn->click();
+    QCOMPARE(f.listNames(), (QStringList{"Alpha", "Beta"}));
+
+    f.select("Alpha");
+    f.selectPage("https://a2.example/");
+    Corvel1->TLDelBtn->click();
+    QCOMPARE(f.asked.last(), QString("Do You want to Delete URL: https://a2.example/?"));
+    QCOMPARE(f.pageLocations(), (QStringList{"https://a1.example/", "https://a2.example/"}));
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"), (QStringList{"Alpha", "Alpha", "Beta"}));
+    f.pages()->SaveToFile();
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"), (QStringList{"Alpha", "Beta"}));
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void ListsTest::deleteTakesOnlyThePageOfTheShownList() {
+    Fixture f(kTwoLists, {{"Alpha", "https://same.example/"}, {"Beta", "https://same.example/"}});
+    QVERIFY(f.loggedIn);
+    // A list tile shows the list's pages as tiles; the pages table is left unfiltered.
+    Corvel1->MenuItem17Click();
+    Corvel1->TileList4TileClick(tileCaptions(Corvel1->TileList4).indexOf("Beta"));
+    QCOMPARE(Corvel1->Edit29->text(), QString("Beta"));
+    f.selectPage("https://same.example/");
+    Corvel1->FOCUSEDCONTROL = "ListBox1";
+    Corvel1->TLDelBtn->click();
+    f.pages()->SaveToFile();
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"), QStringList{"Alpha"});
+    QVERIFY(f.pageBox().isEmpty());
+}
+
+void ListsTest::lastPageThenTheList() {
+    Fixture f(kTwoLists, {{"Alpha", "https://a1.example/"}});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    f.selectPage("https://a1.example/");
+    Corvel1->FOCUSEDCONTROL = "ListBox1";
+    Corvel1->TLDelBtn->click();
+    QVERIFY(f.pageBox().isEmpty());
+    Corvel1->TLDelBtn->click();
+    QCOMPARE(f.asked, (QStringList{"Do You want to Delete URL: https://a1.example/?",
+                                   "Do You want to Delete URL: Alpha?"}));
+    QCOMPARE(f.listNames(), QStringList{"Beta"});
+}
+
+void ListsTest::focusMarksAndPageBoxClicks() {
+    Fixture f(kTwoLists, kAlphaPages);
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem4);
+    Corvel1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Corvel1));
+    QCOMPARE(Corvel1->FOCUSEDCONTROL, QString("Edit29"));
+
+    const QList<std::pair<QWidget*, QString>> leaving = {
+        {Corvel1->Edit18, "Edit18"}, {Corvel1->Memo3, "Memo3"}, {Corvel1->Edit29, "Edit29"}};
+    for (const auto& [control, name] : leaving) {
+        control->setFocus(Qt::MouseFocusReason);
+        QVERIFY(waitFor([control = control] { return control->hasFocus(); }));
+        Corvel1->CMBGROUP3->setFocus(Qt::MouseFocusReason);
+        QVERIFY(waitFor([] { return Corvel1->CMBGROUP3->hasFocus(); }));
+        QCOMPARE(Corvel1->FOCUSEDCONTROL, name);
+    }
+
+    // A click on a page marks the page box; a double click opens the page.
+    QListWidget* box = Corvel1->ListBox1;
+    const QRect second = box->visualItemRect(box->item(1));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(Corvel1->FOCUSEDCONTROL, QString("ListBox1"));
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(f.browser.opened, QStringList{"https://a2.example/"});
+}
+
+void ListsTest::iconChoice_data() {
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("picked") << "  /pictures/list.png "
+                            << "/pictures/list.png";
+    QTest::newRow("cancelled") << ""
+                               << "";
+}
+
+void ListsTest::iconChoice() {
+    QFETCH(QString, picked);
+    QFETCH(QString, icon);
+    Fixture f(kTwoLists, {});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    f.lists()->Edit();
+    f.lists()->FieldByName("ListIcon")->setAsString("/old.png");
+    f.lists()->Post();
+    f.select("Alpha");
+    DialogSeam::setFileAnswer([&picked](const QString&, const QString&) { return picked; });
+    Corvel1->TLIconBtn->click();
+    const DialogSeam::Record asked = DialogSeam::records().last();
+    QCOMPARE(asked.kind, QString("open"));
+    QCOMPARE(f.lists()->State(), DataSetState::Edit);
+    QCOMPARE(f.field("ListName"), QString("Alpha"));
+    QCOMPARE(f.field("ListIcon"), icon);
+}
+
+void ListsTest::arraysNeverOverflow() {
+    QList<ListRow> lists;
+    for (int i = 0; i < 212; ++i)
+        lists.append({QString("L%1").arg(i, 3, 10, QChar('0'))});
+    QList<PageRow> pages;
+    for (int i = 0; i < 212; ++i)
+        pages.append({"L000", QString("https://p%1.example/").arg(i)});
+    Fixture f(lists, pages);
+    QVERIFY(f.loggedIn);
+    // One warning per load of the schedule arrays, which hold the first 211 lists.
+    QCOMPARE(f.asked.size(), 1);
+    QCOMPARE(Corvel1->LIST_COUNT, 211);
+    QCOMPARE(Corvel1->LISTNAME_ARR[210], QString("L210"));
+
+    f.select("L000");
+    f.asked.clear();
+    Corvel1->SKIPLISTMSG_FLG = true;
+    Corvel1->TLRunBtn->click();
+    Corvel1->SKIPLISTMSG_FLG = false;
+    QCOMPARE(f.asked.size(), 1);
+    QCOMPARE(Corvel1->LISTURL_COUNT, 211);
+    for (int i = 0; i < 215; ++i)
+        Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened.size(), 211);
+    QCOMPARE(f.browser.opened.last(), QString("https://p210.example/"));
+    QVERIFY(!Corvel1->LISTRUNG_FLG);
+    QCOMPARE(f.asked.size(), 1);
+}
+
+QTEST_MAIN(ListsTest)
+#include "tst_lists.moc"
