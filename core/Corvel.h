@@ -230,7 +230,8 @@ public:
     void AddDragDropToURLs(const QMimeData* data);
     bool ChkURLInDatabase(const QString& url);
     void AddURLToDatabase(const QString& url);
-    // The display name of a URL: after "www." or "://", less the last character.
+    // The display name of a URL as a page of a list gets it (GetNameFrURL), or "ERROR Adding
+    // URL" where that leaves nothing.
     static QString URLDisplayName(const QString& url);
     void ClientDataSet2BeforePost(TClientDataSet* table);
     void EditURLChange();
@@ -343,7 +344,11 @@ private:
     // The picked icon file (nothing on cancel) into the icon field of the record in edit.
     void ChooseRecordIcon(const RecordTab& tab, const QString& filter);
     // Puts table on the record with this ID unless it is there already; false when it is gone.
+    // The list tab takes its lists and pages back so as well.
     static bool BackToRecord(TClientDataSet* table, const QVariant& id);
+    // "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;..."; the first
+    // filter is the one the dialog starts with. The icon choosers of every tab use it.
+    static QString DialogFilter(const QString& pairs);
 
 public:
     // ---- end of the site passwords block ---------------------------------------------------
@@ -424,8 +429,6 @@ public:
 private:
     // The run button's picture: "Item13" while no list runs, "Item14" while one runs.
     void ShowRunPicture(bool running);
-    // Puts table on the record with this ID unless it is there already; false when it is gone.
-    static bool ReturnToRecord(TClientDataSet* table, const QVariant& id);
     // The ID of the page of listName at location (the page box's filter is set), or null.
     QVariant FindListPage(const QString& listName, const QString& location);
 

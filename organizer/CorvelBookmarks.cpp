@@ -103,23 +103,9 @@ bool TCorvel1::ChkURLInDatabase(const QString& url) {
 }
 
 QString TCorvel1::URLDisplayName(const QString& url) {
-    // The part after the marker, up to but not including the URL's last character.
-    auto after = [&url](qsizetype marker, qsizetype markerLength) {
-        const qsizetype start = marker + markerLength;
-        return url.mid(start, std::max<qsizetype>(0, url.size() - 1 - start));
-    };
-    QString name;
-    const qsizetype www = url.indexOf(QLatin1String("www."));
-    if (www >= 0) {
-        name = after(www, 4);
-    } else {
-        name = url;
-        const qsizetype scheme = url.indexOf(QLatin1String("://"));
-        if (scheme >= 0)
-            name = after(scheme, 3);
-    }
+    const QString name = GetNameFrURL(url);
     if (name.isEmpty() || url.isEmpty())
-        name = QStringLiteral("ERROR Adding URL");
+        return QStringLiteral("ERROR Adding URL");
     return name;
 }
 
@@ -223,7 +209,7 @@ void TCorvel1::TAddBtnClick() {
         if (!ChkURLInPassDatabase(CURWIN_URL))
             AddURLToPassDatabase(CURWIN_URL);
     }
-    if (ADDUrl1->RDLIST->isChecked()) {
-        // Filing into the current list comes with the list tab; nothing is added yet.
-    }
+    // The current list takes the page even when it holds it already.
+    if (ADDUrl1->RDLIST->isChecked())
+        AddURLToListDatabase(CURWIN_URL);
 }

@@ -52,19 +52,6 @@ struct EngineIcon {
 const EngineIcon kEngineIcons[] = {
     {"google.com", "google"}, {"bing.com", "bing"}, {"yahoo.com", "yahoo"}};
 
-// "Name|pattern;pattern|Name|pattern" as the file dialog takes it: "Name (pattern pattern);;...".
-// The first filter is the one the dialog starts with.
-QString fileDialogFilter(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 bool editing(const TClientDataSet* table) {
     return table->State() == DataSetState::Edit || table->State() == DataSetState::Insert;
 }
@@ -283,7 +270,7 @@ void TCorvel1::TISrhIconBtnClick() {
     if (CMBSEARCHENG->count() == 0 || !entry || !entry->isSelected())
         return;
     const QString path =
-        PromptOpenFileName(this, QString(), QString(), fileDialogFilter(kEngineIconButtonFilter));
+        PromptOpenFileName(this, QString(), QString(), DialogFilter(kEngineIconButtonFilter));
     if (path.isEmpty())
         return;
     if (ClientDataSet12->Locate(QStringLiteral("SearchURL"), entry->data(SearchURLRole))) {
@@ -472,7 +459,7 @@ void TCorvel1::CMBSEARCHENGEnter() {
 
 void TCorvel1::Edit30DblClick() {
     const QString path =
-        PromptOpenFileName(this, QString(), QString(), fileDialogFilter(kEngineIconFilter));
+        PromptOpenFileName(this, QString(), QString(), DialogFilter(kEngineIconFilter));
     if (path.isEmpty())
         return;
     // As if typed: the link carries it into SearchIcon when the record is posted.

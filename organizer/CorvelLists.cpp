@@ -8,8 +8,6 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorReporter.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QListWidget>
 #include <QMimeData>
@@ -55,18 +53,6 @@ const QString kNewRunTime = QStringLiteral(" 1 Minute");
 
 const QString kIconFilter =
     QStringLiteral("Bitmaps|*.bmp|Icons|*.ico;*.icns|Other Picture Files|*.jpg;*.png;*.tif");
-
-// "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;...".
-QString dialogFilter(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
 
 // The pause after each page of a run, by duration item.
 int runTimeMs(int durationItem) {
@@ -118,56 +104,6 @@ void filterPagesOf(TClientDataSet* pages, const QString& listName) {
     pages->setFiltered(true);
 }
 
-// Takes a drag as a link where the source offers that.
-void takeAsLink(QDropEvent* event) {
-    if (event->possibleActions() & Qt::LinkAction) {
-        event->setDropAction(Qt::LinkAction);
-        event->accept();
-    } else {
-        event->acceptProposedAction();
-    }
-}
-
-// Drag over and drop on a control of the list editor: links become pages of the current list,
-// and the control's own handling of a drag (inserting the text) never runs.
-class ListDropFilter : public QObject {
-public:
-    ListDropFilter(QObject* parent, std::function<bool(const QMimeData*)> accepts,
-                   std::function<void(const QMimeData*)> drop)
-        : QObject(parent), m_accepts(std::move(accepts)), m_drop(std::move(drop)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (m_accepts(drag->mimeData()))
-                takeAsLink(drag);
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!m_accepts(drop->mimeData())) {
-                drop->ignore();
-                return true;
-            }
-            takeAsLink(drop);
-            m_drop(drop->mimeData());
-            return true;
-        }
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    std::function<bool(const QMimeData*)> m_accepts;
-    std::function<void(const QMimeData*)> m_drop;
-};
-
 // Calls a handler when the user leaves a control; a window that loses its activation or a
 // popup that opens does not count as leaving.
 class ExitWatch : public QObject {
@@ -189,31 +125,6 @@ protected:
 
 private:
     std::function<void()> m_exited;
-};
-
-// Turns every change of the name field's text, by the user or by the data-binding link (which
-// shows values without the edit's own change signal), into a call of its change handler.
-class NameChangeWatch : public QObject {
-public:
-    NameChangeWatch(QLineEdit* edit, TClientDataSet* table, std::function<void()> changed)
-        : QObject(edit), m_edit(edit), m_shown(edit->text()), m_changed(std::move(changed)) {
-        // Connected after the links, so the edit already shows the new value when this runs.
-        for (auto signal : {&TClientDataSet::currentChanged, &TClientDataSet::recordDataChanged,
-                            &TClientDataSet::stateChanged, &TClientDataSet::layoutChanged})
-            connect(table, signal, this, &NameChangeWatch::check);
-        connect(edit, &QLineEdit::textChanged, this, &NameChangeWatch::check);
-    }
-
-private:
-    void check() {
-        if (m_edit->text() == m_shown)
-            return;
-        m_shown = m_edit->text();
-        Guarded(m_changed);
-    }
-    QLineEdit* m_edit;
-    QString m_shown;
-    std::function<void()> m_changed;
 };
 
 // Sets a flag for the life of the object.
@@ -299,15 +210,10 @@ void TCorvel1::ConnectLists() {
                 [this, handler = handler] { Guarded([&] { (this->*handler)(); }); });
 
     // Links dropped on the panel, the page box or the memo become pages of the current list.
-    for (QWidget* target :
-         {static_cast<QWidget*>(Panel4), ListBox1->viewport(), Memo3->viewport()}) {
-        target->setAcceptDrops(true);
-        target->installEventFilter(new ListDropFilter(
-            target, [this](const QMimeData* data) { return AcceptLinkDrag(data); },
-            [this](const QMimeData* data) { Guarded([&] { AddDragDropToListURLs(data); }); }));
-    }
+    for (QWidget* target : {static_cast<QWidget*>(Panel4), ListBox1->viewport(), Memo3->viewport()})
+        AcceptLinkDrops(target, [this](const QMimeData* data) { AddDragDropToListURLs(data); });
 
-    new NameChangeWatch(Edit29, ClientDataSet4, [this] { Edit29Change(); });
+    WatchRecordChange(Edit29, ClientDataSet4, [this] { Edit29Change(); });
     new ExitWatch(Edit29, [this] { Edit29Exit(); });
     new ExitWatch(Edit18, [this] { Edit18Exit(); });
     new ExitWatch(Memo3, [this] { Memo3Exit(); });
@@ -328,15 +234,6 @@ void TCorvel1::ShowRunPicture(bool running) {
         return;
     TLRunBtn->setProperty("picture", picture);
     TLRunBtn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
-}
-
-bool TCorvel1::ReturnToRecord(TClientDataSet* table, const QVariant& id) {
-    if (!id.isValid() || !table->Active())
-        return false;
-    const TField* current = table->Fields(0);
-    if (!current->IsNull() && current->AsLargeInt() == id.toLongLong())
-        return true;
-    return table->Locate(QStringLiteral("ID"), id);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,8 +291,8 @@ void TCorvel1::TLIconBtnClick() {
     // moved the cursor meanwhile.
     const QVariant id = lists->Fields(lID)->Value();
     const QString picked = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
-                                              QString(), dialogFilter(kIconFilter));
-    if (id.isValid() && !ReturnToRecord(lists, id))
+                                              QString(), DialogFilter(kIconFilter));
+    if (id.isValid() && !BackToRecord(lists, id))
         return;
     if (lists->State() == DataSetState::Browse)
         lists->Edit();
@@ -424,7 +321,7 @@ void TCorvel1::TLDelBtnClick() {
             return; // no such page: it stays where it is
         TClientDataSet* pages = ClientDataSet5;
         filterPagesOf(pages, shownList); // the page box may have moved to another list
-        if (!ReturnToRecord(pages, pageId))
+        if (!BackToRecord(pages, pageId))
             return;
         pages->Delete();
         if (Edit29->text().trimmed() == shownList && row < ListBox1->count() &&
@@ -457,7 +354,7 @@ void TCorvel1::TLDelBtnClick() {
             lists->Cancel();
         return;
     }
-    if (!ReturnToRecord(lists, id))
+    if (!BackToRecord(lists, id))
         return;
     lists->Delete();
 }
@@ -586,7 +483,7 @@ void TCorvel1::TLRunBtnClick() {
                                  lists->Fields(lListName)->AsString() + QStringLiteral("?");
         if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
             return;
-        if (id.isValid() && !ReturnToRecord(lists, id))
+        if (id.isValid() && !BackToRecord(lists, id))
             return;
         if (nothingToRun())
             return;

@@ -1,6 +1,8 @@
 // What the bookmark and password tabs do alike: links dropped on their controls, the hidden ID
 // edit that reports a change of record, the steps that complete a posted record, the folder list
-// that follows the record, the delete question and the icon choice.
+// that follows the record, the delete question and the icon choice. The list tab takes its drops,
+// its name edit's changes and its way back to a record from here too, and every icon chooser
+// its file filter.
 
 #include "core/Corvel.h"
 
@@ -18,18 +20,6 @@
 #include <QUrl>
 
 namespace {
-// "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;...".
-QString dialogFilter(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 // Takes a drag as a link where the source offers that.
 void takeAsLink(QDropEvent* event) {
     if (event->possibleActions() & Qt::LinkAction) {
@@ -155,6 +145,17 @@ void TCorvel1::AddDroppedURLs(const QMimeData* data,
         add(url);
 }
 
+QString TCorvel1::DialogFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 bool TCorvel1::BackToRecord(TClientDataSet* table, const QVariant& id) {
     if (!id.isValid() || !table->Active())
         return false;
@@ -254,7 +255,7 @@ void TCorvel1::ChooseRecordIcon(const RecordTab& tab, const QString& filter) {
     // The icon goes to the record that was open when the dialog opened.
     const QVariant id = t->Fields(0)->Value();
     const QString picked = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
-                                              QString(), dialogFilter(filter));
+                                              QString(), DialogFilter(filter));
     if (id.isValid()) {
         if (!BackToRecord(t, id))
             return;

@@ -9,8 +9,6 @@
 #include "platform/Dialogs.h"
 #include "support/testsupport.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
@@ -44,15 +42,22 @@ void writeBookmarks(const QString& root, const QList<Bookmark>& marks) {
     writeTable(root + "/Samples/Urls.cds", "Urls.cds", rows);
 }
 
-// A data root with the folders and the given bookmarks, logged in as "Samples".
+// A data root with the folders, the given bookmarks and lists (without pages), logged in as
+// "Samples".
 class Fixture {
 public:
-    explicit Fixture(std::initializer_list<Bookmark> marks = {}) {
+    explicit Fixture(std::initializer_list<Bookmark> marks = {}, const QStringList& lists = {}) {
         Clock::setNow(kNow);
         QDir().mkpath(root.file("Samples"));
         writeFolders(root.path());
         if (marks.size() > 0)
             writeBookmarks(root.path(), QList<Bookmark>(marks));
+        if (!lists.isEmpty()) {
+            QList<QVariantList> rows;
+            for (const QString& list : lists)
+                rows.append({list, list + " pages"});
+            writeTable(root.file("Samples/Lists.cds"), "Lists.cds", rows);
+        }
         program = std::make_unique<ProgramUnderTest>();
         loggedIn = program->showAndLogIn();
     }
@@ -69,32 +74,6 @@ public:
     bool loggedIn = false;
 };
 
-// A drag entering the widget and dropped on it, as the window system delivers it.
-Qt::DropAction dropOn(QWidget* target, const QMimeData* data) {
-    const QPoint pos(5, 5);
-    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return Qt::IgnoreAction;
-    QDropEvent drop(QPointF(pos), offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
-
-std::unique_ptr<QMimeData> linkAsText(const QString& url) {
-    auto data = std::make_unique<QMimeData>();
-    data->setText(url);
-    return data;
-}
-
-std::unique_ptr<QMimeData> linksAsFiles(const QList<QUrl>& urls) {
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls(urls);
-    data->setText(QStringLiteral("ignored when there are file names"));
-    return data;
-}
-
 QWidget* dropTarget(const QString& name) {
     if (name == "tiles")
         return Corvel1->TileList2->viewport();
@@ -104,16 +83,11 @@ QWidget* dropTarget(const QString& name) {
 }
 
 void selectFolderEntry(const QString& text) {
-    QListWidget* list = Corvel1->LISTUFLDR;
-    list->clearSelection();
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (!found.isEmpty())
-        list->setCurrentItem(found.first());
+    selectEntry(Corvel1->LISTUFLDR, text);
 }
 
 QString selectedFolderEntry() {
-    const auto selected = Corvel1->LISTUFLDR->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    return selectedEntry(Corvel1->LISTUFLDR);
 }
 
 // The user picks a group in the Internet tab's group box (-1: none).
@@ -149,6 +123,7 @@ private slots:
     void iconChoice();
     void editorButtons();
     void addButtonAndDialog();
+    void addButtonFilesIntoCurrentList();
 };
 
 void BookmarksTest::displayName_data() {
@@ -468,6 +443,41 @@ void BookmarksTest::addButtonAndDialog() {
     run("", "Cancel");
     QCOMPARE(shownChoices, (QStringList{"BookMarks", "BookMarks", "BookMarks", "BookMarks",
                                         "BookMarks", "Lists"}));
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void BookmarksTest::addButtonFilesIntoCurrentList() {
+    Fixture f({}, {"Morning"});
+    QVERIFY(f.loggedIn);
+    QCOMPARE(Corvel1->Edit29->text(), QString("Morning"));
+    Corvel1->CURWIN_URL = "https://www.added.org/";
+    QString leave;
+    DialogSeam::setModalDriver([&](QDialog* dialog) {
+        auto* add = qobject_cast<TADDUrl1*>(dialog);
+        if (!add)
+            return;
+        add->RDLIST->click();
+        if (leave == "OK")
+            add->OKBtn->click();
+        else
+            add->CancelBtn->click();
+    });
+    const QString pagesFile = f.root.file("Samples/ListDetl.cds");
+    auto run = [&](const QString& how) {
+        leave = how;
+        Corvel1->TAddBtn->setEnabled(true);
+        Corvel1->TAddBtn->click();
+        return readColumn(pagesFile, "URLLocation");
+    };
+
+    QCOMPARE(run("Cancel"), QStringList{});
+    QCOMPARE(run("OK"), QStringList{"https://www.added.org/"});
+    // A page the list holds already is filed again.
+    QCOMPARE(run("OK"), (QStringList{"https://www.added.org/", "https://www.added.org/"}));
+    QCOMPARE(readColumn(pagesFile, "ListName"), (QStringList{"Morning", "Morning"}));
+    QCOMPARE(readColumn(pagesFile, "URLName"), (QStringList{"added.org", "added.org"}));
+    QCOMPARE(Corvel1->ListBox1->count(), 2);
+    QCOMPARE(readColumn(f.urlsFile(), "URL"), QStringList{});
     QVERIFY(f.program->errors().isEmpty());
 }
 

@@ -75,14 +75,6 @@ QStringList items(const QComboBox* combo) {
     return t;
 }
 
-QStringList messages() {
-    QStringList t;
-    for (const auto& r : DialogSeam::records())
-        if (r.kind == "message")
-            t.append(r.text);
-    return t;
-}
-
 // Questions get this answer, refusals their OK.
 void answerQuestions(int reply) {
     DialogSeam::setMessageAnswer(

@@ -8,9 +8,6 @@
 #include "platform/Dialogs.h"
 #include "support/testsupport.h"
 
-#include <QDesktopServices>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -24,23 +21,6 @@ const QDateTime kNow(kToday, QTime(5, 6, 7));
 const QString kRefusal = QStringLiteral(
     "You Cannot Delete Alpha since URLs are attached to List. Please Delete the URLs on the List "
     "below first.");
-
-// Catches every page the program opens, in order.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        for (const char* s : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(s, this, "open");
-    }
-    ~UrlCatcher() override {
-        for (const char* s : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(s);
-    }
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url.toString()); }
-};
 
 struct ListRow {
     QString name;
@@ -132,24 +112,11 @@ public:
 
     TempDataRoot root;
     std::unique_ptr<ProgramUnderTest> program;
-    UrlCatcher browser;
+    OpenedPages browser;
     QStringList asked;
     std::function<int(const QString&, int)> answer;
     bool loggedIn = false;
 };
-
-// A drag entering the widget and dropped on it, as the window system delivers it.
-Qt::DropAction dropOn(QWidget* target, const QMimeData* data) {
-    const QPoint pos(5, 5);
-    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return Qt::IgnoreAction;
-    QDropEvent drop(QPointF(pos), offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
 
 QWidget* dropTarget(const QString& name) {
     if (name == "page box")

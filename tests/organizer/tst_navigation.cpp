@@ -5,41 +5,9 @@
 #include "support/testsupport.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QTest>
 
 namespace {
-
-// Clicks the tile with the caption like a user, on the tile list's own tab.
-void clickTile(TTileList* list, const QString& caption) {
-    QWidget* tab = list->parentWidget();
-    while (tab && !tab->objectName().startsWith("TabItem"))
-        tab = tab->parentWidget();
-    Corvel1->TabControl1->setCurrentWidget(tab);
-    const int i = tileCaptions(list).indexOf(caption);
-    QVERIFY2(i >= 0, qPrintable(caption));
-    list->setPageIndex(i / qMax(1, list->TilesPerPage()));
-    QCoreApplication::processEvents();
-    const QRect r = list->TileRect(i);
-    QVERIFY(r.isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-}
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        for (const char* s : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(s, this, "open");
-    }
-    ~UrlCatcher() override {
-        for (const char* s : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(s);
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 // Folders A (top) and B (in A); bookmarks at the top, in A, and in A/B.
 void writeTree(const QString& root) {
@@ -171,7 +139,7 @@ void NavigationTest::recordTileOpensItsAddress() {
     writeTree(root.path());
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
-    UrlCatcher catcher;
+    OpenedPages catcher;
     clickTile(Corvel1->TileList2, "zeta top");
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://top.example/a b;c")});
     QCOMPARE(Corvel1->ClientDataSet2->Fields(1)->AsString(), QString("zeta top"));

@@ -11,8 +11,6 @@
 #include "platform/Dialogs.h"
 #include "support/testsupport.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
@@ -91,32 +89,6 @@ private:
     }
 };
 
-// A drag entering the widget and dropped on it, as the window system delivers it.
-Qt::DropAction dropOn(QWidget* target, const QMimeData* data) {
-    const QPoint pos(5, 5);
-    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
-    QDragEnterEvent enter(pos, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return Qt::IgnoreAction;
-    QDropEvent drop(QPointF(pos), offered, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
-}
-
-std::unique_ptr<QMimeData> linkAsText(const QString& url) {
-    auto data = std::make_unique<QMimeData>();
-    data->setText(url);
-    return data;
-}
-
-std::unique_ptr<QMimeData> linksAsFiles(const QList<QUrl>& urls) {
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls(urls);
-    data->setText(QStringLiteral("ignored when there are file names"));
-    return data;
-}
-
 QWidget* dropTarget(const QString& name) {
     if (name == "tiles")
         return Corvel1->TileList3->viewport();
@@ -136,24 +108,11 @@ void typePassword(const QString& text) {
 }
 
 void selectFolderEntry(const QString& text) {
-    QListWidget* list = Corvel1->LISTPASFLDR;
-    list->clearSelection();
-    const auto found = list->findItems(text, Qt::MatchExactly);
-    if (!found.isEmpty())
-        list->setCurrentItem(found.first());
+    selectEntry(Corvel1->LISTPASFLDR, text);
 }
 
 QString selectedFolderEntry() {
-    const auto selected = Corvel1->LISTPASFLDR->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
-}
-
-QStringList messages() {
-    QStringList texts;
-    for (const DialogSeam::Record& r : DialogSeam::records())
-        if (r.kind == "message")
-            texts.append(r.text);
-    return texts;
+    return selectedEntry(Corvel1->LISTPASFLDR);
 }
 } // namespace
 

@@ -10,7 +10,11 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QListWidget>
 #include <QTest>
 
 TempDataRoot::TempDataRoot() : m_previous(QDir::currentPath()) {
@@ -99,4 +103,78 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
         QTest::qWait(5);
     }
     return true;
+}
+
+void clickTile(TTileList* list, const QString& caption) {
+    QWidget* tab = list->parentWidget();
+    while (tab && !tab->objectName().startsWith("TabItem"))
+        tab = tab->parentWidget();
+    Corvel1->TabControl1->setCurrentWidget(tab);
+    const int i = tileCaptions(list).indexOf(caption);
+    QVERIFY2(i >= 0, qPrintable(caption));
+    list->setPageIndex(i / qMax(1, list->TilesPerPage()));
+    QCoreApplication::processEvents();
+    const QRect r = list->TileRect(i);
+    QVERIFY(r.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+OpenedPages::OpenedPages() {
+    for (const char* s : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(s, this, "open");
+}
+
+OpenedPages::~OpenedPages() {
+    for (const char* s : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(s);
+}
+
+void OpenedPages::open(const QUrl& url) {
+    urls.append(url);
+    opened.append(url.toString());
+}
+
+Qt::DropAction dropOn(QWidget* target, const QMimeData* data) {
+    const QPoint pos(5, 5);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+    QDragEnterEvent enter(pos, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(pos), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+std::unique_ptr<QMimeData> linkAsText(const QString& url) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(url);
+    return data;
+}
+
+std::unique_ptr<QMimeData> linksAsFiles(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setText(QStringLiteral("ignored when there are file names"));
+    return data;
+}
+
+void selectEntry(QListWidget* list, const QString& text) {
+    list->clearSelection();
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    if (!found.isEmpty())
+        list->setCurrentItem(found.first());
+}
+
+QString selectedEntry(const QListWidget* list) {
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+QStringList messages() {
+    QStringList texts;
+    for (const DialogSeam::Record& r : DialogSeam::records())
+        if (r.kind == "message")
+            texts.append(r.text);
+    return texts;
 }

@@ -2,12 +2,20 @@
 // Helpers shared by the tests: a data root of its own per test, and the program's windows.
 
 #include <QDir>
+#include <QList>
+#include <QMimeData>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVariant>
 
-class TTileList;
 #include <functional>
+#include <memory>
+
+class QListWidget;
+class QWidget;
+class TTileList;
 
 // A temporary data root made the working directory for the object's life.
 class TempDataRoot {
@@ -46,3 +54,35 @@ QStringList tileCaptions(TTileList* list);
 
 // Waits up to timeoutMs for cond, processing events.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
+
+// Clicks the tile with the caption like a user, on the tile list's own tab.
+void clickTile(TTileList* list, const QString& caption);
+
+// Catches every page the program opens, in order, for the object's life: as the address and
+// as its text.
+class OpenedPages : public QObject {
+    Q_OBJECT
+public:
+    OpenedPages();
+    ~OpenedPages() override;
+    QList<QUrl> urls;
+    QStringList opened;
+public slots:
+    void open(const QUrl& url);
+};
+
+// A drag entering the widget and dropped on it, as the window system delivers it; the drop
+// action taken, or Qt::IgnoreAction where the widget refused the drag or the drop.
+Qt::DropAction dropOn(QWidget* target, const QMimeData* data);
+// A link dragged as text.
+std::unique_ptr<QMimeData> linkAsText(const QString& url);
+// Links dragged as file names, with a text beside them that the drop must ignore.
+std::unique_ptr<QMimeData> linksAsFiles(const QList<QUrl>& urls);
+
+// Makes the entry with this text the selected one of a list box (none where it is absent).
+void selectEntry(QListWidget* list, const QString& text);
+// The text of the first selected entry of a list box, or empty.
+QString selectedEntry(const QListWidget* list);
+
+// The texts of the message boxes shown so far, in order.
+QStringList messages();
