@@ -1321,13 +1321,11 @@ void TClientDataSet::assign(int field, const QVariant& value) {
     m_modified = true;
     if (!deferNotify())
         emit fieldChanged(field);
-    if (!deferNotify())
-        emit recordDataChanged();
+    notify(NotifyData);
 }
 
 void TClientDataSet::scrolled() {
-    if (!deferNotify())
-        emit currentChanged();
+    notify(NotifyCurrent);
     if (AfterScroll)
         AfterScroll(this);
 }
@@ -1385,12 +1383,7 @@ void TClientDataSet::Append() {
         }
         m_inNewRecord = false;
     }
-    if (!deferNotify())
-        emit stateChanged();
-    if (!deferNotify())
-        emit currentChanged();
-    if (!deferNotify())
-        emit recordDataChanged();
+    notify(NotifyState | NotifyCurrent | NotifyData);
     if (AfterScroll)
         AfterScroll(this);
 }
@@ -1414,8 +1407,7 @@ void TClientDataSet::Edit() {
         m_buf[size_t(f)] = m_store.cell(m_editSlot, f);
     m_modified = false;
     m_state = DataSetState::Edit;
-    if (!deferNotify())
-        emit stateChanged();
+    notify(NotifyState);
 }
 
 void TClientDataSet::Post() {
@@ -1470,14 +1462,7 @@ void TClientDataSet::Post() {
             m_pos = std::clamp(inserting ? m_insertReturnPos : oldPos, 0, int(m_view.size()) - 1);
     }
     m_bof = m_eof = m_view.empty();
-    if (!deferNotify())
-        emit layoutChanged();
-    if (!deferNotify())
-        emit stateChanged();
-    if (!deferNotify())
-        emit currentChanged();
-    if (!deferNotify())
-        emit recordDataChanged();
+    notify(NotifyLayout | NotifyState | NotifyCurrent | NotifyData);
     if (AfterPost)
         AfterPost(this);
 }
@@ -1487,10 +1472,7 @@ void TClientDataSet::Cancel() {
         return;
     const bool wasInsert = m_state == DataSetState::Insert;
     discardEdit();
-    if (!deferNotify())
-        emit stateChanged();
-    if (!deferNotify())
-        emit recordDataChanged();
+    notify(NotifyState | NotifyData);
     if (wasInsert)
         scrolled();
 }
@@ -1540,12 +1522,8 @@ void TClientDataSet::Delete() {
     if (m_deadSlots > 1024 && m_deadSlots * 2 > int(m_rowIds.size()))
         compactStorage();
     if (wasEditing)
-        if (!deferNotify())
-        emit stateChanged();
-    if (!deferNotify())
-        emit layoutChanged();
-    if (!deferNotify())
-        emit recordDataChanged();
+        notify(NotifyState);
+    notify(NotifyLayout | NotifyData);
     scrolled();
     if (AfterDelete)
         AfterDelete(this);
@@ -1741,10 +1719,7 @@ void TClientDataSet::setIndexFieldNames(const QString& names) {
     m_indexFields = fields;
     if (Active()) {
         markViewDirty(false);
-        if (!deferNotify())
-        emit layoutChanged();
-        if (!deferNotify())
-        emit currentChanged();
+        notify(NotifyLayout | NotifyCurrent);
     }
 }
 
@@ -1759,8 +1734,7 @@ void TClientDataSet::setFilter(const QString& text) {
     m_filter = filter->isEmpty() ? nullptr : filter;
     if (applies) {
         markViewDirty(true);
-        if (!deferNotify())
-        emit layoutChanged();
+        notify(NotifyLayout);
         scrolled();
     }
 }
@@ -1775,8 +1749,7 @@ void TClientDataSet::setFiltered(bool on) {
     m_filtered = on;
     if (Active()) {
         markViewDirty(true);
-        if (!deferNotify())
-        emit layoutChanged();
+        notify(NotifyLayout);
         scrolled();
     }
 }
@@ -1791,10 +1764,7 @@ void TClientDataSet::opened() {
     m_modified = false;
     m_pos = -1;
     markViewDirty(true);
-    if (!deferNotify())
-        emit layoutChanged();
-    if (!deferNotify())
-        emit stateChanged();
+    notify(NotifyLayout | NotifyState);
     scrolled();
 }
 
@@ -1901,19 +1871,13 @@ void TClientDataSet::Close() {
         return;
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         discardEdit();
-        if (!deferNotify())
-        emit stateChanged();
+        notify(NotifyState);
     }
     if (!m_fileName.isEmpty() && (m_pendingSave || !m_synced))
         SaveToFile(); // on failure the table stays open with its data
     clearData();
     m_state = DataSetState::Inactive;
-    if (!deferNotify())
-        emit layoutChanged();
-    if (!deferNotify())
-        emit stateChanged();
-    if (!deferNotify())
-        emit currentChanged();
+    notify(NotifyLayout | NotifyState | NotifyCurrent);
 }
 
 void TClientDataSet::SaveToFile(const QString& path) {
@@ -2098,6 +2062,19 @@ void TClientDataSet::writeDelta(const QString& path) const {
     }
 }
 
+void TClientDataSet::notify(int what) {
+    if (deferNotify())
+        return;
+    if (what & NotifyLayout)
+        emit layoutChanged();
+    if (what & NotifyState)
+        emit stateChanged();
+    if (what & NotifyCurrent)
+        emit currentChanged();
+    if (what & NotifyData)
+        emit recordDataChanged();
+}
+
 bool TClientDataSet::deferNotify() {
     if (m_controlsDisabled == 0)
         return false;
@@ -2105,7 +2082,9 @@ bool TClientDataSet::deferNotify() {
     return true;
 }
 
-void TClientDataSet::DisableControls() { ++m_controlsDisabled; }
+void TClientDataSet::DisableControls() {
+    ++m_controlsDisabled;
+}
 
 void TClientDataSet::EnableControls() {
     if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
@@ -2114,14 +2093,13 @@ void TClientDataSet::EnableControls() {
         return;
     m_notifyPending = false;
     // One catch-up for everything that changed while the controls were left alone.
-    emit layoutChanged();
-    emit stateChanged();
-    emit currentChanged();
-    emit recordDataChanged();
+    notify(NotifyLayout | NotifyState | NotifyCurrent | NotifyData);
 }
 
 DisabledControls::DisabledControls(TClientDataSet* table) : m_table(table) {
     m_table->DisableControls();
 }
 
-DisabledControls::~DisabledControls() { m_table->EnableControls(); }
+DisabledControls::~DisabledControls() {
+    m_table->EnableControls();
+}

@@ -262,7 +262,9 @@ private:
     QList<int> resolveIndex(const QString& names, const QList<FieldDef>& defs) const;
     void prepareView(const QList<FieldDef>& defs, QList<int>* indexFields) const;
 
-    // notifications
+    // notifications, in this order, unless the controls are disabled
+    enum Notify { NotifyLayout = 1, NotifyState = 2, NotifyCurrent = 4, NotifyData = 8 };
+    void notify(int what);
     bool deferNotify(); // true (and remembered) while the controls are disabled
     int m_controlsDisabled = 0;
     bool m_notifyPending = false;
