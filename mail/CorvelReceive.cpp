@@ -22,8 +22,9 @@ const QString kReceiveMode = QStringLiteral(" - Receive Mode - ");
 // The grid shows the date as day, short month name, year and the time; the date line of a
 // shown message as month, day and year in digits and the time. Both in the local time.
 QString gridDate(const QDateTime& date) {
-    return date.isValid() ? QLocale().toString(date.toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm:ss"))
-                          : QString();
+    return date.isValid()
+               ? QLocale().toString(date.toLocalTime(), QStringLiteral("dd MMM yyyy HH:mm:ss"))
+               : QString();
 }
 
 QString dateLine(const QDateTime& date) {
@@ -86,9 +87,9 @@ void TCorvel1::RetrievePOPHeaders(int count) {
 
     // The loop lets events through; nothing that would use the connection may run meanwhile.
     QList<QPointer<QWidget>> disabled;
-    for (QWidget* control : {static_cast<QWidget*>(MRecvBtn), static_cast<QWidget*>(MGMailBtn),
-                             static_cast<QWidget*>(DellMsgBtn),
-                             static_cast<QWidget*>(StringGrid1)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(MRecvBtn), static_cast<QWidget*>(MGMailBtn),
+          static_cast<QWidget*>(DellMsgBtn), static_cast<QWidget*>(StringGrid1)}) {
         if (control->isEnabled()) {
             control->setEnabled(false);
             disabled.append(control);
@@ -189,19 +190,22 @@ void TCorvel1::DellMsgBtnClick() {
 }
 
 void TCorvel1::EndPOPConnection() {
+    // A connection that died meanwhile is simply replaced; but messages the user chose to
+    // delete are then still on the server, and that must not pass unnoticed.
     const int marked = m_markedDeletions;
     m_markedDeletions = 0;
-    if (!POP.isConnected())
+    const QString notDeleted = QStringLiteral("The messages marked for deletion were not deleted.");
+    if (!POP.isConnected()) {
+        if (marked > 0) // the connection failed after they were marked
+            ErrorReporter::Report(
+                notDeleted + QStringLiteral(" The connection to the mail server ended first."));
         return;
+    }
     try {
         POP.quit();
     } catch (const MailError& e) {
-        // A connection that died meanwhile is simply replaced; but messages the user chose to
-        // delete are still on the server, and that must not pass unnoticed.
         if (marked > 0)
-            ErrorReporter::Report(
-                QStringLiteral("The messages marked for deletion were not deleted. %1")
-                    .arg(e.message()));
+            ErrorReporter::Report(notDeleted + QLatin1Char(' ') + e.message());
     }
 }
 

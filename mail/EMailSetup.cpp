@@ -64,9 +64,8 @@ TEMailSet1::TEMailSet1(QWidget* parent) : QDialog(parent) {
           BindEdit(SMTPServer, ClientDataSet11, QStringLiteral("SMTPServer")),
           BindEdit(SMTPPort, ClientDataSet11, QStringLiteral("SMTPPort")),
           BindCombo(cboAuthType, ClientDataSet11, QStringLiteral("SMTPType"), true, true)})
-        connect(link, &DataLink::error, this, [](const QString& message) {
-            ErrorReporter::Report(message);
-        });
+        connect(link, &DataLink::error, this,
+                [](const QString& message) { ErrorReporter::Report(message); });
 
     connect(CHKSECURE, &QCheckBox::toggled, this, guard(this, &TEMailSet1::CHKSECUREChange));
     connect(Email, &QLineEdit::textChanged, this, guard(this, &TEMailSet1::EmailChange));
@@ -79,10 +78,8 @@ TEMailSet1::TEMailSet1(QWidget* parent) : QDialog(parent) {
     connect(DeleteBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::DeleteBtnClick));
     connect(NextBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::NextBtnClick));
     connect(PriorBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::PriorBtnClick));
-    connect(PasswordBtn, &QPushButton::clicked, this,
-            guard(this, &TEMailSet1::PasswordBtnClick));
-    connect(PasswordBtn2, &QPushButton::clicked, this,
-            guard(this, &TEMailSet1::PasswordBtn2Click));
+    connect(PasswordBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::PasswordBtnClick));
+    connect(PasswordBtn2, &QPushButton::clicked, this, guard(this, &TEMailSet1::PasswordBtn2Click));
     connect(OKBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::OKBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::CancelBtnClick));
     connect(HelpBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::HelpBtnClick));
@@ -119,7 +116,8 @@ void TEMailSet1::FormClose() {
 }
 
 void TEMailSet1::OpenDataSet10() {
-    const QString path = Globals->CURRENT_PATH + Corvel1->FILE_DELIM + QStringLiteral("EMailCfg.cds");
+    const QString path =
+        Globals->CURRENT_PATH + Corvel1->FILE_DELIM + QStringLiteral("EMailCfg.cds");
     // Closed before it is pointed at this user's file, so nothing is written to another.
     if (ClientDataSet11->Active())
         ClientDataSet11->Close();
@@ -168,9 +166,13 @@ void TEMailSet1::ClientDataSet11BeforePost(TClientDataSet*) {
 }
 
 QString TEMailSet1::PasswordProblem(const QString& which, const QString& typed) const {
-    const int size = ClientDataSet11POPPassword->Size();
+    const int size =
+        (which == QLatin1String("POP") ? ClientDataSet11POPPassword : ClientDataSet11SMTPPassword)
+            ->Size();
     if (typed.size() > size)
-        return QStringLiteral("The %1 password may hold at most %2 characters.").arg(which).arg(size);
+        return QStringLiteral("The %1 password may hold at most %2 characters.")
+            .arg(which)
+            .arg(size);
     const QChar bad = NewUser1->FirstUnconvertible(typed);
     if (!bad.isNull()) {
         QString shown(bad);
@@ -311,13 +313,12 @@ void TEMailSet1::PriorBtnClick() {
 
 void TEMailSet1::PasswordBtnClick() {
     POPPassword->setEchoMode(POPPassword->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                             : QLineEdit::Password);
+                                                                            : QLineEdit::Password);
 }
 
 void TEMailSet1::PasswordBtn2Click() {
-    SMTPPassword->setEchoMode(SMTPPassword->echoMode() == QLineEdit::Password
-                                  ? QLineEdit::Normal
-                                  : QLineEdit::Password);
+    SMTPPassword->setEchoMode(
+        SMTPPassword->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TEMailSet1::OKBtnClick() {

@@ -42,10 +42,20 @@ void writeAccounts(const QString& path, const QList<Account>& accounts) {
     writeTable(path, "EMailCfg.cds", rows);
 }
 
-const Account kAlpha{"Alpha", "pop.alpha.example", 110, "al", "alpha-pw", "al@alpha.example",
-                     "smtp.alpha.example", 587, "None", "al-out", "alpha-out"};
-const Account kBeta{"Beta", "pop.beta.example", 995, "be", "beta-pw", "be@beta.example",
-                    "smtp.beta.example", 587, "Simple Login", "be", "beta-pw"};
+const Account kAlpha{"Alpha",
+                     "pop.alpha.example",
+                     110,
+                     "al",
+                     "alpha-pw",
+                     "al@alpha.example",
+                     "smtp.alpha.example",
+                     587,
+                     "None",
+                     "al-out",
+                     "alpha-out"};
+const Account kBeta{
+    "Beta", "pop.beta.example", 995,  "be",     "beta-pw", "be@beta.example", "smtp.beta.example",
+    587,    "Simple Login",     "be", "beta-pw"};
 
 int fileMode(const QString& path) {
     struct stat st {};
@@ -169,9 +179,12 @@ void AccountsTest::sslBoxFollowsShownPort_data() {
     QTest::addColumn<bool>("shownChecked");
     QTest::addColumn<QString>("checkedPorts");
     QTest::addColumn<QString>("uncheckedPorts");
-    QTest::newRow("110") << 110 << false << "995 465" << "110 25";
-    QTest::newRow("995") << 995 << true << "995 465" << "110 25";
-    QTest::newRow("other port") << 2110 << false << "995 465" << "110 25";
+    QTest::newRow("110") << 110 << false << "995 465"
+                         << "110 25";
+    QTest::newRow("995") << 995 << true << "995 465"
+                         << "110 25";
+    QTest::newRow("other port") << 2110 << false << "995 465"
+                                << "110 25";
 }
 
 void AccountsTest::sslBoxFollowsShownPort() {
@@ -202,11 +215,21 @@ void AccountsTest::smtpServerFromPopServer_data() {
     QTest::addColumn<QString>("popServer");
     QTest::addColumn<QString>("smtpBefore");
     QTest::addColumn<QString>("smtpAfter");
-    QTest::newRow("pop and a dot") << "pop.mail.example" << "" << "smtp.mail.example";
-    QTest::newRow("pop3 inside") << "mail.pop3.example" << "" << "mail.smtp3.example";
-    QTest::newRow("upper case POP") << "POP.mail.example" << "" << "";
-    QTest::newRow("no pop") << "mail.example" << "" << "";
-    QTest::newRow("smtp already set") << "pop.mail.example" << "out.example" << "out.example";
+    QTest::newRow("pop and a dot") << "pop.mail.example"
+                                   << ""
+                                   << "smtp.mail.example";
+    QTest::newRow("pop3 inside") << "mail.pop3.example"
+                                 << ""
+                                 << "mail.smtp3.example";
+    QTest::newRow("upper case POP") << "POP.mail.example"
+                                    << ""
+                                    << "";
+    QTest::newRow("no pop") << "mail.example"
+                            << ""
+                            << "";
+    QTest::newRow("smtp already set") << "pop.mail.example"
+                                      << "out.example"
+                                      << "out.example";
 }
 
 void AccountsTest::smtpServerFromPopServer() {
@@ -306,12 +329,14 @@ void AccountsTest::refusedPasswords_data() {
     QTest::addColumn<QString>("popTyped");
     QTest::addColumn<QString>("smtpTyped");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("21 characters") << "abcdefghij0123456789K" << ""
+    QTest::newRow("21 characters") << "abcdefghij0123456789K"
+                                   << ""
                                    << "The POP password may hold at most 20 characters.";
-    QTest::newRow("letter outside") << QStringLiteral("pässwort") << ""
-                                    << QStringLiteral(
-                                           "The POP password may not hold the character \"ä\".");
-    QTest::newRow("blank inside, smtp") << "fine" << "two words"
+    QTest::newRow("letter outside")
+        << QStringLiteral("pässwort") << ""
+        << QStringLiteral("The POP password may not hold the character \"ä\".");
+    QTest::newRow("blank inside, smtp") << "fine"
+                                        << "two words"
                                         << "The SMTP password may not hold the character \" \".";
 }
 
@@ -344,8 +369,7 @@ void AccountsTest::refusedPasswordKeepsRecordOnNext() {
         leave(d->POPServer);
         d->POPPassword->setText(QString(21, QLatin1Char('p')));
         d->NextBtn->click();
-        QCOMPARE(f.warnings(),
-                 QStringList{"The POP password may hold at most 20 characters."});
+        QCOMPARE(f.warnings(), QStringList{"The POP password may hold at most 20 characters."});
         QCOMPARE(d->AccountName->text(), QString("Alpha")); // still on the refused record
         d->POPPassword->setText("shorter");
         d->NextBtn->click();
@@ -362,9 +386,9 @@ void AccountsTest::refusedPasswordKeepsRecordOnNext() {
     // The moves posted the record; closing wrote it.
     QCOMPARE(readColumn(f.accountsFile(), "POPServer"),
              (QStringList{"pop.alpha.examplex", "pop.beta.example"}));
-    QCOMPARE(readColumn(f.accountsFile(), "POPPassword"),
-             (QStringList{NewUser1->ConvertPassword("shorter"),
-                          NewUser1->ConvertPassword("beta-pw")}));
+    QCOMPARE(
+        readColumn(f.accountsFile(), "POPPassword"),
+        (QStringList{NewUser1->ConvertPassword("shorter"), NewUser1->ConvertPassword("beta-pw")}));
 }
 
 void AccountsTest::okValidatesVisibleTabOnly() {
@@ -445,6 +469,10 @@ void AccountsTest::deleteAndBrowse() {
     QVERIFY(f.setUp([&](TEMailSet1* d) {
         d->AddBtn->click();
         QCOMPARE(d->POPPort->text(), QString("110"));
+        // Typing an address offers the current account's user names.
+        QTest::keyClicks(d->Email, "aa@aa.example");
+        QCOMPARE(d->POPAccount->text(), QString("be"));
+        QCOMPARE(d->SMTPAccount->text(), QString("be"));
         QTest::keyClicks(d->AccountName, "Aardvark");
         QTest::keyClicks(d->POPServer, "pop.aa.example");
         d->POPAccount->setText("aa");
@@ -464,10 +492,18 @@ void AccountsTest::accountBoxMakesAccountCurrent_data() {
     QTest::addColumn<QString>("popPassword");
     QTest::addColumn<QString>("smtpPassword");
     QTest::addColumn<int>("authType");
-    QTest::newRow("with passwords") << "Beta" << "pop.beta.example" << "beta-pw" << "beta-pw" << 1;
+    QTest::newRow("with passwords") << "Beta"
+                                    << "pop.beta.example"
+                                    << "beta-pw"
+                                    << "beta-pw" << 1;
     // An account without stored passwords never uses the previous account's.
-    QTest::newRow("without passwords") << "Gamma" << "pop.gamma.example" << "" << "" << 1;
-    QTest::newRow("authentication None") << "Alpha" << "pop.alpha.example" << "alpha-pw"
+    QTest::newRow("without passwords") << "Gamma"
+                                       << "pop.gamma.example"
+                                       << ""
+                                       << "" << 1;
+    QTest::newRow("authentication None") << "Alpha"
+                                         << "pop.alpha.example"
+                                         << "alpha-pw"
                                          << "alpha-out" << 0;
 }
 
@@ -478,8 +514,8 @@ void AccountsTest::accountBoxMakesAccountCurrent() {
     QFETCH(QString, smtpPassword);
     QFETCH(int, authType);
     // No stored passwords, and an empty kind, which counts as "Simple Login".
-    const Account gamma{"Gamma", "pop.gamma.example", 110, "ga", "", "ga@gamma.example", "", 25,
-                        "", "ga", ""};
+    const Account gamma{
+        "Gamma", "pop.gamma.example", 110, "ga", "", "ga@gamma.example", "", 25, "", "ga", ""};
     Fixture f({kAlpha, kBeta, gamma});
     QVERIFY(f.loggedIn);
     // Start from another account than the chosen one, with passwords.

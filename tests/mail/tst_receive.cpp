@@ -1,0 +1,706 @@
+// Receiving mail on the "Email" tab against a private Dovecot on 127.0.0.1 (plain on a free
+// port, implicit TLS on 995 with a test authority), and against a scripted server in this file
+// for a server that goes silent or drops a message half way: the message list, showing a
+// message with its attachments, deleting on the server, the recount before a delete, the
+// failures the user must be told about, and the change of user.
+
+#include "core/Corvel.h"
+#include "core/DBLogin.h"
+#include "core/NewUser.h"
+#include "platform/Dialogs.h"
+#include "support/testsupport.h"
+
+#include <QAbstractButton>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <arpa/inet.h>
+#include <atomic>
+#include <ctime>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("secret");
+const uid_t kMailOwner = 65534; // Dovecot gives the mailboxes to this user
+
+QString peersDir() {
+    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
+    if (!source.isEmpty())
+        return source + QStringLiteral("/tests/peers");
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../peers"));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A POP3 server on 127.0.0.1 for one client: it either never says a word, or answers the
+// log-in, the headers of two messages and the first message, and then drops the connection
+// half way through the second.
+class ScriptedServer {
+public:
+    enum class Script { Silent, DropMidMessage };
+
+    explicit ScriptedServer(Script script) : m_script(script) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    bool readable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        while (!m_stop)
+            if (::poll(&p, 1, 50) > 0)
+                return true;
+        return false;
+    }
+    static void say(int fd, const char* text) {
+        (void)::send(fd, text, strlen(text), MSG_NOSIGNAL);
+    }
+    void serve() {
+        if (!readable(m_listener))
+            return;
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        if (m_script == Script::Silent) {
+            while (!m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else {
+            converse(fd);
+        }
+        ::close(fd);
+    }
+    void converse(int fd) {
+        say(fd, "+OK scripted server ready\r\n");
+        QByteArray pending;
+        char buf[512];
+        while (readable(fd)) {
+            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0)
+                return;
+            pending.append(buf, got);
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray command = pending.left(end).trimmed().toUpper();
+                pending.remove(0, end + 1);
+                if (command.startsWith("CAPA")) {
+                    say(fd, "+OK\r\nUSER\r\n.\r\n");
+                } else if (command.startsWith("STAT")) {
+                    say(fd, "+OK 2 240\r\n");
+                } else if (command.startsWith("TOP")) {
+                    say(fd, "+OK\r\nFrom: whole@example.com\r\nSubject: Whole header\r\n\r\n.\r\n");
+                } else if (command == "RETR 1") {
+                    say(fd, "+OK 120 octets\r\nFrom: whole@example.com\r\nSubject: Whole\r\n\r\n"
+                            "All of it.\r\n.\r\n");
+                } else if (command.startsWith("RETR")) {
+                    say(fd, "+OK 120 octets\r\nFrom: cut@example.com\r\nSubject: Cut short\r\n\r\n"
+                            "The first half of a bo");
+                    return;
+                } else if (command.startsWith("QUIT")) {
+                    say(fd, "+OK bye\r\n");
+                    return;
+                } else {
+                    say(fd, "+OK\r\n");
+                }
+            }
+        }
+    }
+
+    Script m_script;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct Row {
+    QString date, from, subject;
+    bool operator==(const Row&) const = default;
+};
+
+const Row kPlain{"05 Mar 2021 14:07:09", "Alice Example <alice@example.com>", "Plain hello"};
+const Row kEncoded{"16 Nov 2021 07:30:00", QStringLiteral("René Dürr <rene@example.com>"),
+                   QStringLiteral("Grüße aus Köln")};
+const Row kAttached{"10 Jan 2022 09:15:00", "Frank <frank@example.com>", "Report attached"};
+const Row kAlternative{"02 Jun 2022 06:59:59", "\"Erin, Sales\" <erin@example.com>",
+                       "Alternative parts"};
+const Row kEmpty{};
+
+} // namespace
+
+namespace QTest {
+template <> char* toString(const Row& row) {
+    return qstrdup(
+        qPrintable(QStringLiteral("(%1 | %2 | %3)").arg(row.date, row.from, row.subject)));
+}
+} // namespace QTest
+
+class ReceiveTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_peer;
+    QString m_skipReason;
+    bool m_started = false;
+    int m_plainPort = 0;
+    int m_nextStamp = 1700000000; // file names of messages put into a mailbox, in order
+
+    QString fixture(const QString& name) const { return m_peer.filePath("fixtures/" + name); }
+    QList<QByteArray> fixtures() const {
+        return {readFile(fixture("01-plain.eml")), readFile(fixture("02-encoded.eml")),
+                readFile(fixture("03-attachment.eml")), readFile(fixture("04-alternative.eml"))};
+    }
+    QString maildir(const QString& user) const {
+        return m_peer.filePath("mail/" + user + "/Maildir");
+    }
+    // Puts a message into the user's mailbox, after those already there.
+    void deliver(const QString& user, const QByteArray& message) {
+        const int stamp = ++m_nextStamp;
+        const QString path =
+            maildir(user) + QStringLiteral("/new/%1.M%2P1.vantrel-test").arg(stamp).arg(stamp);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(message);
+        f.close();
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), kMailOwner, kMailOwner), 0);
+    }
+    // Empties the user's mailbox and fills it with messages, in order.
+    void resetMailbox(const QString& user, const QList<QByteArray>& messages) {
+        for (const char* sub : {"/cur", "/new"}) {
+            QDir dir(maildir(user) + QLatin1String(sub));
+            for (const QString& name : dir.entryList(QDir::Files))
+                QVERIFY(dir.remove(name));
+        }
+        for (const QByteArray& m : messages)
+            deliver(user, m);
+    }
+    // Takes the message holding marker out of the mailbox behind the program's back.
+    void removeBehindTheBack(const QString& user, const QByteArray& marker) {
+        QDirIterator it(maildir(user), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if ((path.contains("/cur/") || path.contains("/new/")) &&
+                readFile(path).contains(marker)) {
+                QVERIFY(QFile::remove(path));
+                return;
+            }
+        }
+        QFAIL("message not found in the mailbox");
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void receiveListsMessages_data();
+    void receiveListsMessages();
+    void showMessage_data();
+    void showMessage();
+    void deleteRemovesOnServer();
+    void listedAgainWhenCountChanged_data();
+    void listedAgainWhenCountChanged();
+    void listingKeepsSessionStill();
+    void receiveFailures_data();
+    void receiveFailures();
+    void brokenServer();
+    void silentServer();
+    void malformedMessage();
+    void changeOfUserClearsMail();
+};
+
+namespace {
+
+// A data root whose user "Samples" has one account on the test server, logged in; the
+// program trusts the test authority. Further users are "Bob" (no account).
+class Fixture {
+public:
+    Fixture(const QString& user, int port, const QString& password, const QString& caFile) {
+        QDir().mkpath(root.file("Samples"));
+        writeTable(root.file("Users.cds"), "Users.cds",
+                   {{"Samples", QVariant(), false}, {"Bob", QVariant(), false}});
+        TNewUser1 conv;
+        // The table keeps a port as a small integer; the test servers' free ports lie above
+        // that range, so those are made current after the log-in.
+        const bool storable = port <= 32767;
+        writeTable(root.file("Samples/EMailCfg.cds"), "EMailCfg.cds",
+                   {{"Test", "127.0.0.1", storable ? port : 110, user,
+                     conv.ConvertPassword(password), user + "@example.com", "127.0.0.1", 25,
+                     "Simple Login", user, conv.ConvertPassword(password)}});
+        program = std::make_unique<ProgramUnderTest>();
+        loggedIn = program->showAndLogIn() && POP_SERVER == "127.0.0.1";
+        if (loggedIn) {
+            Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem5); // the "Email" tab
+            POP_PORT = port;
+            Corvel1->MailCAFile = caFile;
+            Corvel1->MailConnectTimeoutMs = 5000;
+            Corvel1->MailTransferTimeoutMs = 5000;
+        }
+    }
+    void receive() { Corvel1->MRecvBtn->click(); }
+    QList<Row> rows() const {
+        QList<Row> out;
+        QTableWidget* grid = Corvel1->StringGrid1;
+        auto cell = [grid](int r, int c) {
+            return grid->item(r, c) ? grid->item(r, c)->text() : QString();
+        };
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out.append({cell(r, 0), cell(r, 1), cell(r, 2)});
+        return out;
+    }
+    void select(int row) { Corvel1->StringGrid1->selectRow(row); }
+    int rowOf(const QString& subject) const {
+        const QList<Row> all = rows();
+        for (int r = 0; r < all.size(); ++r)
+            if (all[r].subject == subject)
+                return r;
+        return -1;
+    }
+    QStringList attachments() const {
+        QStringList out;
+        for (int i = 0; i < Corvel1->ListBox2->count(); ++i)
+            out.append(Corvel1->ListBox2->item(i)->text());
+        return out;
+    }
+    QStringList errors() const { return program->errors(); }
+
+    TempDataRoot root;
+    std::unique_ptr<ProgramUnderTest> program;
+    bool loggedIn = false;
+};
+
+} // namespace
+
+#define REQUIRE_DOVECOT()                                                                          \
+    do {                                                                                           \
+        if (!m_skipReason.isEmpty())                                                               \
+            QSKIP(qPrintable(m_skipReason));                                                       \
+    } while (0)
+
+void ReceiveTest::initTestCase() {
+    // Dates read in UTC with English month names, whatever the machine's settings.
+    qputenv("TZ", "UTC");
+    ::tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (::geteuid() != 0) {
+        m_skipReason = QStringLiteral("The receiving cases need root (Dovecot on port 995, "
+                                      "mailbox owner 65534); run as root to include them.");
+        return;
+    }
+    QVERIFY(m_peer.isValid());
+    // Port 995 may still be held by another test's server for a moment: try again a while.
+    QString failure;
+    for (int attempt = 0; attempt < 12 && !m_started; ++attempt) {
+        if (attempt > 0)
+            QThread::sleep(5);
+        QProcess start;
+        start.start("/usr/bin/python3", {peersDir() + "/dovecot.py", "start", m_peer.path()});
+        QVERIFY(start.waitForFinished(60000));
+        failure = QString::fromUtf8(start.readAllStandardError());
+        if (start.exitCode() != 0)
+            continue;
+        m_started = true;
+        for (const QByteArray& line : start.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 3 && words[0] == "ports")
+                m_plainPort = words[1].toInt();
+        }
+    }
+    QVERIFY2(m_started, qPrintable(failure));
+    QVERIFY(m_plainPort > 0);
+}
+
+void ReceiveTest::cleanupTestCase() {
+    if (!m_started)
+        return;
+    QProcess stop;
+    stop.start("/usr/bin/python3", {peersDir() + "/dovecot.py", "stop", m_peer.path()});
+    QVERIFY(stop.waitForFinished(30000));
+    QCOMPARE(stop.exitCode(), 0);
+}
+
+void ReceiveTest::cleanup() {
+    QDir::setCurrent(QDir::tempPath());
+}
+
+void ReceiveTest::receiveListsMessages_data() {
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("implicit TLS on 995") << true;
+}
+
+void ReceiveTest::receiveListsMessages() {
+    REQUIRE_DOVECOT();
+    QFETCH(bool, tls);
+    Fixture f("alice", tls ? 995 : m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    QCOMPARE(Corvel1->Label36->text(), QString(" - Receive Mode - "));
+    Corvel1->Label36->setText("before");
+    Corvel1->REPLYFORWRD_FLG = "R";
+    Corvel1->EMAIL_MODE = "N";
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    // Row r is message r + 1; the list ends with an empty row.
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kEncoded, kAttached, kAlternative, kEmpty}));
+    QCOMPARE(Corvel1->FMsgCount, 4);
+    QCOMPARE(Corvel1->Label36->text(), QString(" - Receive Mode - "));
+    QCOMPARE(Corvel1->EMAIL_MODE, QString("R"));
+    QVERIFY(Corvel1->REPLYFORWRD_FLG.isEmpty());
+    QVERIFY(Corvel1->POP.isConnected());
+    QVERIFY(!Corvel1->AniIndicator1->isVisible());
+    QVERIFY(!Corvel1->Panel5->testAttribute(Qt::WA_SetCursor));
+
+    // The same mailbox again: the list stays as it is.
+    f.select(1);
+    f.receive();
+    QCOMPARE(f.rows().size(), 5);
+    QCOMPARE(Corvel1->StringGrid1->currentRow(), 1);
+    QVERIFY(f.errors().isEmpty());
+}
+
+void ReceiveTest::showMessage_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("cc");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("attachments");
+    QTest::addColumn<QString>("dateLine");
+    QTest::newRow("plain") << 0 << kPlain.from << "bob@example.org"
+                           << "carol@example.net" << kPlain.subject
+                           << "Hello Bob,\n.a line that starts with a dot\nThe end.\n"
+                           << QStringList() << "03 05 2021 14:07:09";
+    QTest::newRow("encoded") << 1 << kEncoded.from
+                             << QStringLiteral("Björn <bjorn@example.org>; dave@example.org") << ""
+                             << kEncoded.subject
+                             << QStringLiteral(
+                                    "Chère amie, voilà un très long paragraphe qui est "
+                                    "coupé en deux par une coupure douce.\nPrix: 10=10\n")
+                             << QStringList() << "11 16 2021 07:30:00";
+    QTest::newRow("attachments") << 2 << kAttached.from << "bob@example.org"
+                                 << "" << kAttached.subject
+                                 << QStringLiteral("Please find the résumé attached.\n")
+                                 << QStringList{QStringLiteral("résumé.bin"),
+                                                QStringLiteral("notes à lire.txt")}
+                                 << "01 10 2022 09:15:00";
+    // The last text part is the one the body shows.
+    QTest::newRow("alternative") << 3 << kAlternative.from << "bob@example.org"
+                                 << "" << kAlternative.subject
+                                 << QStringLiteral(
+                                        "<html><body><p>HTML version &euro; 5</p></body></html>")
+                                 << QStringList() << "06 02 2022 06:59:59";
+}
+
+void ReceiveTest::showMessage() {
+    REQUIRE_DOVECOT();
+    QFETCH(int, row);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, cc);
+    QFETCH(QString, subject);
+    QFETCH(QString, body);
+    QFETCH(QStringList, attachments);
+    QFETCH(QString, dateLine);
+    Fixture f("alice", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QCOMPARE(f.rows().size(), 5);
+    // Something else shown first, so that every field is seen to change.
+    f.select(row == 2 ? 0 : 2);
+    QVERIFY(Corvel1->SaveAttBtn->isEnabled() == (row != 2));
+    f.select(row);
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(Corvel1->Edit21->text(), from);
+    QCOMPARE(Corvel1->Edit22->text(), to);
+    QCOMPARE(Corvel1->Edit23->text(), cc);
+    QCOMPARE(Corvel1->Edit24->text(), subject);
+    QCOMPARE(Corvel1->Memo4->toPlainText(), body);
+    QCOMPARE(f.attachments(), attachments);
+    QCOMPARE(Corvel1->SaveAttBtn->isEnabled(), !attachments.isEmpty());
+    QVERIFY(Corvel1->Label35->isVisible());
+    QCOMPARE(Corvel1->Label35->text(), dateLine);
+    QCOMPARE(Corvel1->MSG_SENDER_NAME, Corvel1->Msg.from().name);
+    QVERIFY(Corvel1->MSG_DATE.isValid());
+
+    // The empty last row stands for no message: nothing changes and nothing is reported.
+    f.select(4);
+    QVERIFY(f.errors().isEmpty());
+    QCOMPARE(Corvel1->Edit24->text(), subject);
+    QCOMPARE(Corvel1->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!Corvel1->MRecvBtn->testAttribute(Qt::WA_SetCursor));
+}
+
+void ReceiveTest::deleteRemovesOnServer() {
+    REQUIRE_DOVECOT();
+    resetMailbox("bob", fixtures());
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kEncoded, kAttached, kAlternative, kEmpty}));
+    f.select(1);
+    Corvel1->DellMsgBtn->click();
+    // Marked only: the list stays until the connection ends.
+    QCOMPARE(f.rows().size(), 5);
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kAttached, kAlternative, kEmpty}));
+
+    // With no row to stand for a message, the delete is refused and said so.
+    f.select(3);
+    Corvel1->DellMsgBtn->click();
+    QCOMPARE(f.errors().size(), 1);
+    f.receive();
+    QCOMPARE(f.rows().size(), 4);
+}
+
+void ReceiveTest::listedAgainWhenCountChanged_data() {
+    QTest::addColumn<bool>("grown");
+    QTest::newRow("one message fewer") << false;
+    QTest::newRow("one message more") << true;
+}
+
+void ReceiveTest::listedAgainWhenCountChanged() {
+    REQUIRE_DOVECOT();
+    QFETCH(bool, grown);
+    resetMailbox("bob", fixtures());
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QCOMPARE(f.rows().size(), 5);
+
+    // Another client changes the mailbox between two receives.
+    const QByteArray extra = "From: New <new@example.com>\nSubject: Arrived later\n"
+                             "Date: Tue, 03 Jan 2023 10:00:00 +0000\n\nHello\n";
+    if (grown)
+        deliver("bob", extra);
+    else
+        removeBehindTheBack("bob", "<plain-1@example.com>");
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    const QList<Row> expected =
+        grown ? QList<Row>{kPlain,
+                           kEncoded,
+                           kAttached,
+                           kAlternative,
+                           {"03 Jan 2023 10:00:00", "New <new@example.com>", "Arrived later"},
+                           kEmpty}
+              : QList<Row>{kEncoded, kAttached, kAlternative, kEmpty};
+    QCOMPARE(f.rows(), expected);
+
+    // So the delete reaches the message its row shows.
+    f.select(f.rowOf("Report attached"));
+    Corvel1->DellMsgBtn->click();
+    f.receive();
+    QVERIFY(f.errors().isEmpty());
+    QCOMPARE(f.rowOf("Report attached"), -1);
+    QCOMPARE(f.rows().size(), expected.size() - 1);
+    QVERIFY(f.rowOf("Alternative parts") >= 0);
+}
+
+void ReceiveTest::listingKeepsSessionStill() {
+    REQUIRE_DOVECOT();
+    Fixture f("alice", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    QList<bool> enabledDuring;
+    bool busyShown = false;
+    // Runs while the listing lets events through: the user clicks around.
+    QTimer::singleShot(0, Corvel1, [&] {
+        enabledDuring = {Corvel1->MRecvBtn->isEnabled(), Corvel1->DellMsgBtn->isEnabled(),
+                         Corvel1->MGMailBtn->isEnabled(), Corvel1->StringGrid1->isEnabled()};
+        busyShown = Corvel1->AniIndicator1->isVisible();
+        Corvel1->MRecvBtn->click();
+        Corvel1->DellMsgBtn->click();
+        QTest::mouseClick(Corvel1->StringGrid1->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+    });
+    f.receive();
+    QCOMPARE(enabledDuring, (QList<bool>{false, false, false, false}));
+    QVERIFY(busyShown);
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kEncoded, kAttached, kAlternative, kEmpty}));
+    QVERIFY(Corvel1->Edit24->text().isEmpty()); // no message was shown meanwhile
+    QVERIFY(Corvel1->MRecvBtn->isEnabled());
+    QVERIFY(Corvel1->DellMsgBtn->isEnabled());
+    QVERIFY(Corvel1->StringGrid1->isEnabled());
+    QVERIFY(!Corvel1->AniIndicator1->isVisible());
+}
+
+void ReceiveTest::receiveFailures_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("wrong authority") << "995" << kPassword << "other-ca.crt"
+                                     << "certificate";
+    QTest::newRow("system authorities only") << "995" << kPassword << ""
+                                             << "certificate";
+    QTest::newRow("wrong password") << "plain"
+                                    << "Wr0ngPassw0rd"
+                                    << "ca.crt"
+                                    << "refused the user name or password";
+    QTest::newRow("wrong password, TLS") << "995"
+                                         << "Wr0ngPassw0rd"
+                                         << "ca.crt"
+                                         << "refused the user name or password";
+    QTest::newRow("nobody listening") << "closed" << kPassword << "ca.crt"
+                                      << "could not be reached";
+}
+
+void ReceiveTest::receiveFailures() {
+    REQUIRE_DOVECOT();
+    QFETCH(QString, port);
+    QFETCH(QString, password);
+    QFETCH(QString, caFile);
+    QFETCH(QString, told);
+    int number = port == "995" ? 995 : m_plainPort;
+    if (port == "closed") {
+        ScriptedServer gone(ScriptedServer::Script::Silent);
+        number = gone.port(); // free once the server is gone
+    }
+    Fixture f("alice", number, password, caFile.isEmpty() ? QString() : m_peer.filePath(caFile));
+    QVERIFY(f.loggedIn);
+    Corvel1->Label36->setText("before");
+    Corvel1->EMAIL_MODE = "N";
+    f.receive();
+    QCOMPARE(f.errors().size(), 1);
+    QVERIFY2(f.errors().first().contains(told), qPrintable(f.errors().first()));
+    QVERIFY(!f.errors().first().contains(password));
+    // Nothing looks like a receive that worked, and nothing stays busy.
+    QCOMPARE(f.rows(), QList<Row>());
+    QCOMPARE(Corvel1->Label36->text(), QString("before"));
+    QCOMPARE(Corvel1->EMAIL_MODE, QString("N"));
+    QVERIFY(!Corvel1->POP.isConnected());
+    QVERIFY(!Corvel1->AniIndicator1->isVisible());
+    QVERIFY(!Corvel1->Panel5->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(Corvel1->MRecvBtn->isEnabled());
+}
+
+void ReceiveTest::brokenServer() {
+    ScriptedServer server(ScriptedServer::Script::DropMidMessage);
+    Fixture f("alice", server.port(), kPassword, QString());
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(f.rows().value(1).subject, QString("Whole header"));
+    f.select(0);
+    QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
+    Corvel1->DellMsgBtn->click(); // to be deleted when the connection ends
+    f.select(1);
+    QVERIFY2(f.errors().size() == 1, qPrintable(f.errors().join('\n')));
+    QVERIFY2(f.errors().first().contains("lost"), qPrintable(f.errors().first()));
+    // The half message is not shown as if it had come.
+    QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
+    QCOMPARE(Corvel1->Memo4->toPlainText(), QString("All of it.\n"));
+
+    // The connection ended without its QUIT: the next receive says the message is still there
+    // (and then finds the server gone).
+    Corvel1->MailConnectTimeoutMs = 1000;
+    Corvel1->MailTransferTimeoutMs = 1000;
+    f.receive();
+    QVERIFY(f.errors().size() >= 2);
+    QVERIFY2(f.errors().at(1).startsWith("The messages marked for deletion were not deleted."),
+             qPrintable(f.errors().at(1)));
+}
+
+void ReceiveTest::silentServer() {
+    ScriptedServer server(ScriptedServer::Script::Silent);
+    Fixture f("alice", server.port(), kPassword, QString());
+    QVERIFY(f.loggedIn);
+    Corvel1->MailConnectTimeoutMs = 1000;
+    Corvel1->MailTransferTimeoutMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    f.receive();
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.errors().size(), 1);
+    QVERIFY2(f.errors().first().contains("did not answer in time"), qPrintable(f.errors().first()));
+    QCOMPARE(f.rows(), QList<Row>());
+}
+
+void ReceiveTest::malformedMessage() {
+    REQUIRE_DOVECOT();
+    const QList<QByteArray> all = fixtures();
+    resetMailbox("bob", {all[0], "garbage that holds no header at all", all[2]});
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    // The unreadable message keeps its row, so the rows after it still match the mailbox.
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kEmpty, kAttached, kEmpty}));
+    f.select(1);
+    QCOMPARE(f.errors().size(), 1);
+    QVERIFY2(f.errors().first().contains("could not be read"), qPrintable(f.errors().first()));
+    f.select(2);
+    QCOMPARE(f.errors().size(), 1);
+    QCOMPARE(Corvel1->Edit24->text(), kAttached.subject);
+}
+
+void ReceiveTest::changeOfUserClearsMail() {
+    REQUIRE_DOVECOT();
+    Fixture f("alice", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    f.select(2);
+    QCOMPARE(Corvel1->Edit24->text(), kAttached.subject);
+    QCOMPARE(f.attachments().size(), 2);
+
+    // The log-in dialog is answered with "Bob", who has no account.
+    DialogSeam::setModalDriver([](QDialog* dialog) {
+        if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
+            login->UserID->setText("Bob");
+            login->OKBtn->click();
+        }
+    });
+    Corvel1->ChangeUsers();
+    QVERIFY(Corvel1->windowTitle().endsWith(" - Bob"));
+    QVERIFY(!Corvel1->POP.isConnected());
+    QCOMPARE(Corvel1->StringGrid1->rowCount(), 0);
+    for (QLineEdit* edit : {Corvel1->Edit21, Corvel1->Edit22, Corvel1->Edit23, Corvel1->Edit24})
+        QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+    QVERIFY(Corvel1->Memo4->toPlainText().isEmpty());
+    QCOMPARE(Corvel1->ListBox2->count(), 0);
+    QVERIFY(!Corvel1->SaveAttBtn->isEnabled());
+    QVERIFY(!Corvel1->Label35->isVisible());
+    QCOMPARE(Corvel1->CMBACCOUNTS->count(), 0);
+    QVERIFY(POP_SERVER.isEmpty());
+    QVERIFY(POP_PASSWORD.isEmpty());
+
+    // Bob's receive has no account to use, certainly not the previous user's.
+    f.receive();
+    QCOMPARE(f.errors().size(), 1);
+    QVERIFY2(f.errors().first().contains("No mail server"), qPrintable(f.errors().first()));
+    QCOMPARE(Corvel1->StringGrid1->rowCount(), 0);
+}
+
+QTEST_MAIN(ReceiveTest)
+#include "tst_receive.moc"
