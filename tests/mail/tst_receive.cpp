@@ -8,6 +8,7 @@
 #include "core/DBLogin.h"
 #include "core/NewUser.h"
 #include "platform/Dialogs.h"
+#include "support/mailpeers.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -15,19 +16,11 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <arpa/inet.h>
-#include <atomic>
 #include <ctime>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -35,113 +28,34 @@ namespace {
 const QString kPassword = QStringLiteral("secret");
 const uid_t kMailOwner = 65534; // Dovecot gives the mailboxes to this user
 
-QString peersDir() {
-    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
-    if (!source.isEmpty())
-        return source + QStringLiteral("/tests/peers");
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../peers"));
+// A POP3 server for one client: it either never says a word, or answers the log-in, the
+// headers of two messages and the first message, and then drops the connection half way
+// through the second.
+enum class Script { Silent, DropMidMessage };
+
+ScriptedPop3Server::Script answers(Script script) {
+    using Then = ScriptedPop3Server::Then;
+    if (script == Script::Silent)
+        return {};
+    return [](const QByteArray& command) -> ScriptedPop3Server::Answer {
+        if (command.startsWith("CAPA"))
+            return {"+OK\r\nUSER\r\n.\r\n"};
+        if (command.startsWith("STAT"))
+            return {"+OK 2 240\r\n"};
+        if (command.startsWith("TOP"))
+            return {"+OK\r\nFrom: whole@example.com\r\nSubject: Whole header\r\n\r\n.\r\n"};
+        if (command == "RETR 1")
+            return {"+OK 120 octets\r\nFrom: whole@example.com\r\nSubject: Whole\r\n\r\n"
+                    "All of it.\r\n.\r\n"};
+        if (command.startsWith("RETR"))
+            return {"+OK 120 octets\r\nFrom: cut@example.com\r\nSubject: Cut short\r\n\r\n"
+                    "The first half of a bo",
+                    Then::Close};
+        if (command.startsWith("QUIT"))
+            return {"+OK bye\r\n", Then::Close};
+        return {"+OK\r\n"};
+    };
 }
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A POP3 server on 127.0.0.1 for one client: it either never says a word, or answers the
-// log-in, the headers of two messages and the first message, and then drops the connection
-// half way through the second.
-class ScriptedServer {
-public:
-    enum class Script { Silent, DropMidMessage };
-
-    explicit ScriptedServer(Script script) : m_script(script) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listener);
-    }
-    int port() const { return m_port; }
-
-private:
-    bool readable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        while (!m_stop)
-            if (::poll(&p, 1, 50) > 0)
-                return true;
-        return false;
-    }
-    static void say(int fd, const char* text) {
-        (void)::send(fd, text, strlen(text), MSG_NOSIGNAL);
-    }
-    void serve() {
-        if (!readable(m_listener))
-            return;
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        if (m_script == Script::Silent) {
-            while (!m_stop)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } else {
-            converse(fd);
-        }
-        ::close(fd);
-    }
-    void converse(int fd) {
-        say(fd, "+OK scripted server ready\r\n");
-        QByteArray pending;
-        char buf[512];
-        while (readable(fd)) {
-            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
-            if (got <= 0)
-                return;
-            pending.append(buf, got);
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QByteArray command = pending.left(end).trimmed().toUpper();
-                pending.remove(0, end + 1);
-                if (command.startsWith("CAPA")) {
-                    say(fd, "+OK\r\nUSER\r\n.\r\n");
-                } else if (command.startsWith("STAT")) {
-                    say(fd, "+OK 2 240\r\n");
-                } else if (command.startsWith("TOP")) {
-                    say(fd, "+OK\r\nFrom: whole@example.com\r\nSubject: Whole header\r\n\r\n.\r\n");
-                } else if (command == "RETR 1") {
-                    say(fd, "+OK 120 octets\r\nFrom: whole@example.com\r\nSubject: Whole\r\n\r\n"
-                            "All of it.\r\n.\r\n");
-                } else if (command.startsWith("RETR")) {
-                    say(fd, "+OK 120 octets\r\nFrom: cut@example.com\r\nSubject: Cut short\r\n\r\n"
-                            "The first half of a bo");
-                    return;
-                } else if (command.startsWith("QUIT")) {
-                    say(fd, "+OK bye\r\n");
-                    return;
-                } else {
-                    say(fd, "+OK\r\n");
-                }
-            }
-        }
-    }
-
-    Script m_script;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 struct Row {
     QString date, from, subject;
@@ -171,7 +85,7 @@ class ReceiveTest : public QObject {
 private:
     QTemporaryDir m_peer;
     QString m_skipReason;
-    bool m_started = false;
+    DovecotPeer m_dovecot;
     int m_plainPort = 0;
     int m_nextStamp = 1700000000; // file names of messages put into a mailbox, in order
 
@@ -301,12 +215,6 @@ public:
 
 } // namespace
 
-#define REQUIRE_DOVECOT()                                                                          \
-    do {                                                                                           \
-        if (!m_skipReason.isEmpty())                                                               \
-            QSKIP(qPrintable(m_skipReason));                                                       \
-    } while (0)
-
 void ReceiveTest::initTestCase() {
     // Dates read in UTC with English month names, whatever the machine's settings.
     qputenv("TZ", "UTC");
@@ -319,34 +227,13 @@ void ReceiveTest::initTestCase() {
     }
     QVERIFY(m_peer.isValid());
     // Port 995 may still be held by another test's server for a moment: try again a while.
-    QString failure;
-    for (int attempt = 0; attempt < 12 && !m_started; ++attempt) {
-        if (attempt > 0)
-            QThread::sleep(5);
-        QProcess start;
-        start.start("/usr/bin/python3", {peersDir() + "/dovecot.py", "start", m_peer.path()});
-        QVERIFY(start.waitForFinished(60000));
-        failure = QString::fromUtf8(start.readAllStandardError());
-        if (start.exitCode() != 0)
-            continue;
-        m_started = true;
-        for (const QByteArray& line : start.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> words = line.split(' ');
-            if (words.size() == 3 && words[0] == "ports")
-                m_plainPort = words[1].toInt();
-        }
-    }
-    QVERIFY2(m_started, qPrintable(failure));
+    QVERIFY2(m_dovecot.start(m_peer.path(), 12, 5), qPrintable(m_dovecot.failure()));
+    m_plainPort = m_dovecot.plainPort();
     QVERIFY(m_plainPort > 0);
 }
 
 void ReceiveTest::cleanupTestCase() {
-    if (!m_started)
-        return;
-    QProcess stop;
-    stop.start("/usr/bin/python3", {peersDir() + "/dovecot.py", "stop", m_peer.path()});
-    QVERIFY(stop.waitForFinished(30000));
-    QCOMPARE(stop.exitCode(), 0);
+    QVERIFY2(m_dovecot.stop(), qPrintable(m_dovecot.failure()));
 }
 
 void ReceiveTest::cleanup() {
@@ -584,7 +471,7 @@ void ReceiveTest::receiveFailures() {
     QFETCH(QString, told);
     int number = port == "995" ? 995 : m_plainPort;
     if (port == "closed") {
-        ScriptedServer gone(ScriptedServer::Script::Silent);
+        ScriptedPop3Server gone(answers(Script::Silent));
         number = gone.port(); // free once the server is gone
     }
     Fixture f("alice", number, password, caFile.isEmpty() ? QString() : m_peer.filePath(caFile));
@@ -606,7 +493,7 @@ void ReceiveTest::receiveFailures() {
 }
 
 void ReceiveTest::brokenServer() {
-    ScriptedServer server(ScriptedServer::Script::DropMidMessage);
+    ScriptedPop3Server server(answers(Script::DropMidMessage));
     Fixture f("alice", server.port(), kPassword, QString());
     QVERIFY(f.loggedIn);
     f.receive();
@@ -633,7 +520,7 @@ void ReceiveTest::brokenServer() {
 }
 
 void ReceiveTest::silentServer() {
-    ScriptedServer server(ScriptedServer::Script::Silent);
+    ScriptedPop3Server server(answers(Script::Silent));
     Fixture f("alice", server.port(), kPassword, QString());
     QVERIFY(f.loggedIn);
     Corvel1->MailConnectTimeoutMs = 1000;

@@ -5,157 +5,66 @@
 
 #include "platform/MailMessage.h"
 #include "platform/Pop3Session.h"
+#include "support/mailpeers.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <arpa/inet.h>
-#include <atomic>
 #include <functional>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
 const QString kPassword = QStringLiteral("secret");
 
-QString peersDir() {
-    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
-    if (!source.isEmpty())
-        return source + QStringLiteral("/tests/peers");
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../peers"));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray withCrlf(QByteArray text) {
     return text.replace("\r\n", "\n").replace("\n", "\r\n");
 }
 
-// A POP3 server on 127.0.0.1 that follows a script for one client, then closes.
-class ScriptedServer {
-public:
-    enum class Script {
-        SilentGreeting,   // accepts, never says a word
-        SilentAfterLogin, // logs in, then leaves STAT unanswered
-        SilentOnRetr,     // answers everything but RETR
-        DropMidMessage,   // starts RETR's reply and closes half way
-        DropAfterLogin,   // closes once the log-in's STAT is answered
-        MalformedStat,    // "+OK many"
-        RefuseRetr,       // "-ERR ..." to RETR
-        CloseOnQuit,      // closes without answering QUIT
-    };
-
-    explicit ScriptedServer(Script script) : m_script(script) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listener);
-    }
-    int port() const { return m_port; }
-
-private:
-    // Waits for fd to be readable; false once stopped.
-    bool waitReadable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        while (!m_stop) {
-            if (::poll(&p, 1, 50) > 0)
-                return true;
-        }
-        return false;
-    }
-    void send(int fd, const char* text) { (void)::send(fd, text, strlen(text), MSG_NOSIGNAL); }
-    void silence() {
-        while (!m_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
-    void serve() {
-        if (!waitReadable(m_listener))
-            return;
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        converse(fd);
-        ::close(fd);
-    }
-
-    void converse(int fd) {
-        using S = Script;
-        if (m_script == S::SilentGreeting)
-            return silence();
-        send(fd, "+OK scripted server ready\r\n");
-        QByteArray pending;
-        char buf[512];
-        while (waitReadable(fd)) {
-            const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
-            if (got <= 0)
-                return;
-            pending.append(buf, got);
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QByteArray command = pending.left(end).trimmed().toUpper();
-                pending.remove(0, end + 1);
-                if (command.startsWith("CAPA")) {
-                    send(fd, "+OK\r\nUSER\r\n.\r\n");
-                } else if (command.startsWith("STAT")) {
-                    if (m_script == S::SilentAfterLogin)
-                        return silence();
-                    send(fd, m_script == S::MalformedStat ? "+OK many\r\n" : "+OK 1 120\r\n");
-                    if (m_script == S::DropAfterLogin)
-                        return;
-                } else if (command.startsWith("RETR")) {
-                    if (m_script == S::SilentOnRetr)
-                        return silence();
-                    if (m_script == S::RefuseRetr) {
-                        send(fd, "-ERR message is locked by the scripted server\r\n");
-                    } else if (m_script == S::DropMidMessage) {
-                        send(fd, "+OK 120 octets\r\nSubject: cut\r\n\r\nThe first half of a bo");
-                        return;
-                    } else {
-                        send(fd, "+OK 120 octets\r\nSubject: whole\r\n\r\nBody\r\n.\r\n");
-                    }
-                } else if (command.startsWith("QUIT")) {
-                    if (m_script != S::CloseOnQuit)
-                        send(fd, "+OK bye\r\n");
-                    return;
-                } else {
-                    send(fd, "+OK\r\n");
-                }
-            }
-        }
-    }
-
-    Script m_script;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+// How the scripted server misbehaves.
+enum class Script {
+    SilentGreeting,   // accepts, never says a word
+    SilentAfterLogin, // logs in, then leaves STAT unanswered
+    SilentOnRetr,     // answers everything but RETR
+    DropMidMessage,   // starts RETR's reply and closes half way
+    DropAfterLogin,   // closes once the log-in's STAT is answered
+    MalformedStat,    // "+OK many"
+    RefuseRetr,       // "-ERR ..." to RETR
+    CloseOnQuit,      // closes without answering QUIT
 };
+
+ScriptedPop3Server::Script answers(Script script) {
+    using S = Script;
+    using Then = ScriptedPop3Server::Then;
+    if (script == S::SilentGreeting)
+        return {};
+    return [script](const QByteArray& command) -> ScriptedPop3Server::Answer {
+        if (command.startsWith("CAPA"))
+            return {"+OK\r\nUSER\r\n.\r\n"};
+        if (command.startsWith("STAT")) {
+            if (script == S::SilentAfterLogin)
+                return {{}, Then::FallSilent};
+            return {script == S::MalformedStat ? "+OK many\r\n" : "+OK 1 120\r\n",
+                    script == S::DropAfterLogin ? Then::Close : Then::Continue};
+        }
+        if (command.startsWith("RETR")) {
+            if (script == S::SilentOnRetr)
+                return {{}, Then::FallSilent};
+            if (script == S::RefuseRetr)
+                return {"-ERR message is locked by the scripted server\r\n"};
+            if (script == S::DropMidMessage)
+                return {"+OK 120 octets\r\nSubject: cut\r\n\r\nThe first half of a bo",
+                        Then::Close};
+            return {"+OK 120 octets\r\nSubject: whole\r\n\r\nBody\r\n.\r\n"};
+        }
+        if (command.startsWith("QUIT"))
+            return {script == S::CloseOnQuit ? QByteArray() : QByteArray("+OK bye\r\n"),
+                    Then::Close};
+        return {"+OK\r\n"};
+    };
+}
 
 } // namespace
 
@@ -165,7 +74,7 @@ class TestPop3 : public QObject {
 private:
     QTemporaryDir m_dir;
     QString m_skipReason; // why the Dovecot cases cannot run, empty when they can
-    bool m_started = false;
+    DovecotPeer m_dovecot;
     int m_plainPort = 0;
     int m_tlsPort = 0;
 
@@ -206,12 +115,6 @@ private slots:
     void quitReportsLostDeletions();
 };
 
-#define REQUIRE_DOVECOT()                                                                          \
-    do {                                                                                           \
-        if (!m_skipReason.isEmpty())                                                               \
-            QSKIP(qPrintable(m_skipReason));                                                       \
-    } while (0)
-
 void TestPop3::initTestCase() {
     if (::geteuid() != 0) {
         m_skipReason = QStringLiteral("The Dovecot cases need root (port 995, mailbox owner "
@@ -219,31 +122,15 @@ void TestPop3::initTestCase() {
         return;
     }
     QVERIFY(m_dir.isValid());
-    QProcess start;
-    start.start(QStringLiteral("/usr/bin/python3"), {peersDir() + QStringLiteral("/dovecot.py"),
-                                                     QStringLiteral("start"), m_dir.path()});
-    QVERIFY(start.waitForFinished(60000));
-    QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
-    m_started = true;
-    for (const QByteArray& line : start.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 3 && words[0] == "ports") {
-            m_plainPort = words[1].toInt();
-            m_tlsPort = words[2].toInt();
-        }
-    }
+    QVERIFY2(m_dovecot.start(m_dir.path()), qPrintable(m_dovecot.failure()));
+    m_plainPort = m_dovecot.plainPort();
+    m_tlsPort = m_dovecot.tlsPort();
     QVERIFY(m_plainPort > 0);
     QCOMPARE(m_tlsPort, 995);
 }
 
 void TestPop3::cleanupTestCase() {
-    if (!m_started)
-        return;
-    QProcess stop;
-    stop.start(QStringLiteral("/usr/bin/python3"),
-               {peersDir() + QStringLiteral("/dovecot.py"), QStringLiteral("stop"), m_dir.path()});
-    QVERIFY(stop.waitForFinished(30000));
-    QCOMPARE(stop.exitCode(), 0);
+    QVERIFY2(m_dovecot.stop(), qPrintable(m_dovecot.failure()));
 }
 
 void TestPop3::headers_data() {
@@ -448,7 +335,7 @@ void TestPop3::refused() {
 }
 
 void TestPop3::scriptedServer_data() {
-    using S = ScriptedServer::Script;
+    using S = Script;
     QTest::addColumn<int>("script");
     QTest::addColumn<bool>("connects"); // whether connect() succeeds
     QTest::addColumn<int>("error");     // the kind of the error that follows
@@ -477,7 +364,7 @@ void TestPop3::scriptedServer() {
     QFETCH(int, error);
     QFETCH(int, withinMs);
 
-    ScriptedServer server{ScriptedServer::Script(script)};
+    ScriptedPop3Server server{answers(Script(script))};
     QVERIFY(server.port() > 0);
     Pop3Options o;
     o.connectTimeoutMs = 700;
@@ -505,7 +392,7 @@ void TestPop3::scriptedServer() {
 void TestPop3::closedPort() {
     int port = 0;
     { // a port that was free a moment ago, with nobody listening now
-        ScriptedServer probe{ScriptedServer::Script::SilentGreeting};
+        ScriptedPop3Server probe{answers(Script::SilentGreeting)};
         port = probe.port();
     }
     QVERIFY(port > 0);
@@ -527,7 +414,7 @@ void TestPop3::quitReportsLostDeletions() {
     o.connectTimeoutMs = 700;
     o.transferTimeoutMs = 700;
     for (bool deleting : {false, true}) {
-        ScriptedServer server{ScriptedServer::Script::CloseOnQuit};
+        ScriptedPop3Server server{answers(Script::CloseOnQuit)};
         Pop3Session pop;
         pop.connect(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("alice"), kPassword,
                     o);

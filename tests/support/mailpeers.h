@@ -1,0 +1,89 @@
+#pragma once
+// Mail servers the mail tests talk to on 127.0.0.1: the private Dovecot of tests/peers (started
+// and stopped through dovecot.py) and a scripted POP3 server on a thread of its own for what
+// Dovecot will not do: go silent, drop a message half way, talk nonsense.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// The folder of the test peers (tests/peers of the source tree).
+QString peersDir();
+
+// A file's contents, or empty where it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Skips the current test function where the test class's m_skipReason says why Dovecot cannot
+// run (empty when it can).
+#define REQUIRE_DOVECOT()                                                                          \
+    do {                                                                                           \
+        if (!m_skipReason.isEmpty())                                                               \
+            QSKIP(qPrintable(m_skipReason));                                                       \
+    } while (0)
+
+// A private Dovecot with its files in a folder of the caller's (dovecot.py start/stop).
+class DovecotPeer {
+public:
+    // Starts Dovecot in dir. Where dovecot.py fails, tries again up to attempts times in all,
+    // pauseSeconds apart (port 995 may still be held by another test's server for a moment);
+    // a dovecot.py that does not finish ends the attempts. False with failure() set when it did
+    // not start.
+    bool start(const QString& dir, int attempts = 1, int pauseSeconds = 5);
+    // Stops the Dovecot this object started; true when there was none. False with failure()
+    // set when dovecot.py did not finish or failed.
+    bool stop();
+
+    bool started() const { return m_started; }
+    int plainPort() const { return m_plainPort; }
+    int tlsPort() const { return m_tlsPort; }
+    QString failure() const { return m_failure; }
+
+private:
+    QString m_dir;
+    QString m_failure;
+    bool m_started = false;
+    int m_plainPort = 0;
+    int m_tlsPort = 0;
+};
+
+// A POP3 server on 127.0.0.1 that follows a script for one client, then closes.
+class ScriptedPop3Server {
+public:
+    // What the server does once it has answered a command.
+    enum class Then {
+        Continue,   // reads the next command
+        Close,      // closes the connection
+        FallSilent, // keeps the connection open and never says another word
+    };
+    struct Answer {
+        QByteArray text; // sent as it is (nothing where empty)
+        Then then = Then::Continue;
+    };
+    // The answer to one command, given trimmed and upper-cased.
+    using Script = std::function<Answer(const QByteArray& command)>;
+
+    // The server greets and answers each command by the script; with no script it accepts the
+    // client and never says a word.
+    explicit ScriptedPop3Server(Script script);
+    ~ScriptedPop3Server();
+    ScriptedPop3Server(const ScriptedPop3Server&) = delete;
+    ScriptedPop3Server& operator=(const ScriptedPop3Server&) = delete;
+
+    // The port it listens on, 0 where it could not listen.
+    int port() const { return m_port; }
+
+private:
+    bool waitReadable(int fd);
+    void silence();
+    void serve();
+    void converse(int fd);
+
+    Script m_script;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
