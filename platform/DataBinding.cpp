@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -293,7 +294,16 @@ public:
 
 protected:
     void show(TField* f) override {
-        const QString text = f ? f->AsString() : QString();
+        QString text;
+        if (f && f->DataType() == FieldType::DateTime && !f->IsNull()) {
+            // A date and time reads as the user's locale writes it, to the second.
+            const QLocale locale;
+            const QDateTime when = f->AsDateTime();
+            text = locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   when.time().toString(QStringLiteral("HH:mm:ss"));
+        } else if (f) {
+            text = f->AsString();
+        }
         if (m_label->text() != text)
             m_label->setText(text);
     }

@@ -52,6 +52,7 @@ private slots:
     void grid();
     void linkDiesWithItsControl();
     void disabledControlsCatchUpOnce();
+    void labelShowsDateTimeAsTheLocaleWrites();
 };
 
 void TstDataBinding::controlsFollowTheRecord() {
@@ -299,6 +300,21 @@ void TstDataBinding::disabledControlsCatchUpOnce() {
         QCOMPARE(edit.text(), QString("Ann")); // still while disabled
     }
     QCOMPARE(edit.text(), QString("Bob")); // the record the walk ended on
+}
+
+void TstDataBinding::labelShowsDateTimeAsTheLocaleWrites() {
+    TClientDataSet ds;
+    ds.setFieldDefs({{"ID", FieldType::AutoInc}, {"When", FieldType::DateTime}});
+    ds.CreateDataSet();
+    QLabel label;
+    BindLabelText(&label, &ds, "When");
+    const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 3, 220));
+    ds.Append();
+    ds.Fields(1)->setAsDateTime(when);
+    ds.Post();
+    QCOMPARE(label.text(), QLocale().toString(when.date(), QLocale::ShortFormat) + " 09:05:03");
+    ds.Append(); // a new record without a time shows nothing
+    QCOMPARE(label.text(), QString());
 }
 
 QTEST_MAIN(TstDataBinding)
