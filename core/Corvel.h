@@ -4,6 +4,8 @@
 
 #include "ui_Corvel.h"
 
+#include "forms/AccountFields.h"
+
 #include "platform/Dataset.h"
 #include "platform/Pop3Session.h"
 
@@ -16,7 +18,7 @@
 
 class QNetworkAccessManager;
 
-class TCorvel1 : public QMainWindow, public Ui::TCorvel1 {
+class TCorvel1 : public QMainWindow, public Ui::TCorvel1, public TAccountFields {
     Q_OBJECT
 public:
     explicit TCorvel1(QWidget* parent = nullptr);
@@ -456,21 +458,6 @@ public:
     // Ends the mail connection and empties the message list and the shown message, so that
     // nothing of one user's mail stays on screen or in use for the next.
     void ClearReceivedMail();
-
-    // The main window's component on "EMailCfg.cds": its named field objects.
-    TField* ClientDataSet11ID = nullptr;
-    TField* ClientDataSet11AccountName = nullptr;
-    TField* ClientDataSet11POPServer = nullptr;
-    TField* ClientDataSet11POPPort = nullptr;
-    TField* ClientDataSet11POPAccount = nullptr;
-    TField* ClientDataSet11POPPassword = nullptr;
-    TField* ClientDataSet11EMailAddress = nullptr;
-    TField* ClientDataSet11SMTPServer = nullptr;
-    TField* ClientDataSet11SMTPPort = nullptr;
-    TField* ClientDataSet11SMTPType = nullptr;
-    TField* ClientDataSet11SMTPAccount = nullptr;
-    TField* ClientDataSet11SMTPPassword = nullptr;
-    TField* ClientDataSet11LastUpdated = nullptr;
 
     Pop3Session POP;    // the POP3 connection; a receive leaves it open for showing and deleting
     MailMessage Msg;    // the last message or header retrieved; shared with sending and saving

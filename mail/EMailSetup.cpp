@@ -33,23 +33,7 @@ TEMailSet1::TEMailSet1(QWidget* parent) : QDialog(parent) {
     ClientDataSet11->setFieldDefs(TableCatalogue::Fields(file));
     ClientDataSet11->setFileName(file);
     ClientDataSet11->setIndexFieldNames(QStringLiteral("AccountName"));
-    auto field = [this](const char* name) {
-        return ClientDataSet11->FieldByName(QLatin1String(name));
-    };
-    ClientDataSet11ID = field("ID");
-    ClientDataSet11AccountName = field("AccountName");
-    ClientDataSet11POPServer = field("POPServer");
-    ClientDataSet11POPPort = field("POPPort");
-    ClientDataSet11POPAccount = field("POPAccount");
-    ClientDataSet11POPPassword = field("POPPassword");
-    ClientDataSet11EMailAddress = field("EMailAddress");
-    ClientDataSet11SMTPServer = field("SMTPServer");
-    ClientDataSet11SMTPPort = field("SMTPPort");
-    ClientDataSet11SMTPType = field("SMTPType");
-    ClientDataSet11SMTPAccount = field("SMTPAccount");
-    ClientDataSet11SMTPPassword = field("SMTPPassword");
-    ClientDataSet11LastUpdated = field("LastUpdated");
-    ClientDataSet11ID->ReadOnly = true;
+    AttachAccountFields(ClientDataSet11);
     ClientDataSet11->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet11NewRecord(t); };
     ClientDataSet11->BeforePost = [this](TClientDataSet* t) { ClientDataSet11BeforePost(t); };
 

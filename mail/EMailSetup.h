@@ -5,32 +5,20 @@
 
 #include "ui_EMailSetup.h"
 
+#include "forms/AccountFields.h"
 #include "platform/Dataset.h"
 
 #include <QDialog>
 #include <QString>
 #include <stdexcept>
 
-class TEMailSet1 : public QDialog, public Ui::TEMailSet1 {
+class TEMailSet1 : public QDialog, public Ui::TEMailSet1, public TAccountFields {
     Q_OBJECT
 public:
     explicit TEMailSet1(QWidget* parent = nullptr);
 
     // The dialog's own component on the account table, with its named field objects.
     TClientDataSet* ClientDataSet11;
-    TField* ClientDataSet11ID;
-    TField* ClientDataSet11AccountName;
-    TField* ClientDataSet11POPServer;
-    TField* ClientDataSet11POPPort;
-    TField* ClientDataSet11POPAccount;
-    TField* ClientDataSet11POPPassword;
-    TField* ClientDataSet11EMailAddress;
-    TField* ClientDataSet11SMTPServer;
-    TField* ClientDataSet11SMTPPort;
-    TField* ClientDataSet11SMTPType;
-    TField* ClientDataSet11SMTPAccount;
-    TField* ClientDataSet11SMTPPassword;
-    TField* ClientDataSet11LastUpdated;
 
     // The address of a public page that lists the POP3 and SMTP servers of mail providers.
     static const QString ServerListPage;
