@@ -272,25 +272,25 @@ static void folderedTileClick(TCorvel1* w, FolderedTab tab, int index) {
 }
 
 void TCorvel1::TileList2TileClick(int tile) {
-    folderedTileClick(
-        this,
-        {TileList2, ClientDataSet2, "URL", URL_INDEX, CURPARENT_FLDR2, HLDPARENT_FLDR2, PARENT_CNT2,
-         false, [this] { LoadTileList2(); }, [this] { LoadTileList2Groups(); },
-         [this] { LoadTileList2Priorities(); }, [this] { LoadTileList2Search(); },
-         [this](const QString& g) { LoadTileList2URLs(g); },
-         [this](const QString& a, const QString& b, const QString& c) { AddTileItem2(a, b, c); }},
-        tile);
+    folderedTileClick(this,
+                      {TileList2, ClientDataSet2, "URL", URL_INDEX, CURPARENT_FLDR2,
+                       HLDPARENT_FLDR2, PARENT_CNT2, false, [this] { LoadTileList2(); },
+                       [this] { LoadTileList2Groups(); }, [this] { LoadTileList2Priorities(); },
+                       [this] { LoadTileList2Search(); },
+                       [this](const QString& g) { LoadTileList2URLs(g); },
+                       std::bind_front(&TCorvel1::AddTileItem2, this)},
+                      tile);
 }
 
 void TCorvel1::TileList3TileClick(int tile) {
-    folderedTileClick(
-        this,
-        {TileList3, ClientDataSet3, "URLPassLoct", PAS_INDEX, CURPARENT_FLDR3, HLDPARENT_FLDR3,
-         PARENT_CNT3, true, [this] { LoadTileList3(); }, [this] { LoadTileList3Groups(); },
-         [this] { LoadTileList3Priorities(); }, [this] { LoadTileList3Search(); },
-         [this](const QString& g) { LoadTileList3URLs(g); },
-         [this](const QString& a, const QString& b, const QString& c) { AddTileItem3(a, b, c); }},
-        tile);
+    folderedTileClick(this,
+                      {TileList3, ClientDataSet3, "URLPassLoct", PAS_INDEX, CURPARENT_FLDR3,
+                       HLDPARENT_FLDR3, PARENT_CNT3, true, [this] { LoadTileList3(); },
+                       [this] { LoadTileList3Groups(); }, [this] { LoadTileList3Priorities(); },
+                       [this] { LoadTileList3Search(); },
+                       [this](const QString& g) { LoadTileList3URLs(g); },
+                       std::bind_front(&TCorvel1::AddTileItem3, this)},
+                      tile);
 }
 
 void TCorvel1::TileList4TileClick(int tile) {

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 
 #include <QFileInfo>
+#include <functional>
 
 namespace {
 const QString kBack = QStringLiteral(".");
@@ -126,9 +127,7 @@ void TCorvel1::LoadTileList2() {
             AddTileItem2(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
         addFolderTiles(ClientDataSet13, CURPARENT_FLDR2, isBookmarkKind,
                        IconFile(QStringLiteral("FolderWorld")),
-                       [this](const QString& a, const QString& b, const QString& c) {
-                           AddTileItem2(a, b, c);
-                       });
+                       std::bind_front(&TCorvel1::AddTileItem2, this));
     }
     ClientDataSet13->setFilter(QString());
 }
@@ -141,9 +140,7 @@ void TCorvel1::LoadTileList3() {
             AddTileItem3(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
         addFolderTiles(ClientDataSet13, CURPARENT_FLDR3, isPasswordKind,
                        IconFile(QStringLiteral("Password")),
-                       [this](const QString& a, const QString& b, const QString& c) {
-                           AddTileItem3(a, b, c);
-                       });
+                       std::bind_front(&TCorvel1::AddTileItem3, this));
     }
     ClientDataSet13->setFilter(QString());
 }
@@ -163,14 +160,10 @@ void TCorvel1::LoadTileList235() {
             AddTileItem5(kBack, kBack, back, 0);
         addFolderTiles(ClientDataSet13, CURPARENT_FLDR2, isBookmarkKind,
                        IconFile(QStringLiteral("FolderWorld")),
-                       [this](const QString& a, const QString& b, const QString& c) {
-                           AddTileItem2(a, b, c);
-                       });
+                       std::bind_front(&TCorvel1::AddTileItem2, this));
         addFolderTiles(ClientDataSet13, CURPARENT_FLDR3, isPasswordKind,
                        IconFile(QStringLiteral("Password")),
-                       [this](const QString& a, const QString& b, const QString& c) {
-                           AddTileItem3(a, b, c);
-                       });
+                       std::bind_front(&TCorvel1::AddTileItem3, this));
         addFolderTiles(ClientDataSet13, CURPARENT_FLDR5, isEMailKind,
                        IconFile(QStringLiteral("FolderWorld")),
                        [this](const QString& a, const QString& b, const QString& c) {
@@ -303,9 +296,8 @@ void TCorvel1::LoadTileList2Groups() {
     TileUpdate update(TileList2, true);
     if (!CURPARENT_FLDR2.isEmpty())
         AddTileItem2(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
-    addGroupTiles(
-        ClientDataSet8, IconFile(QStringLiteral("Group2")),
-        [this](const QString& a, const QString& b, const QString& c) { AddTileItem2(a, b, c); });
+    addGroupTiles(ClientDataSet8, IconFile(QStringLiteral("Group2")),
+                  std::bind_front(&TCorvel1::AddTileItem2, this));
     TileList2->setPageIndex(0);
 }
 
@@ -314,9 +306,8 @@ void TCorvel1::LoadTileList3Groups() {
     TileUpdate update(TileList3, true);
     if (!CURPARENT_FLDR3.isEmpty())
         AddTileItem3(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
-    addGroupTiles(
-        ClientDataSet8, IconFile(QStringLiteral("Group2")),
-        [this](const QString& a, const QString& b, const QString& c) { AddTileItem3(a, b, c); });
+    addGroupTiles(ClientDataSet8, IconFile(QStringLiteral("Group2")),
+                  std::bind_front(&TCorvel1::AddTileItem3, this));
     TileList3->setPageIndex(0);
 }
 
@@ -324,9 +315,8 @@ void TCorvel1::LoadTileList4Groups() {
     DETAIL_FLG = false;
     TileUpdate update(TileList4, true);
     AddTileItem4(kBack, kBack, IconFile(QStringLiteral("Arrow-up")));
-    addGroupTiles(
-        ClientDataSet8, IconFile(QStringLiteral("Group2")),
-        [this](const QString& a, const QString& b, const QString& c) { AddTileItem4(a, b, c); });
+    addGroupTiles(ClientDataSet8, IconFile(QStringLiteral("Group2")),
+                  std::bind_front(&TCorvel1::AddTileItem4, this));
     TileList4->setPageIndex(0);
 }
 
@@ -388,9 +378,7 @@ void TCorvel1::LoadTileList2Search() {
         const QString icon = MAC_FLG ? BMP_PATH + QStringLiteral("FInd.icns")
                                      : BMP_PATH + QStringLiteral("Find2.ico");
         addSearchTiles(ClientDataSet2, URL_INDEX, 7, 8, 1, icon,
-                       [this](const QString& a, const QString& b, const QString& c) {
-                           AddTileItem2(a, b, c);
-                       });
+                       std::bind_front(&TCorvel1::AddTileItem2, this));
     }
     ClientDataSet2->setFilter(QString());
 }
@@ -403,9 +391,7 @@ void TCorvel1::LoadTileList3Search() {
         const QString icon = MAC_FLG ? BMP_PATH + QStringLiteral("FInd.icns")
                                      : BMP_PATH + QStringLiteral("Find2.ico");
         addSearchTiles(ClientDataSet3, PAS_INDEX, 10, 11, 2, icon,
-                       [this](const QString& a, const QString& b, const QString& c) {
-                           AddTileItem3(a, b, c);
-                       });
+                       std::bind_front(&TCorvel1::AddTileItem3, this));
     }
     ClientDataSet3->setFilter(QString());
 }
