@@ -3,7 +3,7 @@
 // Usage: bench_engine <folder>   prints engine_* figures, one per line.
 
 #include "forms/TableCatalogue.h"
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QCoreApplication>
 #include <QDir>

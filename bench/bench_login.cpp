@@ -5,8 +5,8 @@
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
 #include "core/Vantrel.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // and stopped here. Needs root, as the Dovecot peer does.
 // Usage: bench_pop3   prints: pop3_headers_1000_ms, curl_headers_1000_ms (medians of 3)
 
-#include "platform/MailMessage.h"
-#include "platform/Pop3Session.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/mail/Pop3Session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // page on screen, and what a tile costs in memory.
 // Usage: bench_tiles   prints: tiles_rebuild_ms, tiles_paint_ms, tiles_bytes_per_tile
 
-#include "platform/TileList.h"
+#include "platform/tiles/TileList.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "core/NewUser.h"
 #include "forms/TableCatalogue.h"
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,9 +10,9 @@
 #include "core/SetOptions.h"
 #include "core/Users.h"
 #include "forms/TableCatalogue.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 
 #include "forms/AccountFields.h"
 
-#include "platform/Dataset.h"
-#include "platform/Pop3Session.h"
+#include "platform/table/Dataset.h"
+#include "platform/mail/Pop3Session.h"
 
 #include <QMainWindow>
 #include <QMenu>

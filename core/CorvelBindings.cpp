@@ -3,7 +3,7 @@
 
 #include "core/Corvel.h"
 
-#include "platform/DataBinding.h"
+#include "platform/table/DataBinding.h"
 
 void TCorvel1::BindControls() {
     // Bookmarks.

@@ -6,9 +6,9 @@
 #include "core/DBLogin.h"
 #include "core/Globals.h"
 #include "core/NewUser.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 
 #include "core/Globals.h"
 #include "forms/TableCatalogue.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/HelpWin.h"
-#include "platform/ErrorReporter.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>

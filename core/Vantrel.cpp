@@ -15,7 +15,7 @@
 #include "organizer/AddFolder.h"
 #include "organizer/AddURL.h"
 #include "organizer/HTMLExt.h"
-#include "platform/ErrorReporter.h"
+#include "platform/ui/ErrorReporter.h"
 #include "reports/PrntRept.h"
 
 #include <QStyleFactory>

@@ -2,7 +2,7 @@
 // The named field objects of a component on the mail-account table ("EMailCfg.cds"). The main
 // window and the e-mail setup dialog each hold one component on that table, with these names.
 
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 struct TAccountFields {
     TField* ClientDataSet11ID = nullptr;

@@ -3,7 +3,7 @@
 // sets, whether its component is filtered, and its fields in position order. The field order
 // is part of each file's format.
 
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QList>
 #include <QString>

@@ -5,8 +5,8 @@
 
 #include "core/NewUser.h"
 #include "mail/EMailSetup.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -5,11 +5,11 @@
 #include "core/HelpWin.h"
 #include "core/NewUser.h"
 #include "forms/TableCatalogue.h"
-#include "platform/Clock.h"
-#include "platform/DataBinding.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Launcher.h"
+#include "platform/system/Clock.h"
+#include "platform/table/DataBinding.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+#include "platform/ui/Launcher.h"
 
 #include <QEvent>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "ui_EMailSetup.h"
 
 #include "forms/AccountFields.h"
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "organizer/AddURL.h"
 
 #include "core/Corvel.h"
-#include "platform/ErrorReporter.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QFile>
 #include <QShowEvent>

@@ -6,8 +6,8 @@
 #include "core/Globals.h"
 #include "organizer/AddURL.h"
 #include "organizer/HTMLExt.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>

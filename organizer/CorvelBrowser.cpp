@@ -2,7 +2,7 @@
 
 #include "core/Corvel.h"
 
-#include "platform/Launcher.h"
+#include "platform/ui/Launcher.h"
 
 #include <QApplication>
 

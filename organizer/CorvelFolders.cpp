@@ -4,8 +4,8 @@
 
 #include "core/Corvel.h"
 
-#include "platform/Clock.h"
-#include "platform/Dataset.h"
+#include "platform/system/Clock.h"
+#include "platform/table/Dataset.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>

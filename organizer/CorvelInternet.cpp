@@ -5,9 +5,9 @@
 #include "core/Corvel.h"
 
 #include "core/SetOptions.h"
-#include "platform/DataBinding.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
+#include "platform/table/DataBinding.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

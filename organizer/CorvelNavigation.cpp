@@ -3,7 +3,7 @@
 
 #include "core/Corvel.h"
 
-#include "platform/ErrorReporter.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QAction>
 

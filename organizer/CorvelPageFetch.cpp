@@ -4,7 +4,7 @@
 
 #include "core/Corvel.h"
 
-#include "platform/ErrorReporter.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -6,8 +6,8 @@
 #include "core/Corvel.h"
 
 #include "core/NewUser.h"
-#include "platform/Clock.h"
-#include "platform/ErrorReporter.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -7,9 +7,9 @@
 #include "core/Corvel.h"
 
 #include "core/Globals.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>

@@ -5,7 +5,7 @@
 #include "core/Globals.h"
 #include "core/NewUser.h"
 #include "forms/TableCatalogue.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>

@@ -6,7 +6,7 @@
 #include "core/HelpWin.h"
 #include "core/NewUser.h"
 #include "mail/EMailSetup.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>

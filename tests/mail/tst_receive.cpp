@@ -7,7 +7,7 @@
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
 #include "core/NewUser.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/mailpeers.h"
 #include "support/testsupport.h"
 

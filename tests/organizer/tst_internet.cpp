@@ -4,7 +4,7 @@
 #include "core/Corvel.h"
 #include "core/SetOptions.h"
 #include "forms/TableCatalogue.h"
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "core/Corvel.h"
 #include "core/Globals.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // Controls linked to a table's current record: they follow the cursor, a user's change puts
 // the table in Edit and is written back, and showing a value is never a change.
 
-#include "platform/DataBinding.h"
+#include "platform/table/DataBinding.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The table engine: record states, text storage, Locate, index order, filters, AutoInc, the
 // file (delta and full saves, bad files) and a save killed at random moments.
 
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

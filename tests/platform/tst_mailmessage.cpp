@@ -2,7 +2,7 @@
 // input, writing a message that reads back the same, and keeping attachment names inside the
 // folder they are saved into.
 
-#include "platform/MailMessage.h"
+#include "platform/mail/MailMessage.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // in this file for what Dovecot will not do: go silent, drop a message half way, talk
 // nonsense.
 
-#include "platform/MailMessage.h"
-#include "platform/Pop3Session.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/mail/Pop3Session.h"
 #include "support/mailpeers.h"
 
 #include <QElapsedTimer>

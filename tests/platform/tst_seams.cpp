@@ -1,9 +1,9 @@
 // The seams the tests answer through, and the reporter that keeps errors out of the event loop.
 
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorReporter.h"
-#include "platform/Launcher.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+#include "platform/ui/Launcher.h"
 
 #include <QDesktopServices>
 #include <QDialog>

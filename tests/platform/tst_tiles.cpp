@@ -1,7 +1,7 @@
 // The tile list: compact storage, batching, shared pictures, paint-time customizing, clicks,
 // pages and drops.
 
-#include "platform/TileList.h"
+#include "platform/tiles/TileList.h"
 
 #include <QCoreApplication>
 #include <QFile>

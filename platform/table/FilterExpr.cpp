@@ -1,4 +1,4 @@
-#include "platform/FilterExpr.h"
+#include "platform/table/FilterExpr.h"
 
 #include <QHash>
 

@@ -8,7 +8,7 @@
 // links; a pending change is also written when the table posts or leaves the record. Showing
 // a value never counts as a user's change. A link is a child of its control and dies with it.
 
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/MailMessage.h"
+#include "platform/mail/MailMessage.h"
 
 // GLib names a struct member "signals", which Qt defines as a keyword macro.
 #pragma push_macro("signals")
@@ -6,7 +6,7 @@
 #include <gmime/gmime.h>
 #pragma pop_macro("signals")
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/TileList.h"
+#include "platform/tiles/TileList.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
-#include "platform/ErrorReporter.h"
+#include "platform/ui/ErrorReporter.h"
 
-#include "platform/Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QMessageBox>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/DataBinding.h"
+#include "platform/table/DataBinding.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "platform/Launcher.h"
+#include "platform/ui/Launcher.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -12,7 +12,7 @@
 // value is false, except that [F] = '' holds for null (and empty) and [F] <> '' for a value;
 // [F] = NULL / [F] IS NULL test for null.
 
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "platform/Dataset.h"
+#include "platform/table/Dataset.h"
 
-#include "platform/FilterExpr.h"
+#include "platform/table/FilterExpr.h"
 
 #include <QDebug>
 #include <QDir>

@@ -10,7 +10,7 @@
 // Message numbers are those of this connection's mailbox (1 to the count). Numbers outside
 // it, and messages marked for deletion, are refused here without asking the server.
 
-#include "platform/MailMessage.h"
+#include "platform/mail/MailMessage.h"
 
 #include <QByteArray>
 #include <QList>

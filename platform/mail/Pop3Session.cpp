@@ -1,4 +1,4 @@
-#include "platform/Pop3Session.h"
+#include "platform/mail/Pop3Session.h"
 
 #include <QFileInfo>
 #include <algorithm>
