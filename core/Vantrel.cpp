@@ -15,9 +15,14 @@
 #include "organizer/AddFolder.h"
 #include "organizer/AddURL.h"
 #include "organizer/HTMLExt.h"
+#include "platform/system/DataFolderLock.h"
+#include "platform/system/ShutdownSignals.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 #include "reports/PrntRept.h"
 
+#include <QDir>
+#include <QSessionManager>
 #include <QStyleFactory>
 #include <QWidget>
 #include <memory>
@@ -74,11 +79,42 @@ int RunVantrel(int argc, char** argv) {
     VantrelApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The program ends when the main window closes, whatever other windows are open.
     VantrelApplication::setQuitOnLastWindowClosed(false);
+
+    // One copy per data folder, decided before anything in the folder is made or opened.
+    const DataFolderLock lock(QDir::currentPath());
+    if (lock.heldByAnother()) {
+        MessageDlg(QStringLiteral("Vantrel is already running on this data folder."),
+                   TMsgDlgType::mtWarning, mbOK);
+        return 1;
+    }
+    // Caught from here to the end, so they never cut the final writes short.
+    const ShutdownSignals shutdownSignals;
+
     CreateForms();
-    QObject::connect(Corvel1, &TCorvel1::programEnded, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
-    Corvel1->show();
-    const int rc = app.exec();
+    int rc = 0;
+    bool closing = false;
+    {
+        // What is connected to this acts only while the event loop runs.
+        const QObject running;
+        QObject::connect(Corvel1, &TCorvel1::programEnded, &running,
+                         [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        // A log-out, a closed terminal or the end of the desktop session closes the main window
+        // as the user would, so the tables are closed and written on the way out.
+        auto closeMainWindow = [&closing] {
+            if (closing || !Corvel1->isVisible())
+                return;
+            closing = true;
+            Corvel1->close();
+            closing = false;
+        };
+        QObject::connect(&shutdownSignals, &ShutdownSignals::received, &running,
+                         [closeMainWindow](int) { closeMainWindow(); });
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &running,
+                         [closeMainWindow](QSessionManager&) { closeMainWindow(); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &running, closeMainWindow);
+        Corvel1->show();
+        rc = app.exec();
+    }
     Guarded([] { DestroyForms(); });
     return rc;
 }

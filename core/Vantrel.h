@@ -5,5 +5,6 @@
 void CreateForms();
 // Destroys them in reverse order and clears their instance variables.
 void DestroyForms();
-// The whole program: application, windows, event loop. Returns the exit code.
+// The whole program: application, the data folder's lock, windows, event loop. Returns the
+// exit code (1 when another copy holds the data folder).
 int RunVantrel(int argc, char** argv);

@@ -25,18 +25,25 @@ TempDataRoot::~TempDataRoot() {
     QDir::setCurrent(m_previous);
 }
 
-ProgramUnderTest::ProgramUnderTest() {
+void answerDialogsForTests() {
     DialogSeam::reset();
     ErrorReporter::clear();
     ErrorReporter::setHook([](const QString&) {});
-    DialogSeam::setMessageAnswer(
-        [](const QString&, int buttons) { return (buttons & mbOK) ? int(mrOk) : int(mrNo); });
+    DialogSeam::setMessageAnswer([](const QString&, int buttons) { return defaultAnswer(buttons); });
     // Unless a test answers them itself, modal windows are confirmed with their OK button
     // (the log-in then takes the user it offers).
     DialogSeam::setModalDriver([](QDialog* dialog) {
         if (auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("OKBtn")))
             ok->click();
     });
+}
+
+int defaultAnswer(int buttons) {
+    return (buttons & mbOK) ? int(mrOk) : int(mrNo);
+}
+
+ProgramUnderTest::ProgramUnderTest() {
+    answerDialogsForTests();
     CreateForms();
 }
 

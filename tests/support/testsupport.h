@@ -31,6 +31,12 @@ private:
     QString m_previous;
 };
 
+// Message boxes answered with OK (or No where there is no OK), modal windows confirmed with
+// their OK button, errors collected instead of shown; the records cleared.
+void answerDialogsForTests();
+// The answer given to a message box with these buttons.
+int defaultAnswer(int buttons);
+
 // The fifteen windows, created in a data root and destroyed again; message boxes and modal
 // windows answered through the seams, errors collected instead of shown.
 class ProgramUnderTest {

@@ -1,0 +1,266 @@
+// One copy of the program per data folder, and the signals that end a session (SIGTERM at a
+// log-out, SIGHUP when the terminal closes) closing it the way the user does.
+//
+// These need separate processes. Besides the real program, this test runs itself as a copy of
+// the program ("--copy"): the same program block (RunVantrel), with the log-in answered and
+// message boxes printed on its output, and a line on its input ("post <text>") that stores the
+// text in the bookmark's second search word and posts it with the Save button, as a user does.
+
+#include "core/Corvel.h"
+#include "core/Vantrel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+const char* const kCopyArgument = "--copy";
+const QString kRefusal = QStringLiteral("Vantrel is already running on this data folder.");
+
+// ---- the copy's side ---------------------------------------------------------------------
+
+void say(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+void postSearchWord(const QString& text) {
+    Corvel1->TUEditBtn->click();
+    Corvel1->ClientDataSet2->FieldByName(QStringLiteral("Search2"))->setAsString(text);
+    Corvel1->TUSaveBtn->click();
+    say(QStringLiteral("posted"));
+}
+
+// Runs as the application object is made: waits for the log-in, then takes commands.
+void driveCopy() {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        if (!Corvel1 || !Corvel1->windowTitle().contains(QStringLiteral(" - ")))
+            return;
+        poll->stop();
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+        QObject::connect(input, &QSocketNotifier::activated, input, [input] {
+            char buffer[256];
+            const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count <= 0) {
+                input->setEnabled(false);
+                return;
+            }
+            for (const QByteArray& line : QByteArray(buffer, int(count)).split('\n'))
+                if (line.startsWith("post "))
+                    postSearchWord(QString::fromUtf8(line.mid(5)));
+        });
+        say(QStringLiteral("logged in"));
+    });
+    poll->start(20);
+}
+
+int runCopy(int argc, char** argv) {
+    answerDialogsForTests();
+    DialogSeam::setMessageAnswer([](const QString& text, int buttons) {
+        say(QStringLiteral("message: ") + text);
+        return defaultAnswer(buttons);
+    });
+    ErrorReporter::setHook([](const QString& text) { say(QStringLiteral("error: ") + text); });
+    qAddPreRoutine(driveCopy);
+    return RunVantrel(argc, argv);
+}
+
+// ---- the test's side ---------------------------------------------------------------------
+
+// A copy of the program (or the real program) running in a data root.
+class Copy {
+public:
+    explicit Copy(const QString& root,
+                  const QString& program = QCoreApplication::applicationFilePath(),
+                  const QStringList& arguments = {QLatin1String(kCopyArgument)}) {
+        m_process.setWorkingDirectory(root);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+    }
+    ~Copy() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // Waits for the line on the copy's output; false when it ended or timed out first.
+    bool waitForLine(const QString& line) {
+        return waitFor([&] {
+            read();
+            return m_lines.contains(line) || m_process.state() == QProcess::NotRunning;
+        }, 20000) && m_lines.contains(line);
+    }
+    void send(const QString& command) { m_process.write((command + QLatin1Char('\n')).toUtf8()); }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    // Waits for the end; true when it ended by itself (not by a signal) with this code.
+    bool endedWith(int code) {
+        m_process.waitForFinished(20000);
+        read();
+        return m_process.state() == QProcess::NotRunning &&
+               m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == code;
+    }
+    bool waitForEnd() { return m_process.waitForFinished(20000); }
+    QStringList lines() {
+        read();
+        return m_lines;
+    }
+    QString errors() {
+        return lines().filter(QRegularExpression(QStringLiteral("^error: "))).join('\n');
+    }
+
+private:
+    void read() {
+        m_pending += m_process.readAllStandardOutput();
+        int end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            m_lines.append(QString::fromUtf8(m_pending.left(end)));
+            m_pending.remove(0, end + 1);
+        }
+    }
+    QProcess m_process;
+    QByteArray m_pending;
+    QStringList m_lines;
+};
+
+// A data root with one bookmark whose second search word is empty.
+QString seedBookmark(const TempDataRoot& root) {
+    QDir().mkpath(root.file(QStringLiteral("Samples")));
+    const QString file = root.file(QStringLiteral("Samples/Urls.cds"));
+    writeTable(file, QStringLiteral("Urls.cds"),
+               {{"example.com", "https://example.com/", "https://example.com/", QVariant(), "Art",
+                 "05-Keep"}});
+    return file;
+}
+
+// Every file and folder under root with its size, time of change and content.
+QStringList snapshot(const QString& root) {
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = info.filePath() + QLatin1Char(' ') + QString::number(info.size()) +
+                        QLatin1Char(' ') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch());
+        QFile file(info.filePath());
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            entry += QLatin1Char(' ') +
+                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        entries.append(entry);
+    }
+    entries.sort();
+    return entries;
+}
+} // namespace
+
+class InstanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void secondCopyRefused();
+    void signalEndsThroughClose_data();
+    void signalEndsThroughClose();
+    void realProgramEndsAtLogIn_data();
+    void realProgramEndsAtLogIn();
+};
+
+void InstanceTest::secondCopyRefused() {
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy first(root.path());
+    QVERIFY(first.waitForLine(QStringLiteral("logged in")));
+    const QStringList before = snapshot(root.path());
+
+    Copy second(root.path());
+    QVERIFY2(second.endedWith(1), qPrintable(second.lines().join('\n')));
+    QVERIFY(second.lines().contains(QStringLiteral("message: ") + kRefusal));
+    QVERIFY(!second.lines().contains(QStringLiteral("logged in")));
+    QCOMPARE(snapshot(root.path()), before); // nothing made, written or removed
+
+    // The first copy goes on working and keeps what it saves.
+    first.send(QStringLiteral("post kept"));
+    QVERIFY(first.waitForLine(QStringLiteral("posted")));
+    first.signal(SIGTERM);
+    QVERIFY(first.endedWith(0));
+    QCOMPARE(first.errors(), QString());
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"kept"});
+}
+
+void InstanceTest::signalEndsThroughClose_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    // Killed right after the handler that posted: the lock it leaves must not keep the next
+    // start out, and the posted change is written by then only once posts reach the file as
+    // they are made.
+    QTest::newRow("SIGKILL") << SIGKILL;
+}
+
+void InstanceTest::signalEndsThroughClose() {
+    QFETCH(int, signalNumber);
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    {
+        Copy copy(root.path());
+        QVERIFY(copy.waitForLine(QStringLiteral("logged in")));
+        copy.send(QStringLiteral("post kept"));
+        QVERIFY(copy.waitForLine(QStringLiteral("posted")));
+        copy.signal(signalNumber);
+        if (signalNumber == SIGKILL)
+            QVERIFY(copy.waitForEnd());
+        else
+            QVERIFY(copy.endedWith(0));
+        QCOMPARE(copy.errors(), QString());
+    }
+    const QStringList stored = readColumn(urls, QStringLiteral("Search2"));
+
+    Copy next(root.path());
+    QVERIFY2(next.waitForLine(QStringLiteral("logged in")), qPrintable(next.lines().join('\n')));
+    next.signal(SIGTERM);
+    QVERIFY(next.endedWith(0));
+
+    QEXPECT_FAIL("SIGKILL", "a posted change reaches the file only when its table closes", Abort);
+    QCOMPARE(stored, QStringList{"kept"});
+}
+
+void InstanceTest::realProgramEndsAtLogIn_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The program itself, waiting at the log-in dialog: it ends as if the log-in were cancelled.
+void InstanceTest::realProgramEndsAtLogIn() {
+    QFETCH(int, signalNumber);
+    TempDataRoot root;
+    Copy program(root.path(), qEnvironmentVariable("VANTREL_BUILD_DIR") + "/vantrel", {});
+    // The program's folders are made as the main window is created, before the log-in.
+    QVERIFY(waitFor([&] { return QFileInfo(root.file("Favorites")).isDir(); }, 20000));
+    program.signal(signalNumber);
+    QVERIFY(program.endedWith(0));
+    QVERIFY(!QFileInfo::exists(root.file("Users.cds"))); // nobody logged in
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], kCopyArgument) == 0)
+        return runCopy(argc, argv);
+    QCoreApplication app(argc, argv);
+    InstanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_instance.moc"
