@@ -96,8 +96,9 @@ int RunVantrel(int argc, char** argv) {
     {
         // What is connected to this acts only while the event loop runs.
         const QObject running;
-        QObject::connect(Corvel1, &TCorvel1::programEnded, &running,
-                         [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QObject::connect(
+            Corvel1, &TCorvel1::programEnded, &running, [] { QCoreApplication::quit(); },
+            Qt::QueuedConnection);
         // A log-out, a closed terminal or the end of the desktop session closes the main window
         // as the user would, so the tables are closed and written on the way out.
         auto closeMainWindow = [&closing] {

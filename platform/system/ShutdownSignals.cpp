@@ -52,7 +52,8 @@ ShutdownSignals::~ShutdownSignals() {
 void ShutdownSignals::readPending() {
     char numbers[16];
     ssize_t count;
-    while ((count = ::read(g_pair[1], numbers, sizeof numbers)) > 0 || (count < 0 && errno == EINTR))
+    while ((count = ::read(g_pair[1], numbers, sizeof numbers)) > 0 ||
+           (count < 0 && errno == EINTR))
         for (ssize_t i = 0; i < count; ++i)
             emit received(int(numbers[i]));
 }

@@ -100,10 +100,13 @@ public:
     }
     // Waits for the line on the copy's output; false when it ended or timed out first.
     bool waitForLine(const QString& line) {
-        return waitFor([&] {
-            read();
-            return m_lines.contains(line) || m_process.state() == QProcess::NotRunning;
-        }, 20000) && m_lines.contains(line);
+        waitFor(
+            [&] {
+                read();
+                return m_lines.contains(line) || m_process.state() == QProcess::NotRunning;
+            },
+            20000);
+        return m_lines.contains(line);
     }
     void send(const QString& command) { m_process.write((command + QLatin1Char('\n')).toUtf8()); }
     void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
@@ -155,8 +158,7 @@ QStringList snapshot(const QString& root) {
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         QString entry = info.filePath() + QLatin1Char(' ') + QString::number(info.size()) +
-                        QLatin1Char(' ') +
-                        QString::number(info.lastModified().toMSecsSinceEpoch());
+                        QLatin1Char(' ') + QString::number(info.lastModified().toMSecsSinceEpoch());
         QFile file(info.filePath());
         if (info.isFile() && file.open(QIODevice::ReadOnly))
             entry += QLatin1Char(' ') +

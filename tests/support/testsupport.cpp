@@ -29,7 +29,8 @@ void answerDialogsForTests() {
     DialogSeam::reset();
     ErrorReporter::clear();
     ErrorReporter::setHook([](const QString&) {});
-    DialogSeam::setMessageAnswer([](const QString&, int buttons) { return defaultAnswer(buttons); });
+    DialogSeam::setMessageAnswer(
+        [](const QString&, int buttons) { return defaultAnswer(buttons); });
     // Unless a test answers them itself, modal windows are confirmed with their OK button
     // (the log-in then takes the user it offers).
     DialogSeam::setModalDriver([](QDialog* dialog) {
