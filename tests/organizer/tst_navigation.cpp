@@ -6,24 +6,70 @@
 
 #include <QAction>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
-// Folders A (top) and B (in A); bookmarks at the top, in A, and in A/B.
+// Folders A (top) and B (in A); bookmarks and site passwords at the top, in A, and in A/B;
+// three lists. On every tab the order by creation date differs from the order by name.
 void writeTree(const QString& root) {
     QDir().mkpath(root + "/Samples");
     const QDateTime made(QDate(2024, 1, 2), QTime(3, 4, 5));
+    const QVariant n;
     writeTable(root + "/Samples/FavFolders.cds", "FavFolders.cds",
-               {{QVariant(), "A", 0, made, "A"}, {"A", "B", 1, made, "A"}});
+               {{n, "A", 0, made, "A"}, {"A", "B", 1, made, "A"}});
     // LocationName, URL, Description, URLIconLoct, Group, Priority, Search1, Search2, URLMemo,
     // ParentFldr, Folder, FolderID, DateCreated
     writeTable(root + "/Samples/Urls.cds", "Urls.cds",
-               {{"zeta top", "https://top.example/a b;c", QVariant(), QVariant(), "Art", "05-Keep",
-                 "w1", QVariant(), QVariant(), QVariant(), QVariant(), 0, "20240301000"},
-                {"alpha in A", "https://a.example/", QVariant(), QVariant(), "News", "07-Valuable",
-                 "w2", QVariant(), QVariant(), QVariant(), "A", 1, "20240101000"},
-                {"mid in B", "https://b.example/", QVariant(), QVariant(), "Art", "05-Keep", "w1",
-                 QVariant(), QVariant(), "A", "B", 2, "20240201000"}});
+               {{"zeta top", "https://top.example/a b;c", n, n, "Art", "05-Keep", "w1", n, n, n, n,
+                 0, "20240101123456"},
+                {"alpha in A", "https://a.example/", n, n, "News", "07-Valuable", "w2", n, n, n,
+                 "A", 1, "20240301000"},
+                {"mid in B", "https://b.example/", n, n, "Art", "05-Keep", "w1", n, n, "A", "B", 2,
+                 "20240201000"}});
+    // CompanyName, URLPassName, URLPassLoct, PassDescrp, UserID, Password, PassIconLoct, Group,
+    // Priority, Search1, Search2, PassMemo, ParentFolder, Folder, FolderID, DateCreated
+    writeTable(root + "/Samples/Passwords.cds", "Passwords.cds",
+               {{"Co", "yak pass", "https://yak/", n, n, n, n, "Art", "05-Keep", "k1", "k9", n, n,
+                 n, 0, "20240105000"},
+                {"Co", "bee pass", "https://bee/", n, n, n, n, "News", "07-Valuable", "k2", n, n, n,
+                 "A", 1, "20240301000"},
+                {"Co", "cat pass", "https://cat/", n, n, n, n, "Art", "07-Valuable", "k1", n, n,
+                 "A", "B", 2, "20240201000"}});
+    // ListName, ListDescription, ListIcon, ListComment, Group, Priority, StartTime, RunTime,
+    // Repeat, AutoRun, DateCreated
+    writeTable(
+        root + "/Samples/Lists.cds", "Lists.cds",
+        {{"Zed", "last by name", n, n, "News", "05-Keep", n, n, false, false, "20240101000"},
+         {"Alpha", "first by name", n, n, "Art", "07-Valuable", n, n, false, false, "20240301000"},
+         {"Mid", "between", n, n, "Art", "05-Keep", n, n, false, false, "20240201000"}});
+    writeTable(root + "/Samples/ListDetl.cds", "ListDetl.cds",
+               {{"Zed", "z1", "https://z1.example/"},
+                {"Alpha", "a1", "https://a1.example/"},
+                {"Mid", "m1", "https://m1.example/"},
+                {"Alpha", "a2", "https://a2.example/"}});
+}
+
+// The tile list, view code and table of the tab a sort menu belongs to.
+struct Tab {
+    TTileList* tiles;
+    const QString& view;
+    TClientDataSet* table;
+};
+Tab tabOf(const QString& menu) {
+    if (menu == "PopupMenu2")
+        return {Corvel1->TileList3, Corvel1->PAS_INDEX, Corvel1->ClientDataSet3};
+    if (menu == "PopupMenu3")
+        return {Corvel1->TileList4, Corvel1->LST_INDEX, Corvel1->ClientDataSet4};
+    return {Corvel1->TileList2, Corvel1->URL_INDEX, Corvel1->ClientDataSet2};
+}
+
+void choose(const QString& menu, const QString& item) {
+    auto* popup = Corvel1->findChild<QMenu*>(menu);
+    QVERIFY(popup);
+    auto* action = popup->findChild<QAction*>(item);
+    QVERIFY2(action, qPrintable(item));
+    action->trigger();
 }
 } // namespace
 
@@ -35,6 +81,13 @@ private slots:
     void sortAndReturnToSameFolder();
     void sortViews_data();
     void sortViews();
+    void sortMenus_data();
+    void sortMenus();
+    void passwordSortAndBackToFolder_data();
+    void passwordSortAndBackToFolder();
+    void valueTileAndBack_data();
+    void valueTileAndBack();
+    void listPagesOpenTheirAddress();
     void recordTileOpensItsAddress();
     void groupContentsAndBack();
     void listGroupShowsPagesOfItsLists();
@@ -82,31 +135,48 @@ void NavigationTest::sortViews_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("index");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("name") << "PopupMenu1"
-                          << "MenuItem1"
+    const QString m1 = "PopupMenu1", m2 = "PopupMenu2", m3 = "PopupMenu3";
+    const QStringList priorities{"01-Must Delete", "02-Need to Delete"};
+    QTest::newRow("name") << m1 << "MenuItem1"
                           << "A" << 2 << 5 << "URL"
                           << QStringList{"alpha in A", "mid in B", "zeta top"};
-    QTest::newRow("date") << "PopupMenu1"
-                          << "MenuItem15"
+    QTest::newRow("date") << m1 << "MenuItem15"
                           << "D" << 2 << 5 << "URL"
-                          << QStringList{"alpha in A", "mid in B", "zeta top"};
-    QTest::newRow("group") << "PopupMenu1"
-                           << "MenuItem2"
+                          << QStringList{"zeta top", "mid in B", "alpha in A"};
+    QTest::newRow("group") << m1 << "MenuItem2"
                            << "G" << 3 << 3 << "Group"
                            << QStringList{"Art", "Business", "Computers"};
-    QTest::newRow("priority") << "PopupMenu1"
-                              << "MenuItem3"
-                              << "P" << 2 << 4 << "Priority"
-                              << QStringList{"01-Must Delete", "02-Need to Delete"};
-    QTest::newRow("word 1") << "PopupMenu1"
-                            << "MenuItem4"
+    QTest::newRow("priority") << m1 << "MenuItem3"
+                              << "P" << 2 << 4 << "Priority" << priorities;
+    QTest::newRow("word 1") << m1 << "MenuItem4"
                             << "S1" << 2 << 4 << "Search1" << QStringList{".", "w1", "w2"};
-    QTest::newRow("word 2") << "PopupMenu1"
-                            << "MenuItem5"
+    QTest::newRow("word 2") << m1 << "MenuItem5"
                             << "S2" << 2 << 4 << "Search2" << QStringList{"."};
-    QTest::newRow("lists by name") << "PopupMenu3"
-                                   << "MenuItem17"
-                                   << "A" << 3 << 4 << "ListName" << QStringList{};
+    QTest::newRow("passwords by name")
+        << m2 << "MenuItem8"
+        << "A" << 2 << 5 << "URLPassLoct" << QStringList{"bee pass", "cat pass", "yak pass"};
+    QTest::newRow("passwords by date")
+        << m2 << "MenuItem16"
+        << "D" << 2 << 5 << "URLPassLoct" << QStringList{"yak pass", "cat pass", "bee pass"};
+    QTest::newRow("password groups")
+        << m2 << "MenuItem9"
+        << "G" << 3 << 3 << "Group" << QStringList{"Art", "Business", "Computers"};
+    QTest::newRow("password priorities") << m2 << "MenuItem10"
+                                         << "P" << 2 << 4 << "Priority" << priorities;
+    QTest::newRow("password word 1") << m2 << "MenuItem11"
+                                     << "S1" << 2 << 4 << "Search1" << QStringList{".", "k1", "k2"};
+    QTest::newRow("password word 2") << m2 << "MenuItem12"
+                                     << "S2" << 2 << 4 << "Search2" << QStringList{".", "k9"};
+    QTest::newRow("lists by name")
+        << m3 << "MenuItem17"
+        << "A" << 3 << 4 << "ListName" << QStringList{"Alpha", "Mid", "Zed"};
+    QTest::newRow("lists by date")
+        << m3 << "MenuItem19"
+        << "D" << 3 << 3 << "DateCreated" << QStringList{"Zed", "Mid", "Alpha"};
+    QTest::newRow("list groups") << m3 << "MenuItem18"
+                                 << "G" << 3 << 3 << "Group" << QStringList{".", "Art", "Business"};
+    QTest::newRow("list priorities") << m3 << "MenuItem20"
+                                     << "P" << 2 << 4 << "Priority" << priorities;
 }
 
 void NavigationTest::sortViews() {
@@ -121,17 +191,205 @@ void NavigationTest::sortViews() {
     writeTree(root.path());
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
+    choose(menu, item);
+    const Tab tab = tabOf(menu);
+    QCOMPARE(tab.view, code);
+    QCOMPARE(tab.tiles->Columns(), columns);
+    QCOMPARE(tab.tiles->Rows(), rows);
+    QCOMPARE(tab.table->IndexFieldNames(), index);
+    // Sorted views start from the first record: no folder and no back tile.
+    const QStringList captions = tileCaptions(tab.tiles);
+    QCOMPARE(captions.mid(0, shown.size()), shown);
+    if (code == "A" || code == "D")
+        QCOMPARE(captions.size(), shown.size());
+    QVERIFY(program.errors().isEmpty());
+}
+
+void NavigationTest::sortMenus_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("captions");
+    const QString line = "________________________";
+    QTest::newRow("bookmarks") << "TUSortBtn"
+                               << "PopupMenu1"
+                               << QStringList{"MenuItem1", "MenuItem2",  "MenuItem3", "MenuItem4",
+                                              "MenuItem5", "MenuItem15", "MenuItem6", "MenuItem7"}
+                               << QStringList{"Sort by Name",
+                                              "Sort by Group",
+                                              "Sort by Priority",
+                                              "Sort by Search Word 1",
+                                              "Sort by Search Word 2",
+                                              "Sort by Date Added",
+                                              line,
+                                              "Return to Folders"};
+    QTest::newRow("passwords") << "TPSortBtn"
+                               << "PopupMenu2"
+                               << QStringList{"MenuItem8",  "MenuItem9",  "MenuItem10",
+                                              "MenuItem11", "MenuItem12", "MenuItem16",
+                                              "MenuItem13", "MenuItem14"}
+                               << QStringList{"Sort by Name",
+                                              "Sort by Group",
+                                              "Sort by Priority",
+                                              "Sort by Search Word 1",
+                                              "Sort by Search Word 2",
+                                              "Sort by Date Added",
+                                              line,
+                                              "Return to Folders"};
+    QTest::newRow("lists") << "TLSortBtn"
+                           << "PopupMenu3"
+                           << QStringList{"MenuItem17", "MenuItem18", "MenuItem20", "MenuItem19"}
+                           << QStringList{"Sort by Name", "Sort by Group", "Sort by Priorities",
+                                          "Sort by Date Created"};
+}
+
+// Each tab's sort button opens its menu, whose items stand in this order.
+void NavigationTest::sortMenus() {
+    QFETCH(QString, button);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, captions);
+    TempDataRoot root;
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
     auto* popup = Corvel1->findChild<QMenu*>(menu);
-    popup->findChild<QAction*>(item)->trigger();
-    TTileList* tiles = menu == "PopupMenu3" ? Corvel1->TileList4 : Corvel1->TileList2;
-    const QString& view = menu == "PopupMenu3" ? Corvel1->LST_INDEX : Corvel1->URL_INDEX;
-    QCOMPARE(view, code);
-    QCOMPARE(tiles->Columns(), columns);
-    QCOMPARE(tiles->Rows(), rows);
-    TClientDataSet* table =
-        menu == "PopupMenu3" ? Corvel1->ClientDataSet4 : Corvel1->ClientDataSet2;
-    QCOMPARE(table->IndexFieldNames(), index);
-    QCOMPARE(tileCaptions(tiles).mid(0, shown.size()), shown);
+    QVERIFY(popup);
+    QStringList names, texts;
+    for (QAction* a : popup->actions()) {
+        names.append(a->objectName());
+        texts.append(a->text());
+    }
+    QCOMPARE(names, items);
+    QCOMPARE(texts, captions);
+    Corvel1->findChild<QToolButton*>(button)->click();
+    QVERIFY(waitFor([popup] { return popup->isVisible(); }));
+    popup->close();
+}
+
+// Leaving the password folder view through the sort menu and coming back with the folder
+// button or "Return to Folders" finds the folder that was current.
+void NavigationTest::passwordSortAndBackToFolder_data() {
+    QTest::addColumn<QString>("back");
+    QTest::newRow("folder button") << "TPFoldrBtn";
+    QTest::newRow("menu") << "MenuItem14";
+}
+
+void NavigationTest::passwordSortAndBackToFolder() {
+    QFETCH(QString, back);
+    TempDataRoot root;
+    writeTree(root.path());
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    TTileList* tiles = Corvel1->TileList3;
+    QCOMPARE(tileCaptions(tiles), (QStringList{"A", "yak pass"}));
+    clickTile(tiles, "A");
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "B", "bee pass"}));
+    choose("PopupMenu2", "MenuItem10");
+    QCOMPARE(Corvel1->PAS_INDEX, QString("P"));
+    if (back == "TPFoldrBtn")
+        Corvel1->TPFoldrBtn->click();
+    else
+        choose("PopupMenu2", back);
+    QCOMPARE(Corvel1->PAS_INDEX, QString("F"));
+    QCOMPARE(tiles->Columns(), 3);
+    QCOMPARE(tiles->Rows(), 3);
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "B", "bee pass"}));
+    QCOMPARE(Corvel1->CURPARENT_FLDR3, QString("A"));
+    QCOMPARE(Corvel1->PARENT_CNT3, 1);
+    QCOMPARE(Corvel1->ClientDataSet3->IndexFieldNames(), QString("URLPassLoct"));
+    QVERIFY(Corvel1->ClientDataSet3->Filter().isEmpty());
+}
+
+// A priority, search-word or group tile shows a back tile and the records of that value; the
+// back tile there shows the value tiles again.
+void NavigationTest::valueTileAndBack_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QStringList>("again");
+    QTest::addColumn<int>("count");
+    const QStringList priorities{"01-Must Delete", "02-Need to Delete"};
+    QTest::newRow("bookmark priority")
+        << "PopupMenu1"
+        << "MenuItem3"
+        << "05-Keep" << QStringList{"zeta top", "mid in B"} << priorities << 10;
+    QTest::newRow("bookmark word 1")
+        << "PopupMenu1"
+        << "MenuItem4"
+        << "w1" << QStringList{"zeta top", "mid in B"} << QStringList{".", "w1", "w2"} << 3;
+    QTest::newRow("password group")
+        << "PopupMenu2"
+        << "MenuItem9"
+        << "Art" << QStringList{"yak pass", "cat pass"} << QStringList{"Art", "Business"} << 13;
+    QTest::newRow("password priority")
+        << "PopupMenu2"
+        << "MenuItem10"
+        << "07-Valuable" << QStringList{"bee pass", "cat pass"} << priorities << 10;
+    QTest::newRow("password word 1")
+        << "PopupMenu2"
+        << "MenuItem11"
+        << "k1" << QStringList{"yak pass", "cat pass"} << QStringList{".", "k1", "k2"} << 3;
+    QTest::newRow("password word 2")
+        << "PopupMenu2"
+        << "MenuItem12"
+        << "k9" << QStringList{"yak pass"} << QStringList{".", "k9"} << 2;
+    QTest::newRow("list priority") << "PopupMenu3"
+                                   << "MenuItem20"
+                                   << "05-Keep" << QStringList{"z1", "m1"} << priorities << 10;
+}
+
+void NavigationTest::valueTileAndBack() {
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QString, tile);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, again);
+    QFETCH(int, count);
+    TempDataRoot root;
+    writeTree(root.path());
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    choose(menu, item);
+    const Tab tab = tabOf(menu);
+    clickTile(tab.tiles, tile);
+    QCOMPARE(tileCaptions(tab.tiles), QStringList{"."} + records);
+    QVERIFY(tab.tiles->Badge(0).isEmpty());
+    for (int i = 1; i < tab.tiles->Count(); ++i)
+        QCOMPARE(tab.tiles->Badge(i), QString("URL"));
+    clickTile(tab.tiles, ".");
+    QCOMPARE(tileCaptions(tab.tiles).mid(0, again.size()), again);
+    QCOMPARE(tab.tiles->Count(), count);
+    QVERIFY(program.errors().isEmpty());
+}
+
+// The lists tab by name: a list tile shows its pages, a page tile opens its address and makes
+// that page current, the back tile shows the lists again.
+void NavigationTest::listPagesOpenTheirAddress() {
+    TempDataRoot root;
+    writeTree(root.path());
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    TTileList* tiles = Corvel1->TileList4;
+    QCOMPARE(Corvel1->LST_INDEX, QString("A"));
+    QCOMPARE(tileCaptions(tiles), (QStringList{"Alpha", "Mid", "Zed"}));
+    clickTile(tiles, "Alpha");
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "a1", "a2"}));
+    QCOMPARE(Corvel1->ClientDataSet4->Filter(), QString("[ListName] = 'Alpha'"));
+    QCOMPARE(Corvel1->ClientDataSet4->RecordCount(), 1);
+    QCOMPARE(Corvel1->ClientDataSet4->FieldByName("ListName")->AsString(), QString("Alpha"));
+
+    OpenedPages catcher;
+    clickTile(tiles, "a2");
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://a2.example/")});
+    QCOMPARE(Corvel1->ClientDataSet5->FieldByName("URLName")->AsString(), QString("a2"));
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "a1", "a2"})); // view unchanged
+
+    clickTile(tiles, ".");
+    QCOMPARE(tileCaptions(tiles), (QStringList{"Alpha", "Mid", "Zed"}));
+    QVERIFY(Corvel1->ClientDataSet4->Filter().isEmpty());
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY(program.errors().isEmpty());
 }
 
 void NavigationTest::recordTileOpensItsAddress() {
