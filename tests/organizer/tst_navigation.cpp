@@ -50,6 +50,14 @@ void writeTree(const QString& root) {
                 {"Alpha", "a2", "https://a2.example/"}});
 }
 
+// A data root holding the tree above, the program started on it and logged in.
+struct LoggedInOnTree {
+    TempDataRoot root;
+    bool written = (writeTree(root.path()), true);
+    ProgramUnderTest program;
+    bool loggedIn = program.showAndLogIn();
+};
+
 // The tile list, view code and table of the tab a sort menu belongs to.
 struct Tab {
     TTileList* tiles;
@@ -87,7 +95,11 @@ private slots:
     void passwordSortAndBackToFolder();
     void valueTileAndBack_data();
     void valueTileAndBack();
+    void listPagesOpenTheirAddress_data();
     void listPagesOpenTheirAddress();
+    void backOnValueTilesStays_data();
+    void backOnValueTilesStays();
+    void descentStopsAtHundredLevels();
     void recordTileOpensItsAddress();
     void groupContentsAndBack();
     void listGroupShowsPagesOfItsLists();
@@ -95,10 +107,8 @@ private slots:
 };
 
 void NavigationTest::folderDescentAndBack() {
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     TTileList* tiles = Corvel1->TileList2;
     QCOMPARE(tileCaptions(tiles), (QStringList{"A", "zeta top"}));
     clickTile(tiles, "A");
@@ -115,10 +125,8 @@ void NavigationTest::folderDescentAndBack() {
 }
 
 void NavigationTest::sortAndReturnToSameFolder() {
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     clickTile(Corvel1->TileList2, "A");
     Corvel1->PopupMenu1->findChild<QAction*>("MenuItem1")->trigger();
     QCOMPARE(tileCaptions(Corvel1->TileList2), (QStringList{"alpha in A", "mid in B", "zeta top"}));
@@ -187,10 +195,8 @@ void NavigationTest::sortViews() {
     QFETCH(int, rows);
     QFETCH(QString, index);
     QFETCH(QStringList, shown);
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     choose(menu, item);
     const Tab tab = tabOf(menu);
     QCOMPARE(tab.view, code);
@@ -202,7 +208,7 @@ void NavigationTest::sortViews() {
     QCOMPARE(captions.mid(0, shown.size()), shown);
     if (code == "A" || code == "D")
         QCOMPARE(captions.size(), shown.size());
-    QVERIFY(program.errors().isEmpty());
+    QVERIFY(tree.program.errors().isEmpty());
 }
 
 void NavigationTest::sortMenus_data() {
@@ -210,32 +216,26 @@ void NavigationTest::sortMenus_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("captions");
-    const QString line = "________________________";
+    // The bookmark and password menus read the same.
+    const QStringList captions{"Sort by Name",
+                               "Sort by Group",
+                               "Sort by Priority",
+                               "Sort by Search Word 1",
+                               "Sort by Search Word 2",
+                               "Sort by Date Added",
+                               "________________________",
+                               "Return to Folders"};
     QTest::newRow("bookmarks") << "TUSortBtn"
                                << "PopupMenu1"
                                << QStringList{"MenuItem1", "MenuItem2",  "MenuItem3", "MenuItem4",
                                               "MenuItem5", "MenuItem15", "MenuItem6", "MenuItem7"}
-                               << QStringList{"Sort by Name",
-                                              "Sort by Group",
-                                              "Sort by Priority",
-                                              "Sort by Search Word 1",
-                                              "Sort by Search Word 2",
-                                              "Sort by Date Added",
-                                              line,
-                                              "Return to Folders"};
+                               << captions;
     QTest::newRow("passwords") << "TPSortBtn"
                                << "PopupMenu2"
                                << QStringList{"MenuItem8",  "MenuItem9",  "MenuItem10",
                                               "MenuItem11", "MenuItem12", "MenuItem16",
                                               "MenuItem13", "MenuItem14"}
-                               << QStringList{"Sort by Name",
-                                              "Sort by Group",
-                                              "Sort by Priority",
-                                              "Sort by Search Word 1",
-                                              "Sort by Search Word 2",
-                                              "Sort by Date Added",
-                                              line,
-                                              "Return to Folders"};
+                               << captions;
     QTest::newRow("lists") << "TLSortBtn"
                            << "PopupMenu3"
                            << QStringList{"MenuItem17", "MenuItem18", "MenuItem20", "MenuItem19"}
@@ -276,10 +276,8 @@ void NavigationTest::passwordSortAndBackToFolder_data() {
 
 void NavigationTest::passwordSortAndBackToFolder() {
     QFETCH(QString, back);
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     TTileList* tiles = Corvel1->TileList3;
     QCOMPARE(tileCaptions(tiles), (QStringList{"A", "yak pass"}));
     clickTile(tiles, "A");
@@ -346,12 +344,17 @@ void NavigationTest::valueTileAndBack() {
     QFETCH(QStringList, records);
     QFETCH(QStringList, again);
     QFETCH(int, count);
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     choose(menu, item);
     const Tab tab = tabOf(menu);
+    auto secondLines = [&tab] {
+        QStringList lines;
+        for (int i = 0; i < tab.tiles->Count(); ++i)
+            lines.append(tab.tiles->DetailNotes(i));
+        return lines;
+    };
+    const QStringList valueLines = secondLines();
     clickTile(tab.tiles, tile);
     QCOMPARE(tileCaptions(tab.tiles), QStringList{"."} + records);
     QVERIFY(tab.tiles->Badge(0).isEmpty());
@@ -360,19 +363,29 @@ void NavigationTest::valueTileAndBack() {
     clickTile(tab.tiles, ".");
     QCOMPARE(tileCaptions(tab.tiles).mid(0, again.size()), again);
     QCOMPARE(tab.tiles->Count(), count);
-    QVERIFY(program.errors().isEmpty());
+    // A word tile names the first record of its word again, as before the records were shown.
+    QCOMPARE(secondLines(), valueLines);
+    QVERIFY(tree.program.errors().isEmpty());
 }
 
 // The lists tab by name: a list tile shows its pages, a page tile opens its address and makes
 // that page current, the back tile shows the lists again.
+void NavigationTest::listPagesOpenTheirAddress_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("lists");
+    QTest::newRow("by name, the start view") << QString() << QStringList{"Alpha", "Mid", "Zed"};
+    QTest::newRow("by date") << "MenuItem19" << QStringList{"Zed", "Mid", "Alpha"};
+}
+
 void NavigationTest::listPagesOpenTheirAddress() {
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    QFETCH(QString, item);
+    QFETCH(QStringList, lists);
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     TTileList* tiles = Corvel1->TileList4;
-    QCOMPARE(Corvel1->LST_INDEX, QString("A"));
-    QCOMPARE(tileCaptions(tiles), (QStringList{"Alpha", "Mid", "Zed"}));
+    if (!item.isEmpty())
+        choose("PopupMenu3", item);
+    QCOMPARE(tileCaptions(tiles), lists);
     clickTile(tiles, "Alpha");
     QCOMPARE(tileCaptions(tiles), (QStringList{".", "a1", "a2"}));
     QCOMPARE(Corvel1->ClientDataSet4->Filter(), QString("[ListName] = 'Alpha'"));
@@ -386,17 +399,15 @@ void NavigationTest::listPagesOpenTheirAddress() {
     QCOMPARE(tileCaptions(tiles), (QStringList{".", "a1", "a2"})); // view unchanged
 
     clickTile(tiles, ".");
-    QCOMPARE(tileCaptions(tiles), (QStringList{"Alpha", "Mid", "Zed"}));
+    QCOMPARE(tileCaptions(tiles), lists);
     QVERIFY(Corvel1->ClientDataSet4->Filter().isEmpty());
     QCOMPARE(catcher.urls.size(), 1);
-    QVERIFY(program.errors().isEmpty());
+    QVERIFY(tree.program.errors().isEmpty());
 }
 
 void NavigationTest::recordTileOpensItsAddress() {
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     OpenedPages catcher;
     clickTile(Corvel1->TileList2, "zeta top");
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://top.example/a b;c")});
@@ -404,13 +415,83 @@ void NavigationTest::recordTileOpensItsAddress() {
     QCOMPARE(Corvel1->Label1->text(), QString("https://top.example/a b;c"));
     QVERIFY(Corvel1->Label1->isVisible());
     QCOMPARE(tileCaptions(Corvel1->TileList2), (QStringList{"A", "zeta top"})); // view unchanged
+
+    // A bookmark gone since the tiles were built: the table stays on the current record (the
+    // last in address order, so neither the first nor past the end), and the address is
+    // opened all the same.
+    Corvel1->TileList2->setNotes(1, "https://gone.example/");
+    clickTile(Corvel1->TileList2, "zeta top");
+    QCOMPARE(catcher.urls.last(), QUrl("https://gone.example/"));
+    QCOMPARE(Corvel1->ClientDataSet2->Fields(1)->AsString(), QString("zeta top"));
+    QVERIFY(tree.program.errors().isEmpty());
+}
+
+// The back tile on the group or search-word tiles themselves shows the same tiles again and
+// leaves the folder the view was left from as it was.
+void NavigationTest::backOnValueTilesStays_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("bookmark groups") << "PopupMenu1"
+                                     << "MenuItem2" << QStringList{".", "Art", "Business"};
+    QTest::newRow("bookmark words") << "PopupMenu1"
+                                    << "MenuItem4" << QStringList{".", "w1", "w2"};
+    QTest::newRow("password groups") << "PopupMenu2"
+                                     << "MenuItem9" << QStringList{".", "Art", "Business"};
+    QTest::newRow("password words") << "PopupMenu2"
+                                    << "MenuItem11" << QStringList{".", "k1", "k2"};
+}
+
+void NavigationTest::backOnValueTilesStays() {
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QStringList, shown);
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
+    const Tab tab = tabOf(menu);
+    clickTile(tab.tiles, "A");
+    choose(menu, item);
+    const QStringList before = tileCaptions(tab.tiles);
+    QCOMPARE(before.mid(0, shown.size()), shown);
+    clickTile(tab.tiles, ".");
+    QCOMPARE(tileCaptions(tab.tiles), before);
+    const bool bookmarks = menu == "PopupMenu1";
+    QCOMPARE(bookmarks ? Corvel1->CURPARENT_FLDR2 : Corvel1->CURPARENT_FLDR3, QString("A"));
+    QCOMPARE(bookmarks ? Corvel1->PARENT_CNT2 : Corvel1->PARENT_CNT3, 1);
+}
+
+// The navigation stacks hold a hundred levels below the top; a folder one deeper is not
+// entered, and the way back still works.
+void NavigationTest::descentStopsAtHundredLevels() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    const QDateTime made(QDate(2024, 1, 2), QTime(3, 4, 5));
+    QList<QVariantList> chain;
+    for (int i = 0; i <= 101; ++i)
+        chain.append({i == 0 ? QVariant() : QVariant(QString("F%1").arg(i - 1)),
+                      QString("F%1").arg(i), i, made, "A"});
+    writeTable(root.file("Samples/FavFolders.cds"), "FavFolders.cds", chain);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    TTileList* tiles = Corvel1->TileList2;
+    for (int i = 0; i < 100; ++i)
+        Corvel1->TileList2TileClick(tileCaptions(tiles).indexOf(QString("F%1").arg(i)));
+    QCOMPARE(Corvel1->PARENT_CNT2, 100);
+    QCOMPARE(Corvel1->CURPARENT_FLDR2, QString("F99"));
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "F100"}));
+    clickTile(tiles, "F100");
+    QCOMPARE(Corvel1->PARENT_CNT2, 100);
+    QCOMPARE(Corvel1->CURPARENT_FLDR2, QString("F99"));
+    clickTile(tiles, ".");
+    QCOMPARE(Corvel1->PARENT_CNT2, 99);
+    QCOMPARE(Corvel1->CURPARENT_FLDR2, QString("F98"));
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "F99"}));
+    QVERIFY(program.errors().isEmpty());
 }
 
 void NavigationTest::groupContentsAndBack() {
-    TempDataRoot root;
-    writeTree(root.path());
-    ProgramUnderTest program;
-    QVERIFY(program.showAndLogIn());
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
     Corvel1->PopupMenu1->findChild<QAction*>("MenuItem2")->trigger();
     clickTile(Corvel1->TileList2, "Art");
     QCOMPARE(tileCaptions(Corvel1->TileList2), (QStringList{".", "zeta top", "mid in B"}));
