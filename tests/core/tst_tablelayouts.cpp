@@ -142,8 +142,30 @@ void TableLayoutsTest::layout() {
     QCOMPARE(describe(component->FieldDefs()), fields);
     QCOMPARE(component->Filtered(), expected.filtered);
     QCOMPARE(QFileInfo(component->FileName()).fileName(), expected.file);
-    if (expected.file == "EMailCfg.cds")
+    if (expected.file == "EMailCfg.cds") {
         QCOMPARE(describe(EMailSet1->ClientDataSet11->FieldDefs()), fields);
+        // Both windows name one field object per field, in position order; the ID is read-only.
+        const std::pair<TAccountFields*, TClientDataSet*> holders[] = {
+            {Corvel1, Corvel1->ClientDataSet11}, {EMailSet1, EMailSet1->ClientDataSet11}};
+        for (const auto& [f, table] : holders) {
+            const TField* objects[] = {
+                f->ClientDataSet11ID,           f->ClientDataSet11AccountName,
+                f->ClientDataSet11POPServer,    f->ClientDataSet11POPPort,
+                f->ClientDataSet11POPAccount,   f->ClientDataSet11POPPassword,
+                f->ClientDataSet11EMailAddress, f->ClientDataSet11SMTPServer,
+                f->ClientDataSet11SMTPPort,     f->ClientDataSet11SMTPType,
+                f->ClientDataSet11SMTPAccount,  f->ClientDataSet11SMTPPassword,
+                f->ClientDataSet11LastUpdated};
+            QList<FieldDef> defs;
+            for (int i = 0; i < int(std::size(objects)); ++i) {
+                QCOMPARE(objects[i]->DataSet(), table);
+                QCOMPARE(objects[i]->Index(), i);
+                QCOMPARE(objects[i]->ReadOnly, i == 0);
+                defs.append({objects[i]->FieldName(), objects[i]->DataType(), objects[i]->Size()});
+            }
+            QCOMPARE(describe(defs), fields);
+        }
+    }
 
     // The file the program wrote, read back as it stands on disk.
     const QString path = m_root->file((expected.inRoot ? "" : "Samples/") + expected.file);

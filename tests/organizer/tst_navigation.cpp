@@ -213,6 +213,7 @@ void NavigationTest::sortViews() {
 
 void NavigationTest::sortMenus_data() {
     QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("captions");
@@ -226,17 +227,20 @@ void NavigationTest::sortMenus_data() {
                                "________________________",
                                "Return to Folders"};
     QTest::newRow("bookmarks") << "TUSortBtn"
+                               << "Sort Records"
                                << "PopupMenu1"
                                << QStringList{"MenuItem1", "MenuItem2",  "MenuItem3", "MenuItem4",
                                               "MenuItem5", "MenuItem15", "MenuItem6", "MenuItem7"}
                                << captions;
     QTest::newRow("passwords") << "TPSortBtn"
+                               << "Sort Passwords"
                                << "PopupMenu2"
                                << QStringList{"MenuItem8",  "MenuItem9",  "MenuItem10",
                                               "MenuItem11", "MenuItem12", "MenuItem16",
                                               "MenuItem13", "MenuItem14"}
                                << captions;
     QTest::newRow("lists") << "TLSortBtn"
+                           << "Sort List Data Records"
                            << "PopupMenu3"
                            << QStringList{"MenuItem17", "MenuItem18", "MenuItem20", "MenuItem19"}
                            << QStringList{"Sort by Name", "Sort by Group", "Sort by Priorities",
@@ -246,6 +250,7 @@ void NavigationTest::sortMenus_data() {
 // Each tab's sort button opens its menu, whose items stand in this order.
 void NavigationTest::sortMenus() {
     QFETCH(QString, button);
+    QFETCH(QString, hint);
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
     QFETCH(QStringList, captions);
@@ -261,7 +266,9 @@ void NavigationTest::sortMenus() {
     }
     QCOMPARE(names, items);
     QCOMPARE(texts, captions);
-    Corvel1->findChild<QToolButton*>(button)->click();
+    auto* sortButton = Corvel1->findChild<QToolButton*>(button);
+    QCOMPARE(sortButton->toolTip(), hint);
+    sortButton->click();
     QVERIFY(waitFor([popup] { return popup->isVisible(); }));
     popup->close();
 }
@@ -284,6 +291,7 @@ void NavigationTest::passwordSortAndBackToFolder() {
     QCOMPARE(tileCaptions(tiles), (QStringList{".", "B", "bee pass"}));
     choose("PopupMenu2", "MenuItem10");
     QCOMPARE(Corvel1->PAS_INDEX, QString("P"));
+    QCOMPARE(Corvel1->TPFoldrBtn->toolTip(), QString("Add Icon to Url"));
     if (back == "TPFoldrBtn")
         Corvel1->TPFoldrBtn->click();
     else
