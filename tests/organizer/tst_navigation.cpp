@@ -23,8 +23,8 @@ void writeTree(const QString& root) {
     writeTable(root + "/Samples/Urls.cds", "Urls.cds",
                {{"zeta top", "https://top.example/a b;c", n, n, "Art", "05-Keep", "w1", n, n, n, n,
                  0, "20240101123456"},
-                {"alpha in A", "https://a.example/", n, n, "News", "07-Valuable", "w2", n, n, n,
-                 "A", 1, "20240301000"},
+                {"alpha in A", "https://a.example/", n, n, "News", "07-Valuable", "w2", "o'clock",
+                 n, n, "A", 1, "20240301000"},
                 {"mid in B", "https://b.example/", n, n, "Art", "05-Keep", "w1", n, n, "A", "B", 2,
                  "20240201000"}});
     // CompanyName, URLPassName, URLPassLoct, PassDescrp, UserID, Password, PassIconLoct, Group,
@@ -159,7 +159,7 @@ void NavigationTest::sortViews_data() {
     QTest::newRow("word 1") << m1 << "MenuItem4"
                             << "S1" << 2 << 4 << "Search1" << QStringList{".", "w1", "w2"};
     QTest::newRow("word 2") << m1 << "MenuItem5"
-                            << "S2" << 2 << 4 << "Search2" << QStringList{"."};
+                            << "S2" << 2 << 4 << "Search2" << QStringList{".", "o'clock"};
     QTest::newRow("passwords by name")
         << m2 << "MenuItem8"
         << "A" << 2 << 5 << "URLPassLoct" << QStringList{"bee pass", "cat pass", "yak pass"};
@@ -324,6 +324,11 @@ void NavigationTest::valueTileAndBack_data() {
         << "PopupMenu1"
         << "MenuItem4"
         << "w1" << QStringList{"zeta top", "mid in B"} << QStringList{".", "w1", "w2"} << 3;
+    // A quote inside the word is doubled in the filter, not taken as its end.
+    QTest::newRow("bookmark word 2")
+        << "PopupMenu1"
+        << "MenuItem5"
+        << "o'clock" << QStringList{"alpha in A"} << QStringList{".", "o'clock"} << 2;
     QTest::newRow("password group")
         << "PopupMenu2"
         << "MenuItem9"
