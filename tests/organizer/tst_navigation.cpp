@@ -103,7 +103,7 @@ private slots:
     void recordTileOpensItsAddress();
     void groupContentsAndBack();
     void listGroupShowsPagesOfItsLists();
-    void passwordFolderNameTrimmed();
+    void folderNameTrimmedOnPasswordTabOnly();
 };
 
 void NavigationTest::folderDescentAndBack() {
@@ -538,21 +538,30 @@ void NavigationTest::listGroupShowsPagesOfItsLists() {
     QCOMPARE(Corvel1->TileList4->Count(), 14);
 }
 
-void NavigationTest::passwordFolderNameTrimmed() {
+void NavigationTest::folderNameTrimmedOnPasswordTabOnly() {
     TempDataRoot root;
     QDir().mkpath(root.file("Samples"));
     const QDateTime made(QDate(2024, 1, 2), QTime(3, 4, 5));
+    const QVariant n;
     writeTable(root.file("Samples/FavFolders.cds"), "FavFolders.cds",
-               {{QVariant(), " Work ", 0, made, "P"}});
+               {{n, " Work ", 0, made, "A"}});
     // CompanyName .. ParentFolder, Folder
     writeTable(root.file("Samples/Passwords.cds"), "Passwords.cds",
-               {{"Co", "bank", "https://bank/", QVariant(), QVariant(), QVariant(), QVariant(),
-                 QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), "Work"}});
+               {{"Co", "bank", "https://bank/", n, n, n, n, n, n, n, n, n, n, "Work"},
+                {"Co", "spaced", "https://spaced/", n, n, n, n, n, n, n, n, n, n, " Work "}});
+    // LocationName .. ParentFldr, Folder
+    writeTable(root.file("Samples/Urls.cds"), "Urls.cds",
+               {{"trimmed", "https://trimmed/", n, n, n, n, n, n, n, n, "Work"},
+                {"as named", "https://as-named/", n, n, n, n, n, n, n, n, " Work "}});
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
     clickTile(Corvel1->TileList3, " Work ");
     QCOMPARE(Corvel1->CURPARENT_FLDR3, QString("Work"));
     QCOMPARE(tileCaptions(Corvel1->TileList3), (QStringList{".", "bank"}));
+    // The bookmark tab takes the folder's name as it stands.
+    clickTile(Corvel1->TileList2, " Work ");
+    QCOMPARE(Corvel1->CURPARENT_FLDR2, QString(" Work "));
+    QCOMPARE(tileCaptions(Corvel1->TileList2), (QStringList{".", "as named"}));
 }
 
 QTEST_MAIN(NavigationTest)
