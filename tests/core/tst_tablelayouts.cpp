@@ -114,6 +114,8 @@ void TableLayoutsTest::everyTableOnce() {
         described.append(l.file);
     for (const TableEntry& e : TableCatalogue::Entries())
         catalogued.append(e.fileName);
+    described.sort();
+    catalogued.sort();
     QCOMPARE(described.size(), 15);
     QCOMPARE(catalogued, described);
 }
