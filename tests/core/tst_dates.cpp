@@ -19,6 +19,8 @@ private slots:
     void conversionRoundTrip_data();
     void conversionRoundTrip();
     void conversionDropsUnknownCharacters();
+    void conversionKnownPairs_data();
+    void conversionKnownPairs();
     void loginHash();
 };
 
@@ -135,6 +137,44 @@ void DatesTest::conversionDropsUnknownCharacters() {
     QCOMPARE(dialog.FirstUnconvertible("ab cd"), QChar(' '));
     QCOMPARE(dialog.FirstUnconvertible(QString::fromUtf8("pässword")), QChar(0xE4));
     QCOMPARE(dialog.UnConvertPassword(dialog.ConvertPassword("ab cd")), QString("abcd"));
+}
+
+// The stored form of passwords in the site and mail-account tables, as the mobile companion
+// reads and writes it: every one of the 92 pairs, worked out by hand, in both directions.
+void DatesTest::conversionKnownPairs_data() {
+    QTest::addColumn<bool>("toStored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* stored;
+    } pairs[] = {
+        {"digits", "0123456789", "r#,{hnPkHF"},
+        {"capitals", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "BV>p}q%Tw70/f]<5ajs;gUe+dW"},
+        {"small letters", "abcdefghijklmnopqrstuvwxyz", "zE3y.c(ORoI)S^_t|2-@Q![LNm"},
+        {"punctuation", R"x(!"#$%&'()*+,-./:;<=>?@[]^_{|}~)x",
+         R"x(*YbDl1vZXK&JCG:8x9$'"4u?6=Mi~A)x"},
+        {"password", "Secret42", "s.32.@h,"},
+        {"account password", "pop-Pass_9", "t_tC5z--=F"},
+    };
+    for (const auto& p : pairs) {
+        QTest::addRow("%s to stored", p.name) << true << p.typed << p.stored;
+        QTest::addRow("%s to typed", p.name) << false << p.stored << p.typed;
+    }
+    // Blank, backslash, back quote and anything beyond ASCII belong to neither alphabet.
+    QTest::newRow("typed outside the alphabet")
+        << true << QString::fromUtf8("a b\\c`d\u00e9") << "zE3y";
+    QTest::newRow("stored outside the alphabet")
+        << false << QString::fromUtf8("z E\\3`y\u00e9") << "abcd";
+}
+
+void DatesTest::conversionKnownPairs() {
+    QFETCH(bool, toStored);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    TNewUser1 dialog;
+    QCOMPARE(toStored ? dialog.ConvertPassword(text) : dialog.UnConvertPassword(text), result);
 }
 
 void DatesTest::loginHash() {

@@ -292,11 +292,8 @@ void AccountsTest::savedAccountStoresConvertedPasswords() {
 
     // On disk the passwords are in their stored form, which the Lite edition reads as well.
     const QString popStored = readColumn(f.accountsFile(), "POPPassword").value(0);
-    QCOMPARE(popStored, NewUser1->ConvertPassword(popTyped));
-    QVERIFY(popStored != popTyped);
-    QCOMPARE(popStored.size(), 20);
-    QCOMPARE(readColumn(f.accountsFile(), "SMTPPassword"),
-             QStringList{NewUser1->ConvertPassword(smtpTyped)});
+    QCOMPARE(popStored, QString("5znn*[_2yA,r3Oz2-=LN"));
+    QCOMPARE(readColumn(f.accountsFile(), "SMTPPassword"), QStringList{"_Q@M(_R^(~"});
     QCOMPARE(readColumn(f.accountsFile(), "POPAccount"), QStringList{"me@home.example"});
     QCOMPARE(readColumn(f.accountsFile(), "SMTPServer"), QStringList{"smtp.home.example"});
     QVERIFY(!readColumn(f.accountsFile(), "LastUpdated").value(0).isEmpty());

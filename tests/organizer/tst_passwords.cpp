@@ -154,10 +154,7 @@ void PasswordsTest::savedPasswordStoredConvertedAndMasked() {
     QVERIFY(f.loggedIn);
     // The file holds the converted form only.
     const QStringList stored = readColumn(f.file(), "Password");
-    QCOMPARE(stored.size(), 1);
-    QVERIFY(stored.first() != typed);
-    QCOMPARE(stored.first().size(), typed.size());
-    QCOMPARE(NewUser1->UnConvertPassword(stored.first()), typed);
+    QCOMPARE(stored, QStringList{"s{32.@*5[MA~"});
     QCOMPARE(readColumn(f.file(), "CompanyName"), QStringList{"Acme"});
 
     // Shown in plain text behind the mask; a double click reveals it, a second masks it again.

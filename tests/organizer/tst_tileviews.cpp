@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -42,8 +44,10 @@ private slots:
     void subFolderViewStartsWithBackTile();
     void groupAndPriorityViews();
     void searchWordsOneTilePerWord();
+    void passwordSearchWords();
     void listTilesAndListNames();
     void passwordWithoutIconGetsDefault();
+    void bookmarkIconByFile();
     void customizeColoursByKind();
 };
 
@@ -118,6 +122,34 @@ void TileViewsTest::groupAndPriorityViews() {
     QCOMPARE(Corvel1->TileList3->Count(), 10);
     QCOMPARE(Corvel1->TileList3->Caption(0), QString("01-Must Delete"));
     QCOMPARE(Corvel1->TileList3->DetailNotes(9), QString("10-Extremely Valuable"));
+
+    // The password tab's groups start with a back tile only below the top folder.
+    Corvel1->LoadTileList3Groups();
+    QCOMPARE(Corvel1->TileList3->Count(), 13);
+    QCOMPARE(Corvel1->TileList3->Caption(0), QString("Art"));
+    QCOMPARE(Corvel1->TileList3->DetailNotes(0), QString("Art Description"));
+    QCOMPARE(Corvel1->TileList3->BitmapFile(0), Corvel1->IconFile("Group2"));
+    QVERIFY(Corvel1->TileList3->Badge(0).isEmpty());
+    Corvel1->CURPARENT_FLDR3 = "Vault";
+    Corvel1->LoadTileList3Groups();
+    QCOMPARE(Corvel1->TileList3->Count(), 14);
+    QCOMPARE(tileCaptions(Corvel1->TileList3).mid(0, 2), (QStringList{".", "Art"}));
+    QCOMPARE(Corvel1->TileList3->BitmapFile(0), Corvel1->IconFile("Arrow-up"));
+
+    // The list tab's priorities: the labels of its own priority box, never a back tile, also
+    // right after record tiles were loaded.
+    Corvel1->LoadTileList4URLs();
+    Corvel1->LoadTileList4Priorities();
+    QStringList labels;
+    for (int i = 0; i < Corvel1->CMBPRIORTY3->count(); ++i)
+        labels.append(Corvel1->CMBPRIORTY3->itemText(i));
+    QCOMPARE(labels.size(), 10);
+    QCOMPARE(tileCaptions(Corvel1->TileList4), labels);
+    for (int i = 0; i < labels.size(); ++i) {
+        QCOMPARE(Corvel1->TileList4->DetailNotes(i), labels[i]);
+        QVERIFY(Corvel1->TileList4->Badge(i).isEmpty());
+        QCOMPARE(Corvel1->TileList4->BitmapFile(i), Corvel1->IconFile("List"));
+    }
 }
 
 void TileViewsTest::searchWordsOneTilePerWord() {
@@ -133,6 +165,36 @@ void TileViewsTest::searchWordsOneTilePerWord() {
     Corvel1->URL_INDEX = "S2";
     Corvel1->LoadTileList2Search();
     QCOMPARE(tileCaptions(Corvel1->TileList2), QStringList{"."});
+}
+
+void TileViewsTest::passwordSearchWords() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    // CompanyName, URLPassName, URLPassLoct, PassDescrp, UserID, Password, PassIconLoct, Group,
+    // Priority, Search1, Search2
+    const QVariant n;
+    writeTable(root.file("Samples/Passwords.cds"), "Passwords.cds",
+               {{"Co", "bank", "https://bank/", n, n, n, n, "Art", n, "x", "q"},
+                {"Co", "mail", "https://mail/", n, n, n, n, "Art", n, "y"},
+                {"Co", "shop", "https://shop/", n, n, n, n, "Art", n, "x", ""},
+                {"Co", n, "https://noname/", n, n, n, n, "Art", n, "z"}});
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    TTileList* tiles = Corvel1->TileList3;
+    Corvel1->PAS_INDEX = "S1";
+    Corvel1->LoadTileList3Search();
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "x", "y", "z"}));
+    QCOMPARE(tiles->DetailNotes(1), QString("bank")); // the first record of the word
+    QCOMPARE(tiles->DetailNotes(3), QString());
+    QCOMPARE(tiles->BitmapFile(1), Corvel1->BMP_PATH + "FInd.icns");
+    QVERIFY(tiles->Badge(1).isEmpty());
+    QVERIFY(Corvel1->ClientDataSet3->Filter().isEmpty());
+    Corvel1->PAS_INDEX = "S2";
+    Corvel1->LoadTileList3Search();
+    QCOMPARE(tileCaptions(tiles), (QStringList{".", "q"}));
+    Corvel1->PAS_INDEX = "F";
+    Corvel1->LoadTileList3Search();
+    QCOMPARE(tileCaptions(tiles), QStringList{"."});
 }
 
 void TileViewsTest::listTilesAndListNames() {
@@ -171,6 +233,37 @@ void TileViewsTest::passwordWithoutIconGetsDefault() {
     QCOMPARE(Corvel1->TileList3->BitmapFile(0), Globals->ICONURL_FILE);
     QCOMPARE(Corvel1->TileList3->BitmapFile(1), Globals->ICONURL_FILE);
     QCOMPARE(Corvel1->ClientDataSet3->IndexFieldNames(), QString("URLPassLoct"));
+}
+
+void TileViewsTest::bookmarkIconByFile() {
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Bmps/Group2.icns",
+                        root.file("own.icns")));
+    QFile broken(root.file("broken.icns"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    // LocationName, URL, Description, URLIconLoct
+    writeTable(root.file("Samples/Urls.cds"), "Urls.cds",
+               {{"own", "https://a.own/", QVariant(), "  " + root.file("own.icns") + " "},
+                {"lost", "https://b.lost/", QVariant(), root.file("missing.icns")},
+                {"broken", "https://c.broken/", QVariant(), root.file("broken.icns")},
+                {"blank", "https://d.blank/", QVariant(), "   "}});
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    TTileList* tiles = Corvel1->TileList2;
+    QCOMPARE(tileCaptions(tiles), (QStringList{"own", "lost", "broken", "blank"}));
+    QCOMPARE(tiles->BitmapFile(0), root.file("own.icns"));
+    QVERIFY(tiles->HasBitmap(0));
+    // A missing file falls back to the default bookmark icon, as does a blank one.
+    QCOMPARE(tiles->BitmapFile(1), Globals->ICONURL_FILE);
+    QVERIFY(tiles->HasBitmap(1));
+    QCOMPARE(tiles->BitmapFile(3), Globals->ICONURL_FILE);
+    // A file that is there but no picture leaves the tile without one, and nothing is said.
+    QVERIFY(!tiles->HasBitmap(2));
+    QVERIFY(program.errors().isEmpty());
+    QVERIFY(messages().isEmpty());
 }
 
 void TileViewsTest::customizeColoursByKind() {
