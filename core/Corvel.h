@@ -445,6 +445,8 @@ public:
     void ConnectMail();
     // Makes the named account current: the nine account variables, FROM_EMAIL and Edit21.
     void GetConfigRecord(const QString& accountName);
+    // No account is current: the account variables, FROM_EMAIL and Edit21 are emptied.
+    void NoCurrentAccount();
     void CMBACCOUNTSChange();
     void MSetUpBtnClick();
     void MRecvBtnClick();
