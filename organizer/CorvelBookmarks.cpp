@@ -41,6 +41,7 @@ const QString kIconFilter =
 void TCorvel1::ConnectBookmarks() {
     ClientDataSet2->BeforePost = [this](TClientDataSet* table) { ClientDataSet2BeforePost(table); };
 
+    TileList2->DropAction = Qt::LinkAction;
     TileList2->OnDragOver = [this](TTileList*, const QMimeData* data) {
         return AcceptLinkDrag(data);
     };

@@ -171,9 +171,7 @@ void BookmarksTest::dropOnEveryTarget() {
 
     const Qt::DropAction action = dropOn(dropTarget(target), data.get());
 
-    QVERIFY(action != Qt::IgnoreAction);
-    if (target != "tiles")
-        QCOMPARE(action, Qt::LinkAction);
+    QCOMPARE(action, Qt::LinkAction); // the tiles too
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(readColumn(f.urlsFile(), "URL"), (QStringList{"https://aaa.org/", kExample}));
     // The new record is the one open in the editor.

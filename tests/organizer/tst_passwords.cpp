@@ -313,9 +313,7 @@ void PasswordsTest::dropOnEveryTarget() {
 
     const Qt::DropAction action = dropOn(dropTarget(target), data.get());
 
-    QVERIFY(action != Qt::IgnoreAction);
-    if (target != "tiles")
-        QCOMPARE(action, Qt::LinkAction);
+    QCOMPARE(action, Qt::LinkAction); // the tiles too
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(readColumn(f.file(), "URLPassLoct"), (QStringList{"https://aaa.org/", kExample}));
     QCOMPARE(readColumn(f.file(), "Password"), (QStringList{converted("shown"), ""}));
