@@ -397,7 +397,8 @@ void TilesTest::dropsGoToTheCallbacks_data() {
     QTest::addColumn<bool>("dropSet");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("action");
-    QTest::newRow("both callbacks, accepted") << true << true << true << true << int(Qt::CopyAction);
+    QTest::newRow("both callbacks, accepted")
+        << true << true << true << true << int(Qt::CopyAction);
     QTest::newRow("taken as a link") << true << true << true << true << int(Qt::LinkAction);
     QTest::newRow("drag over refuses") << true << false << true << false << int(Qt::CopyAction);
     QTest::newRow("no callbacks") << false << false << false << false << int(Qt::CopyAction);
