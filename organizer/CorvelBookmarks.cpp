@@ -183,7 +183,7 @@ void TCorvel1::TUUndoBtnClick() {
 }
 
 void TCorvel1::TUIconBtnClick() {
-    ChooseRecordIcon(BookmarkTab(), kIconFilter);
+    ChooseRecordIcon(BookmarkTab(), kIconFilter, 1); // starts on "Icons"
 }
 
 void TCorvel1::TUBackBtnClick() {

@@ -257,7 +257,7 @@ void TCorvel1::TPUndoBtnClick() {
 }
 
 void TCorvel1::TPIconBtnClick() {
-    ChooseRecordIcon(PasswordTab(), kIconFilter);
+    ChooseRecordIcon(PasswordTab(), kIconFilter, 0);
 }
 
 void TCorvel1::TPPriorBtnClick() {

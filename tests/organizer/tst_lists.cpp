@@ -670,6 +670,11 @@ void ListsTest::iconChoice() {
     Corvel1->TLIconBtn->click();
     const DialogSeam::Record asked = DialogSeam::records().last();
     QCOMPARE(asked.kind, QString("open"));
+    QCOMPARE(asked.text, QString("Select Icon or Picture"));
+    QCOMPARE(
+        asked.filter,
+        QString("Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files (*.jpg *.png *.tif)"));
+    QCOMPARE(asked.selectedFilter, QString("Bitmaps (*.bmp)"));
     QCOMPARE(f.lists()->State(), DataSetState::Edit);
     QCOMPARE(f.field("ListName"), QString("Alpha"));
     QCOMPARE(f.field("ListIcon"), icon);
