@@ -354,12 +354,11 @@ void BookmarksTest::iconChoice() {
 
     Corvel1->TUIconBtn->click();
 
-    const DialogSeam::Record asked = DialogSeam::records().first();
-    QCOMPARE(asked.kind, QString("open"));
-    QCOMPARE(asked.text, QString("Select Icon or Picture"));
-    QCOMPARE(asked.filter, QString("Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files "
-                                   "(*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf *.icns)"));
-    QCOMPARE(asked.selectedFilter, QString("Icons (*.ico *.icns)"));
+    QCOMPARE(lastFileDialog(),
+             (QStringList{"open", "Select Icon or Picture",
+                          "Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files "
+                          "(*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf *.icns)",
+                          "Icons (*.ico *.icns)"}));
     QCOMPARE(f.urls()->State(), DataSetState::Edit); // nothing posted
     QCOMPARE(f.field("URLIconLoct"), inEdit);
     Corvel1->TUSaveBtn->click();

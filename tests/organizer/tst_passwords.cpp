@@ -506,12 +506,11 @@ void PasswordsTest::iconChoice() {
 
     button("TPIconBtn")->click();
 
-    const DialogSeam::Record asked = DialogSeam::records().first();
-    QCOMPARE(asked.kind, QString("open"));
-    QCOMPARE(asked.text, QString("Select Icon or Picture"));
-    QCOMPARE(asked.filter, QString("Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files "
-                                   "(*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf)"));
-    QCOMPARE(asked.selectedFilter, QString("Bitmaps (*.bmp)"));
+    QCOMPARE(lastFileDialog(),
+             (QStringList{"open", "Select Icon or Picture",
+                          "Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files "
+                          "(*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf)",
+                          "Bitmaps (*.bmp)"}));
     QCOMPARE(f.sites()->State(), DataSetState::Edit); // nothing posted
     QCOMPARE(f.field("PassIconLoct"), inEdit);
     button("TPSaveBtn")->click();

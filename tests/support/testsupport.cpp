@@ -3,9 +3,9 @@
 #include "core/Corvel.h"
 #include "core/Vantrel.h"
 #include "forms/TableCatalogue.h"
+#include "platform/tiles/TileList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
-#include "platform/tiles/TileList.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -177,4 +177,12 @@ QStringList messages() {
         if (r.kind == "message")
             texts.append(r.text);
     return texts;
+}
+
+QStringList lastFileDialog() {
+    const QList<DialogSeam::Record>& records = DialogSeam::records();
+    for (auto r = records.crbegin(); r != records.crend(); ++r)
+        if (r->kind == "open" || r->kind == "save" || r->kind == "folder")
+            return {r->kind, r->text, r->filter, r->selectedFilter};
+    return {};
 }
