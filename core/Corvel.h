@@ -6,8 +6,8 @@
 
 #include "forms/AccountFields.h"
 
-#include "platform/mail/Pop3Session.h"
 #include "platform/table/Dataset.h"
+#include "platform/mail/Pop3Session.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -349,8 +349,8 @@ private:
     // Puts table on the record with this ID unless it is there already; false when it is gone.
     // The list tab takes its lists and pages back so as well.
     static bool BackToRecord(TClientDataSet* table, const QVariant& id);
-    // "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;..."; the first
-    // filter is the one the dialog starts with. The icon choosers of every tab use it.
+    // "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;...". The icon
+    // choosers of every tab use it.
     static QString DialogFilter(const QString& pairs);
     // The icon file picked in the file dialog "Select Icon or Picture" with the filter pairs,
     // starting on the filter at position entry; empty when cancelled.
