@@ -344,13 +344,17 @@ private:
     // Asks before deleting the current record and deletes that record only on Yes.
     void DeleteAskedRecord(const RecordTab& tab);
     // The picked icon file (nothing on cancel) into the icon field of the record in edit.
-    void ChooseRecordIcon(const RecordTab& tab, const QString& filter);
+    // entry is the position of the filter the dialog starts with.
+    void ChooseRecordIcon(const RecordTab& tab, const QString& filter, int entry);
     // Puts table on the record with this ID unless it is there already; false when it is gone.
     // The list tab takes its lists and pages back so as well.
     static bool BackToRecord(TClientDataSet* table, const QVariant& id);
-    // "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;..."; the first
-    // filter is the one the dialog starts with. The icon choosers of every tab use it.
+    // "Name|*.a;*.b|..." as the file dialog's filter list "Name (*.a *.b);;...". The icon
+    // choosers of every tab use it.
     static QString DialogFilter(const QString& pairs);
+    // The icon file picked in the file dialog "Select Icon or Picture" with the filter pairs,
+    // starting on the filter at position entry; empty when cancelled.
+    QString PromptIconFile(const QString& pairs, int entry);
 
 public:
     // ---- end of the site passwords block ---------------------------------------------------
@@ -445,6 +449,8 @@ public:
     void ConnectMail();
     // Makes the named account current: the nine account variables, FROM_EMAIL and Edit21.
     void GetConfigRecord(const QString& accountName);
+    // No account is current: the account variables, FROM_EMAIL and Edit21 are emptied.
+    void NoCurrentAccount();
     void CMBACCOUNTSChange();
     void MSetUpBtnClick();
     void MRecvBtnClick();

@@ -48,10 +48,8 @@ void TCorvel1::ChangeUsers() {
         if (table->Active())
             table->Close();
     // Nothing of the previous user's mail account or mail stays in use or on screen.
-    ClearCurrentAccount();
-    FROM_EMAIL.clear();
+    NoCurrentAccount();
     CMBACCOUNTS->clear();
-    Edit21->clear();
     ClearReceivedMail();
 
     auto endProgram = [this] {
@@ -126,7 +124,7 @@ void TCorvel1::ChangeUsers() {
                     table->Close();
             });
         }
-        ClearCurrentAccount();
+        NoCurrentAccount();
         CMBACCOUNTS->clear();
         SKIP_FLG = false;
         setWindowTitle(START_CAPTION);

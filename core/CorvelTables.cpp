@@ -124,6 +124,7 @@ void TCorvel1::OpenDataFile10() {
 void TCorvel1::OpenDataFile11() {
     const QString path = Globals->CURRENT_PATH + FILE_DELIM + QStringLiteral("EMailCfg.cds");
     ClientDataSet11->setFileName(path);
+    CMBACCOUNTS->clear(); // lists the accounts of this file only
     if (!QFileInfo::exists(path)) {
         if (!ClientDataSet11->Active())
             ClientDataSet11->CreateDataSet();
@@ -138,7 +139,6 @@ void TCorvel1::OpenDataFile11() {
     ClientDataSet11->setIndexFieldNames(QStringLiteral("AccountName"));
     if (ClientDataSet11->IsEmpty())
         return;
-    CMBACCOUNTS->clear();
     for (ClientDataSet11->First(); !ClientDataSet11->Eof(); ClientDataSet11->Next())
         CMBACCOUNTS->addItem(ClientDataSet11->Fields(1)->AsString());
     ClientDataSet11->First();

@@ -82,10 +82,20 @@ void TCorvel1::CMBACCOUNTSChange() {
     EMAIL_MODE = QStringLiteral("R");
 }
 
+void TCorvel1::NoCurrentAccount() {
+    ClearCurrentAccount();
+    FROM_EMAIL.clear();
+    Edit21->clear();
+}
+
 void TCorvel1::MSetUpBtnClick() {
-    ShowModal(EMailSet1);
+    const int result = ShowModal(EMailSet1);
     // The dialog wrote its table; read the accounts afresh. The first one by name is current.
     ClientDataSet11->Close();
     OpenDataFile11();
+    // With no account left, a deleted one must not stay in use; only what OK has just made
+    // current is kept.
+    if (CMBACCOUNTS->count() == 0 && result != QDialog::Accepted)
+        NoCurrentAccount();
     USEGMAIL_FLG = false;
 }

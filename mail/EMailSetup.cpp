@@ -52,7 +52,6 @@ TEMailSet1::TEMailSet1(QWidget* parent) : QDialog(parent) {
                 [](const QString& message) { ErrorReporter::Report(message); });
 
     connect(CHKSECURE, &QCheckBox::toggled, this, guard(this, &TEMailSet1::CHKSECUREChange));
-    connect(Email, &QLineEdit::textChanged, this, guard(this, &TEMailSet1::EmailChange));
     POPServer->installEventFilter(this);
     POPPassword->installEventFilter(this);
     connect(EMailBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::EMailBtnClick));
@@ -110,12 +109,7 @@ void TEMailSet1::OpenDataSet10() {
         ClientDataSet11->CreateDataSet();
     else
         ClientDataSet11->Open();
-    // The code-only fields start empty: nothing typed for another account (or another user)
-    // is offered for this one.
-    POPAccount->clear();
-    POPPassword->clear();
-    SMTPAccount->clear();
-    SMTPPassword->clear();
+    ClearCodeOnlyFields();
     if (!ClientDataSet11->IsEmpty()) {
         ClientDataSet11->First();
         ClientDataSet11->Edit();
@@ -231,11 +225,6 @@ void TEMailSet1::POPPasswordExit() {
         SMTPPassword->setText(POPPassword->text());
 }
 
-void TEMailSet1::EmailChange() {
-    POPAccount->setText(POP_ACCOUNT);
-    SMTPAccount->setText(SMTP_ACCOUNT);
-}
-
 void TEMailSet1::EMailBtnClick() {
     if (Email->text().trimmed().isEmpty())
         return;
@@ -247,6 +236,7 @@ void TEMailSet1::AddBtnClick() {
     if (!PostFromDialog([this] { ClientDataSet11->Append(); }))
         return;
     AccountName->clear();
+    ClearCodeOnlyFields();
     Email->setFocus();
 }
 
@@ -272,6 +262,14 @@ void TEMailSet1::SaveBtnClick() {
 
 void TEMailSet1::DeleteBtnClick() {
     ClientDataSet11->Delete();
+}
+
+void TEMailSet1::ClearCodeOnlyFields() {
+    // Nothing typed or shown for another account (or another user) is offered for this one.
+    POPAccount->clear();
+    POPPassword->clear();
+    SMTPAccount->clear();
+    SMTPPassword->clear();
 }
 
 void TEMailSet1::ShowCodeOnlyFields() {

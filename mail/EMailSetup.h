@@ -35,7 +35,6 @@ public:
     void CHKSECUREChange();
     void POPServerExit();
     void POPPasswordExit();
-    void EmailChange();
     void EMailBtnClick();
     void AddBtnClick();
     void EditBtnClick();
@@ -73,6 +72,8 @@ private:
     template <class F> bool PostFromDialog(F&& step);
     // Step 2 to 5 of moving to another record: the code-only fields from the record.
     void ShowCodeOnlyFields();
+    // The code-only fields emptied, for a new account.
+    void ClearCodeOnlyFields();
     // The first refused password of the two edits, or empty.
     QString PasswordEditsProblem() const;
 

@@ -41,6 +41,7 @@ const QString kIconFilter =
 void TCorvel1::ConnectBookmarks() {
     ClientDataSet2->BeforePost = [this](TClientDataSet* table) { ClientDataSet2BeforePost(table); };
 
+    TileList2->DropAction = Qt::LinkAction;
     TileList2->OnDragOver = [this](TTileList*, const QMimeData* data) {
         return AcceptLinkDrag(data);
     };
@@ -182,7 +183,7 @@ void TCorvel1::TUUndoBtnClick() {
 }
 
 void TCorvel1::TUIconBtnClick() {
-    ChooseRecordIcon(BookmarkTab(), kIconFilter);
+    ChooseRecordIcon(BookmarkTab(), kIconFilter, 1); // starts on "Icons"
 }
 
 void TCorvel1::TUBackBtnClick() {

@@ -269,8 +269,7 @@ void TCorvel1::TISrhIconBtnClick() {
     const QListWidgetItem* entry = CMBSEARCHENG->currentItem();
     if (CMBSEARCHENG->count() == 0 || !entry || !entry->isSelected())
         return;
-    const QString path =
-        PromptOpenFileName(this, QString(), QString(), DialogFilter(kEngineIconButtonFilter));
+    const QString path = PromptIconFile(kEngineIconButtonFilter, 0);
     if (path.isEmpty())
         return;
     if (ClientDataSet12->Locate(QStringLiteral("SearchURL"), entry->data(SearchURLRole))) {
@@ -458,8 +457,7 @@ void TCorvel1::CMBSEARCHENGEnter() {
 }
 
 void TCorvel1::Edit30DblClick() {
-    const QString path =
-        PromptOpenFileName(this, QString(), QString(), DialogFilter(kEngineIconFilter));
+    const QString path = PromptIconFile(kEngineIconFilter, 0);
     if (path.isEmpty())
         return;
     // As if typed: the link carries it into SearchIcon when the record is posted.

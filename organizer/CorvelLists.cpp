@@ -290,8 +290,7 @@ void TCorvel1::TLIconBtnClick() {
     // The icon goes to the list that was current when the dialog opened, even if the schedule
     // moved the cursor meanwhile.
     const QVariant id = lists->Fields(lID)->Value();
-    const QString picked = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
-                                              QString(), DialogFilter(kIconFilter));
+    const QString picked = PromptIconFile(kIconFilter, 0);
     if (id.isValid() && !BackToRecord(lists, id))
         return;
     if (lists->State() == DataSetState::Browse)

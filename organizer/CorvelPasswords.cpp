@@ -79,6 +79,7 @@ void TCorvel1::ConnectPasswords() {
     ClientDataSet3->OnNewRecord = [this](TClientDataSet* table) { ClientDataSet3NewRecord(table); };
     ClientDataSet3->BeforePost = [this](TClientDataSet* table) { ClientDataSet3BeforePost(table); };
 
+    TileList3->DropAction = Qt::LinkAction;
     TileList3->OnDragOver = [this](TTileList*, const QMimeData* data) {
         return AcceptLinkDrag(data);
     };
@@ -256,7 +257,7 @@ void TCorvel1::TPUndoBtnClick() {
 }
 
 void TCorvel1::TPIconBtnClick() {
-    ChooseRecordIcon(PasswordTab(), kIconFilter);
+    ChooseRecordIcon(PasswordTab(), kIconFilter, 0);
 }
 
 void TCorvel1::TPPriorBtnClick() {

@@ -248,14 +248,19 @@ void TCorvel1::DeleteAskedRecord(const RecordTab& tab) {
     t->Delete();
 }
 
-void TCorvel1::ChooseRecordIcon(const RecordTab& tab, const QString& filter) {
+QString TCorvel1::PromptIconFile(const QString& pairs, int entry) {
+    const QString filters = DialogFilter(pairs);
+    return PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"), QString(), filters,
+                              filters.split(QStringLiteral(";;")).value(entry));
+}
+
+void TCorvel1::ChooseRecordIcon(const RecordTab& tab, const QString& filter, int entry) {
     TClientDataSet* t = tab.table;
     if (t->State() == DataSetState::Browse)
         t->Edit();
     // The icon goes to the record that was open when the dialog opened.
     const QVariant id = t->Fields(0)->Value();
-    const QString picked = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
-                                              QString(), DialogFilter(filter));
+    const QString picked = PromptIconFile(filter, entry);
     if (id.isValid()) {
         if (!BackToRecord(t, id))
             return;

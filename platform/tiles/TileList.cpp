@@ -1315,16 +1315,14 @@ bool TTileList::viewportEvent(QEvent* event) {
     return QAbstractItemView::viewportEvent(event);
 }
 
-namespace {
-void acceptDrop(QDropEvent* event) {
-    if (event->possibleActions() & Qt::CopyAction) {
-        event->setDropAction(Qt::CopyAction);
+void TTileList::acceptDrop(QDropEvent* event) const {
+    if (event->possibleActions() & DropAction) {
+        event->setDropAction(DropAction);
         event->accept();
     } else {
         event->acceptProposedAction();
     }
 }
-} // namespace
 
 void TTileList::dragEnterEvent(QDragEnterEvent* event) {
     if (OnDragOver && OnDragOver(this, event->mimeData()))

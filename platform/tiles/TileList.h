@@ -210,6 +210,8 @@ public:
     std::function<void(TTileList* sender, int tile, TTileShape& shape)> OnCustomizeTile;
     std::function<bool(TTileList* sender, const QMimeData* data)> OnDragOver;
     std::function<void(TTileList* sender, const QMimeData* data, QPoint pos)> OnDragDrop;
+    // The operation an accepted drag is taken as, where its source offers it.
+    Qt::DropAction DropAction = Qt::CopyAction;
 
     // QAbstractItemView
     QRect visualRect(const QModelIndex& index) const override;
@@ -255,6 +257,7 @@ private:
     void relayout();
     void setHoverTile(int tile);
     void onScrollValue(int value);
+    void acceptDrop(QDropEvent* event) const;
 
     TTileModel* m_model = nullptr;
     int m_rows = 4;

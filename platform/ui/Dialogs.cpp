@@ -14,12 +14,14 @@ DialogSeam::ModalDriver g_modalDriver;
 QList<DialogSeam::Record> g_records;
 
 void record(const QString& kind, const QString& text, int buttons = 0) {
-    g_records.append({kind, text, buttons});
+    g_records.append({kind, text, buttons, QString(), QString()});
 }
 
-QString askFile(const QString& kind, const QString& caption,
-                const std::function<QString()>& realDialog) {
-    record(kind, caption);
+QString askFile(const QString& kind, const QString& caption, const QString& filter,
+                const QString& selectedFilter, const std::function<QString()>& realDialog) {
+    const QString startsWith =
+        selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter;
+    g_records.append({kind, caption, 0, filter, startsWith});
     if (g_fileAnswer)
         return g_fileAnswer(kind, caption);
     return realDialog();
@@ -76,19 +78,22 @@ int MessageDlg(const QString& text, TMsgDlgType type, int buttons) {
 }
 
 QString PromptOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                           const QString& filter) {
-    return askFile(QStringLiteral("open"), caption,
-                   [&] { return QFileDialog::getOpenFileName(parent, caption, dir, filter); });
+                           const QString& filter, const QString& selectedFilter) {
+    return askFile(QStringLiteral("open"), caption, filter, selectedFilter, [&] {
+        QString selected = selectedFilter;
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter,
+                                            selected.isEmpty() ? nullptr : &selected);
+    });
 }
 
 QString PromptSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
-    return askFile(QStringLiteral("save"), caption,
+    return askFile(QStringLiteral("save"), caption, filter, QString(),
                    [&] { return QFileDialog::getSaveFileName(parent, caption, dir, filter); });
 }
 
 QString PromptExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
-    return askFile(QStringLiteral("folder"), caption,
+    return askFile(QStringLiteral("folder"), caption, QString(), QString(),
                    [&] { return QFileDialog::getExistingDirectory(parent, caption, dir); });
 }
 

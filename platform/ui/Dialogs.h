@@ -20,8 +20,11 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 // Shows a message box and returns the button that closed it (mrCancel when closed otherwise).
 int MessageDlg(const QString& text, TMsgDlgType type, int buttons);
 
+// filter is "Name (*.a *.b);;..."; selectedFilter, one of its filters, is the one the dialog
+// starts with (the first when empty).
 QString PromptOpenFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
-                           const QString& filter = QString());
+                           const QString& filter = QString(),
+                           const QString& selectedFilter = QString());
 QString PromptSaveFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
                            const QString& filter = QString());
 QString PromptExistingDirectory(QWidget* parent, const QString& caption,
@@ -36,6 +39,8 @@ struct Record {
     QString kind; // "message", "open", "save", "folder", "modal"
     QString text; // message text, dialog caption or window name
     int buttons = 0;
+    QString filter;         // a file dialog's filter list
+    QString selectedFilter; // the filter a file dialog starts with
 };
 
 using MessageAnswer = std::function<int(const QString& text, int buttons)>;

@@ -143,6 +143,7 @@ private slots:
     void okValidatesVisibleTabOnly();
     void okMakesShownAccountCurrentUntilClosed();
     void deleteAndBrowse();
+    void deletingLastAccountLeavesNoneCurrent();
     void accountBoxMakesAccountCurrent_data();
     void accountBoxMakesAccountCurrent();
     void helpAndServerList();
@@ -464,22 +465,49 @@ void AccountsTest::deleteAndBrowse() {
 
     // A second account added through the dialog lists in name order.
     QVERIFY(f.setUp([&](TEMailSet1* d) {
+        QCOMPARE(d->POPPassword->text(), QString("beta-pw"));
         d->AddBtn->click();
         QCOMPARE(d->POPPort->text(), QString("110"));
-        // Typing an address offers the current account's user names.
+        // Nothing of the shown account is offered for the new one.
+        for (QLineEdit* edit : {d->POPAccount, d->POPPassword, d->SMTPAccount, d->SMTPPassword})
+            QVERIFY2(edit->text().isEmpty(), qPrintable(edit->objectName()));
+        // Typing the address leaves the user names as typed; "EMail" copies it on request.
+        d->POPAccount->setText("aa");
         QTest::keyClicks(d->Email, "aa@aa.example");
-        QCOMPARE(d->POPAccount->text(), QString("be"));
-        QCOMPARE(d->SMTPAccount->text(), QString("be"));
+        QCOMPARE(d->POPAccount->text(), QString("aa"));
+        QCOMPARE(d->SMTPAccount->text(), QString());
         QTest::keyClicks(d->AccountName, "Aardvark");
         QTest::keyClicks(d->POPServer, "pop.aa.example");
-        d->POPAccount->setText("aa");
         d->POPPassword->setText("aa-pw");
         d->SaveBtn->click();
         d->CancelBtn->click();
     }));
     QCOMPARE(f.accountBox(), (QStringList{"Aardvark", "Beta"}));
     QCOMPARE(POP_SERVER, QString("pop.aa.example"));
+    QCOMPARE(POP_ACCOUNT, QString("aa"));
     QCOMPARE(POP_PASSWORD, QString("aa-pw"));
+    QCOMPARE(SMTP_PASSWORD, QString());
+    QCOMPARE(readColumn(f.accountsFile(), "SMTPPassword"),
+             (QStringList{NewUser1->ConvertPassword("beta-pw"), QString()}));
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void AccountsTest::deletingLastAccountLeavesNoneCurrent() {
+    Fixture f({kAlpha});
+    QVERIFY(f.loggedIn);
+    QCOMPARE(POP_PASSWORD, QString("alpha-pw"));
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        d->DeleteBtn->click();
+        d->CancelBtn->click();
+    }));
+    QCOMPARE(readColumn(f.accountsFile(), "AccountName"), QStringList());
+    QCOMPARE(f.accountBox(), QStringList());
+    // Receiving and sending find no server, user name or password of the deleted account.
+    for (const QString& left : {POP_SERVER, POP_ACCOUNT, POP_PASSWORD, SMTP_SERVER, SMTP_ACCOUNT,
+                                SMTP_PASSWORD, Corvel1->FROM_EMAIL, Corvel1->Edit21->text()})
+        QCOMPARE(left, QString());
+    QCOMPARE(POP_PORT, 0);
+    QCOMPARE(SMTP_PORT, 0);
     QVERIFY(f.program->errors().isEmpty());
 }
 

@@ -171,9 +171,7 @@ void BookmarksTest::dropOnEveryTarget() {
 
     const Qt::DropAction action = dropOn(dropTarget(target), data.get());
 
-    QVERIFY(action != Qt::IgnoreAction);
-    if (target != "tiles")
-        QCOMPARE(action, Qt::LinkAction);
+    QCOMPARE(action, Qt::LinkAction); // the tiles too
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(readColumn(f.urlsFile(), "URL"), (QStringList{"https://aaa.org/", kExample}));
     // The new record is the one open in the editor.
@@ -356,8 +354,11 @@ void BookmarksTest::iconChoice() {
 
     Corvel1->TUIconBtn->click();
 
-    QCOMPARE(DialogSeam::records().first().kind, QString("open"));
-    QCOMPARE(DialogSeam::records().first().text, QString("Select Icon or Picture"));
+    QCOMPARE(lastFileDialog(),
+             (QStringList{"open", "Select Icon or Picture",
+                          "Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files "
+                          "(*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf *.icns)",
+                          "Icons (*.ico *.icns)"}));
     QCOMPARE(f.urls()->State(), DataSetState::Edit); // nothing posted
     QCOMPARE(f.field("URLIconLoct"), inEdit);
     Corvel1->TUSaveBtn->click();

@@ -622,10 +622,20 @@ void InternetTest::searchEngineIcons() {
     setMode(2);
     click("TISaveBtn");
     QCOMPARE(search->Fields(3)->AsString(), picture);
-    int dialogs = 0;
-    for (const auto& r : DialogSeam::records())
-        dialogs += r.kind == "open";
-    QCOMPARE(dialogs, 2);
+    // The button's filter and the field's differ in the blank after the first "Icons".
+    const QString others =
+        ";;Other Picture Files (*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf)";
+    const QStringList filters{"Bitmaps (*.bmp);;Icons (*.ico *.icns)" + others,
+                              "Bitmaps (*.bmp);;Icons  (*.ico *.icns)" + others};
+    QStringList asked;
+    for (const auto& r : DialogSeam::records()) {
+        if (r.kind != "open")
+            continue;
+        QCOMPARE(r.text, QString("Select Icon or Picture"));
+        QCOMPARE(r.selectedFilter, QString("Bitmaps (*.bmp)"));
+        asked.append(r.filter);
+    }
+    QCOMPARE(asked, filters);
     QVERIFY(m_program->errors().isEmpty());
 }
 

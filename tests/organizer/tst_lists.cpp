@@ -668,8 +668,11 @@ void ListsTest::iconChoice() {
     f.select("Alpha");
     DialogSeam::setFileAnswer([&picked](const QString&, const QString&) { return picked; });
     Corvel1->TLIconBtn->click();
-    const DialogSeam::Record asked = DialogSeam::records().last();
-    QCOMPARE(asked.kind, QString("open"));
+    QCOMPARE(lastFileDialog(),
+             (QStringList{
+                 "open", "Select Icon or Picture",
+                 "Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files (*.jpg *.png *.tif)",
+                 "Bitmaps (*.bmp)"}));
     QCOMPARE(f.lists()->State(), DataSetState::Edit);
     QCOMPARE(f.field("ListName"), QString("Alpha"));
     QCOMPARE(f.field("ListIcon"), icon);

@@ -310,9 +310,7 @@ void PasswordsTest::dropOnEveryTarget() {
 
     const Qt::DropAction action = dropOn(dropTarget(target), data.get());
 
-    QVERIFY(action != Qt::IgnoreAction);
-    if (target != "tiles")
-        QCOMPARE(action, Qt::LinkAction);
+    QCOMPARE(action, Qt::LinkAction); // the tiles too
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(readColumn(f.file(), "URLPassLoct"), (QStringList{"https://aaa.org/", kExample}));
     QCOMPARE(readColumn(f.file(), "Password"), (QStringList{converted("shown"), ""}));
@@ -505,8 +503,11 @@ void PasswordsTest::iconChoice() {
 
     button("TPIconBtn")->click();
 
-    QCOMPARE(DialogSeam::records().first().kind, QString("open"));
-    QCOMPARE(DialogSeam::records().first().text, QString("Select Icon or Picture"));
+    QCOMPARE(lastFileDialog(),
+             (QStringList{"open", "Select Icon or Picture",
+                          "Bitmaps (*.bmp);;Icons (*.ico *.icns);;Other Picture Files "
+                          "(*.jpg *.png *.tif *.tiff *.Jp2 *.pds *.gif *.wmf)",
+                          "Bitmaps (*.bmp)"}));
     QCOMPARE(f.sites()->State(), DataSetState::Edit); // nothing posted
     QCOMPARE(f.field("PassIconLoct"), inEdit);
     button("TPSaveBtn")->click();

@@ -41,11 +41,21 @@ void SeamsTest::messageAnswerIsRecorded() {
     DialogSeam::setMessageAnswer([](const QString&, int) { return int(mrYes); });
     QCOMPARE(MessageDlg("Delete it?", TMsgDlgType::mtWarning, mbYes | mbNo), int(mrYes));
     DialogSeam::setFileAnswer([](const QString& kind, const QString&) { return "/tmp/" + kind; });
-    QCOMPARE(PromptOpenFileName(nullptr, "Pick"), QString("/tmp/open"));
-    QCOMPARE(DialogSeam::records().size(), 2);
+    QCOMPARE(PromptOpenFileName(nullptr, "Pick", QString(), "A (*.a);;B (*.b)", "B (*.b)"),
+             QString("/tmp/open"));
+    QCOMPARE(PromptSaveFileName(nullptr, "Keep", QString(), "A (*.a);;B (*.b)"),
+             QString("/tmp/save"));
+    QCOMPARE(DialogSeam::records().size(), 3);
     QCOMPARE(DialogSeam::records()[0].text, QString("Delete it?"));
     QCOMPARE(DialogSeam::records()[0].buttons, mbYes | mbNo);
-    QCOMPARE(DialogSeam::records()[1].kind, QString("open"));
+    const DialogSeam::Record open = DialogSeam::records()[1];
+    QCOMPARE(open.kind, QString("open"));
+    QCOMPARE(open.text, QString("Pick"));
+    QCOMPARE(open.filter, QString("A (*.a);;B (*.b)"));
+    QCOMPARE(open.selectedFilter, QString("B (*.b)"));
+    // Without a choice the dialog starts on the first filter.
+    QCOMPARE(DialogSeam::records()[2].text, QString("Keep"));
+    QCOMPARE(DialogSeam::records()[2].selectedFilter, QString("A (*.a)"));
 }
 
 void SeamsTest::modalDriverRunsInsideTheDialogsLoop() {

@@ -396,10 +396,13 @@ void TilesTest::dropsGoToTheCallbacks_data() {
     QTest::addColumn<bool>("overAccepts");
     QTest::addColumn<bool>("dropSet");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("both callbacks, accepted") << true << true << true << true;
-    QTest::newRow("drag over refuses") << true << false << true << false;
-    QTest::newRow("no callbacks") << false << false << false << false;
-    QTest::newRow("no drop callback") << true << true << false << false;
+    QTest::addColumn<int>("action");
+    QTest::newRow("both callbacks, accepted")
+        << true << true << true << true << int(Qt::CopyAction);
+    QTest::newRow("taken as a link") << true << true << true << true << int(Qt::LinkAction);
+    QTest::newRow("drag over refuses") << true << false << true << false << int(Qt::CopyAction);
+    QTest::newRow("no callbacks") << false << false << false << false << int(Qt::CopyAction);
+    QTest::newRow("no drop callback") << true << true << false << false << int(Qt::CopyAction);
 }
 
 void TilesTest::dropsGoToTheCallbacks() {
@@ -407,7 +410,9 @@ void TilesTest::dropsGoToTheCallbacks() {
     QFETCH(bool, overAccepts);
     QFETCH(bool, dropSet);
     QFETCH(bool, accepted);
+    QFETCH(int, action);
     auto list = shownList();
+    list->DropAction = Qt::DropAction(action);
     fill(*list, 4);
     QVERIFY(list->acceptDrops());
     QVERIFY(list->viewport()->acceptDrops());
@@ -435,7 +440,7 @@ void TilesTest::dropsGoToTheCallbacks() {
     QCoreApplication::sendEvent(list->viewport(), &enter);
     QCOMPARE(enter.isAccepted(), overSet && overAccepts);
     if (enter.isAccepted())
-        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QCOMPARE(int(enter.dropAction()), action);
     QCOMPARE(overCalls > 0, overSet);
 
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
@@ -443,6 +448,7 @@ void TilesTest::dropsGoToTheCallbacks() {
     QCoreApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(drop.isAccepted(), accepted);
     if (accepted) {
+        QCOMPARE(int(drop.dropAction()), action);
         QCOMPARE(dropped, mime.urls());
         QCOMPARE(droppedAt, at);
         QCOMPARE(list->TileAt(droppedAt), 2);

@@ -186,3 +186,11 @@ QStringList messages() {
             texts.append(r.text);
     return texts;
 }
+
+QStringList lastFileDialog() {
+    const QList<DialogSeam::Record>& records = DialogSeam::records();
+    for (auto r = records.crbegin(); r != records.crend(); ++r)
+        if (r->kind == "open" || r->kind == "save" || r->kind == "folder")
+            return {r->kind, r->text, r->filter, r->selectedFilter};
+    return {};
+}

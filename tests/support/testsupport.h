@@ -92,3 +92,5 @@ QString selectedEntry(const QListWidget* list);
 
 // The texts of the message boxes shown so far, in order.
 QStringList messages();
+// The last file dialog asked for: its kind, title, filter and the filter it starts with.
+QStringList lastFileDialog();
