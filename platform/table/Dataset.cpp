@@ -1246,14 +1246,20 @@ void TClientDataSet::ensureView() const {
     } else if (!filtering) {
         m_view = indexOrder();
     } else {
-        for (int s : indexOrder())
+        const std::vector<int>& order = indexOrder();
+        m_view.reserve(order.size());
+        for (int s : order)
             if (passes[size_t(s)])
                 m_view.push_back(s);
     }
     int pos = -1;
     if (!m_viewGoFirst && m_keepSlot >= 0) {
-        const auto it = std::find(m_view.begin(), m_view.end(), m_keepSlot);
-        if (it != m_view.end())
+        // The view is sorted by the index, ties (and no index) by slot: a binary search.
+        const auto it = std::lower_bound(m_view.begin(), m_view.end(), m_keepSlot,
+                                         [this](int a, int b) {
+                                             return slotLess(a, b, m_indexFields);
+                                         });
+        if (it != m_view.end() && *it == m_keepSlot)
             pos = int(it - m_view.begin());
     }
     if (pos >= 0) {
