@@ -1173,7 +1173,7 @@ constexpr size_t kKeptOrders = 4; // the orders of this many indexes are kept
 } // namespace
 
 // The live slots in the order of the current index: the kept one, or sorted once and kept.
-const std::vector<int>& TClientDataSet::indexOrder() const {
+TClientDataSet::IndexOrder& TClientDataSet::indexOrder() const {
     auto it = std::find_if(m_orders.begin(), m_orders.end(),
                            [this](const IndexOrder& o) { return o.fields == m_indexFields; });
     if (it == m_orders.end()) {
@@ -1190,16 +1190,16 @@ const std::vector<int>& TClientDataSet::indexOrder() const {
     } else if (it != m_orders.begin()) {
         std::rotate(m_orders.begin(), it, it + 1);
     }
-    return m_orders.front().rows;
+    return m_orders.front();
 }
 
 // Before a slot's fields change or it goes: takes it out of the kept orders on those fields
 // (all fields when the list is empty).
 void TClientDataSet::unorderSlot(int slot, const QList<int>& changedFields) {
     for (IndexOrder& o : m_orders) {
-        if (!changedFields.isEmpty() &&
+        if (o.lent || (!changedFields.isEmpty() &&
             std::none_of(o.fields.begin(), o.fields.end(),
-                         [&](int f) { return changedFields.contains(f); }))
+                         [&](int f) { return changedFields.contains(f); })))
             continue;
         auto it = std::lower_bound(o.rows.begin(), o.rows.end(), slot,
                                    [&](int a, int b) { return slotLess(a, b, o.fields); });
@@ -1213,9 +1213,9 @@ void TClientDataSet::unorderSlot(int slot, const QList<int>& changedFields) {
 // After a slot's fields changed or it came: puts it back in the kept orders on those fields.
 void TClientDataSet::orderSlot(int slot, const QList<int>& changedFields) {
     for (IndexOrder& o : m_orders) {
-        if (!changedFields.isEmpty() &&
+        if (o.lent || (!changedFields.isEmpty() &&
             std::none_of(o.fields.begin(), o.fields.end(),
-                         [&](int f) { return changedFields.contains(f); }))
+                         [&](int f) { return changedFields.contains(f); })))
             continue;
         o.rows.insert(std::upper_bound(o.rows.begin(), o.rows.end(), slot,
                                         [&](int a, int b) { return slotLess(a, b, o.fields); }),
@@ -1229,6 +1229,12 @@ void TClientDataSet::ensureView() const {
     if (!m_viewDirty)
         return;
     m_viewDirty = false;
+    for (IndexOrder& o : m_orders) {
+        if (o.lent) { // the view holds the order's rows, kept in order: take them back
+            o.rows.swap(m_view);
+            o.lent = false;
+        }
+    }
     m_view.clear();
     const int slotCount = int(m_rowIds.size());
     const bool filtering = m_filtered && m_filter && !m_filter->isEmpty();
@@ -1244,9 +1250,11 @@ void TClientDataSet::ensureView() const {
             if (filtering ? passes[size_t(s)] : m_rowIds[size_t(s)] != 0)
                 m_view.push_back(s);
     } else if (!filtering) {
-        m_view = indexOrder();
+        IndexOrder& order = indexOrder();
+        m_view.swap(order.rows);
+        order.lent = true;
     } else {
-        const std::vector<int>& order = indexOrder();
+        const std::vector<int>& order = indexOrder().rows;
         m_view.reserve(order.size());
         for (int s : order)
             if (passes[size_t(s)])

@@ -251,7 +251,8 @@ private:
     void ensureView() const;
     bool rowVisible(int slot) const;
     bool slotLess(int a, int b, const QList<int>& fields) const;
-    const std::vector<int>& indexOrder() const;
+    struct IndexOrder;
+    IndexOrder& indexOrder() const;
     void unorderSlot(int slot, const QList<int>& changedFields);
     void orderSlot(int slot, const QList<int>& changedFields);
     void placeInView(int slot, int oldPos);
@@ -332,10 +333,13 @@ private:
     std::shared_ptr<FilterExpr> m_filter;
 
     // The live slots in the order of each index used lately, most recent first, kept up to
-    // date by Post and Delete, so that a filter or a change back to an index reuses it.
+    // date by Post and Delete, so that a filter or a change back to an index reuses it. The
+    // order of the current index is lent to the view while no filter applies (the view then
+    // holds its rows and keeps them in order itself) and taken back when the view is rebuilt.
     struct IndexOrder {
         QList<int> fields;
         std::vector<int> rows;
+        bool lent = false;
     };
     mutable std::vector<IndexOrder> m_orders;
 };
