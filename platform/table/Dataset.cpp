@@ -1238,16 +1238,18 @@ void TClientDataSet::ensureView() const {
     m_view.clear();
     const int slotCount = int(m_rowIds.size());
     const bool filtering = m_filtered && m_filter && !m_filter->isEmpty();
-    std::vector<char> passes;
+    std::vector<quint64> passes; // one bit per slot: small enough to stay in the cache
+    auto passed = [&passes](int s) { return (passes[size_t(s) >> 6] >> (s & 63)) & 1u; };
     if (filtering) {
-        passes.assign(size_t(slotCount), 0);
+        passes.assign((size_t(slotCount) + 63) / 64, 0);
         for (int s = 0; s < slotCount; ++s)
-            passes[size_t(s)] = m_rowIds[size_t(s)] && m_filter->matches(m_store, s);
+            if (m_rowIds[size_t(s)] && m_filter->matches(m_store, s))
+                passes[size_t(s) >> 6] |= quint64(1) << (s & 63);
     }
     if (m_indexFields.isEmpty()) {
         m_view.reserve(size_t(slotCount - m_deadSlots));
         for (int s = 0; s < slotCount; ++s)
-            if (filtering ? passes[size_t(s)] : m_rowIds[size_t(s)] != 0)
+            if (filtering ? passed(s) : m_rowIds[size_t(s)] != 0)
                 m_view.push_back(s);
     } else if (!filtering) {
         IndexOrder& order = indexOrder();
@@ -1257,7 +1259,7 @@ void TClientDataSet::ensureView() const {
         const std::vector<int>& order = indexOrder().rows;
         m_view.reserve(order.size());
         for (int s : order)
-            if (passes[size_t(s)])
+            if (passed(s))
                 m_view.push_back(s);
     }
     int pos = -1;
