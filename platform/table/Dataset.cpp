@@ -889,6 +889,12 @@ void TField::setValue(const QVariant& value) {
 }
 
 QString TField::AsString() const {
+    if (m_ds->m_state == DataSetState::Browse && m_ds->m_store.isText(m_index)) {
+        // A stored text straight from its row: a walk over many records reads it often.
+        const int slot = m_ds->currentSlot();
+        const QByteArrayView t = slot >= 0 ? m_ds->m_store.text(slot, m_index) : QByteArrayView();
+        return t.isEmpty() ? QString() : QString::fromUtf8(t.data(), t.size());
+    }
     return displayText(m_ds->m_defs.at(m_index), m_ds->cell(m_index));
 }
 void TField::setAsString(const QString& value) {
@@ -968,6 +974,10 @@ void TField::setAsDateTime(const QDateTime& value) {
 }
 
 bool TField::IsNull() const {
+    if (m_ds->m_state == DataSetState::Browse) {
+        const int slot = m_ds->currentSlot();
+        return slot < 0 || m_ds->m_store.isNull(slot, m_index);
+    }
     return !m_ds->cell(m_index).isValid();
 }
 void TField::Clear() {
