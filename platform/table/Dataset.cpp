@@ -1203,34 +1203,37 @@ TClientDataSet::IndexOrder& TClientDataSet::indexOrder() const {
     return m_orders.front();
 }
 
-// Before a slot's fields change or it goes: takes it out of the kept orders on those fields
-// (all fields when the list is empty).
+// The kept orders a change of changedFields (all fields when empty) moves a row in; the one
+// lent to the view is kept by the view itself.
+std::vector<TClientDataSet::IndexOrder*>
+TClientDataSet::ordersOn(const QList<int>& changedFields) const {
+    std::vector<IndexOrder*> out;
+    for (IndexOrder& o : m_orders)
+        if (!o.lent && (changedFields.isEmpty() ||
+                        std::any_of(o.fields.begin(), o.fields.end(),
+                                    [&](int f) { return changedFields.contains(f); })))
+            out.push_back(&o);
+    return out;
+}
+
+// Before a slot's fields change or it goes: takes it out of the kept orders.
 void TClientDataSet::unorderSlot(int slot, const QList<int>& changedFields) {
-    for (IndexOrder& o : m_orders) {
-        if (o.lent || (!changedFields.isEmpty() &&
-            std::none_of(o.fields.begin(), o.fields.end(),
-                         [&](int f) { return changedFields.contains(f); })))
-            continue;
-        auto it = std::lower_bound(o.rows.begin(), o.rows.end(), slot,
-                                   [&](int a, int b) { return slotLess(a, b, o.fields); });
-        if (it == o.rows.end() || *it != slot)
-            it = std::find(o.rows.begin(), o.rows.end(), slot);
-        if (it != o.rows.end())
-            o.rows.erase(it);
+    for (IndexOrder* o : ordersOn(changedFields)) {
+        auto it = std::lower_bound(o->rows.begin(), o->rows.end(), slot,
+                                   [&](int a, int b) { return slotLess(a, b, o->fields); });
+        if (it == o->rows.end() || *it != slot)
+            it = std::find(o->rows.begin(), o->rows.end(), slot);
+        if (it != o->rows.end())
+            o->rows.erase(it);
     }
 }
 
-// After a slot's fields changed or it came: puts it back in the kept orders on those fields.
+// After a slot's fields changed or it came: puts it back in the kept orders.
 void TClientDataSet::orderSlot(int slot, const QList<int>& changedFields) {
-    for (IndexOrder& o : m_orders) {
-        if (o.lent || (!changedFields.isEmpty() &&
-            std::none_of(o.fields.begin(), o.fields.end(),
-                         [&](int f) { return changedFields.contains(f); })))
-            continue;
-        o.rows.insert(std::upper_bound(o.rows.begin(), o.rows.end(), slot,
-                                        [&](int a, int b) { return slotLess(a, b, o.fields); }),
+    for (IndexOrder* o : ordersOn(changedFields))
+        o->rows.insert(std::upper_bound(o->rows.begin(), o->rows.end(), slot,
+                                        [&](int a, int b) { return slotLess(a, b, o->fields); }),
                        slot);
-    }
 }
 
 // The visible rows: one pass over the rows for the filter (in storage order, which is the

@@ -253,6 +253,7 @@ private:
     bool slotLess(int a, int b, const QList<int>& fields) const;
     struct IndexOrder;
     IndexOrder& indexOrder() const;
+    std::vector<IndexOrder*> ordersOn(const QList<int>& changedFields) const;
     void unorderSlot(int slot, const QList<int>& changedFields);
     void orderSlot(int slot, const QList<int>& changedFields);
     void placeInView(int slot, int oldPos);
