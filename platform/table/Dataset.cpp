@@ -1278,10 +1278,9 @@ void TClientDataSet::ensureView() const {
     int pos = -1;
     if (!m_viewGoFirst && m_keepSlot >= 0) {
         // The view is sorted by the index, ties (and no index) by slot: a binary search.
-        const auto it = std::lower_bound(m_view.begin(), m_view.end(), m_keepSlot,
-                                         [this](int a, int b) {
-                                             return slotLess(a, b, m_indexFields);
-                                         });
+        const auto it =
+            std::lower_bound(m_view.begin(), m_view.end(), m_keepSlot,
+                             [this](int a, int b) { return slotLess(a, b, m_indexFields); });
         if (it != m_view.end() && *it == m_keepSlot)
             pos = int(it - m_view.begin());
     }
@@ -1310,11 +1309,10 @@ void TClientDataSet::placeInView(int slot, int oldPos) {
     if (m_indexFields.isEmpty())
         pos = oldPos >= 0 ? size_t(oldPos) : m_view.size(); // new slotCount come last
     else
-        pos = size_t(std::upper_bound(m_view.begin(), m_view.end(), slot,
-                                      [this](int a, int b) {
-                                          return slotLess(a, b, m_indexFields);
-                                      }) -
-                     m_view.begin());
+        pos = size_t(
+            std::upper_bound(m_view.begin(), m_view.end(), slot,
+                             [this](int a, int b) { return slotLess(a, b, m_indexFields); }) -
+            m_view.begin());
     m_view.insert(m_view.begin() + qsizetype(pos), slot);
     m_pos = int(pos);
 }

@@ -325,7 +325,8 @@ void TTileModel::endUpdate() {
     // What a larger earlier fill left behind is given back once the caller's handler is over:
     // a rebuild often empties the list in one batch and refills it in the next.
     if (excess())
-        QMetaObject::invokeMethod(this, [this] { trim(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { trim(); }, Qt::QueuedConnection);
     beginResetModel();
     m_published = int(m_count);
     endResetModel();

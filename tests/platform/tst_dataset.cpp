@@ -596,8 +596,12 @@ QList<QVariantList> indexedRows(TClientDataSet& ds, const QStringList& fields) {
 // Locate on the index's first field finds the first row a walk would.
 void TstDataset::keptOrdersFollowChanges() {
     QRandomGenerator rng(11);
-    const QStringList stems = {"https://www.example.org/", "https://www.example.org/pages/",
-                               "b", QString::fromUtf8("é"), "Z", QString(QChar(0)) + "x"};
+    const QStringList stems = {"https://www.example.org/",
+                               "https://www.example.org/pages/",
+                               "b",
+                               QString::fromUtf8("é"),
+                               "Z",
+                               QString(QChar(0)) + "x"};
     auto text = [&]() -> QString {
         if (rng.bounded(6) == 0)
             return {};
@@ -622,8 +626,8 @@ void TstDataset::keptOrdersFollowChanges() {
         ds.Post();
     }
     // More indexes than the table keeps orders of, so orders are dropped and made again.
-    const QStringList indexes = {"Name", "Notes", "Group;Name", "Active;Notes",
-                                 "Index;Group", "Notes;Index"};
+    const QStringList indexes = {"Name",         "Notes",       "Group;Name",
+                                 "Active;Notes", "Index;Group", "Notes;Index"};
     for (int round = 0; round < 4; ++round) {
         ds.setIndexFieldNames(indexes.at(round % indexes.size()));
         const int edits = round == 2 ? 2200 : 300; // round 2 deletes most rows: compaction
@@ -666,9 +670,9 @@ void TstDataset::keptOrdersFollowChanges() {
                 const bool partial = probe % 2 && key.typeId() == QMetaType::QString;
                 const QVariant value = partial ? QVariant(key.toString().left(2)) : key;
                 qsizetype first = 0;
-                while (!(partial ? expected.at(first).first().toString().startsWith(
-                                       value.toString())
-                                 : expected.at(first).first() == key))
+                while (!(partial
+                             ? expected.at(first).first().toString().startsWith(value.toString())
+                             : expected.at(first).first() == key))
                     ++first;
                 ds.Last();
                 QVERIFY(ds.Locate(fields.first(), value, partial ? loPartialKey : 0));
