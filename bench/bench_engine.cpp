@@ -1,5 +1,5 @@
-// The table engine on a generated bookmark table of 100,000 records: open, filter, index
-// change, locate, a one-record save and the same save written in full.
+// The table engine on a generated bookmark table of VANTREL_BENCH_ROWS records (100,000 unless
+// set): open, filter, index change, locate, a one-record save and the same save written in full.
 // Usage: bench_engine <folder>   prints engine_* figures, one per line.
 
 #include "forms/TableCatalogue.h"
@@ -28,6 +28,13 @@ double rssMb(const char* key) {
 const char* const kWords[] = {"news", "shop",  "docs",  "blog",   "wiki",   "mail", "maps",
                               "code", "music", "video", "photos", "travel", "bank", "health"};
 
+// The number of records of the generated table.
+int benchRows() {
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("VANTREL_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : 100000;
+}
+
 void generate(const QString& path) {
     QRandomGenerator rng(7);
     TClientDataSet ds;
@@ -39,7 +46,8 @@ void generate(const QString& path) {
         QStringLiteral("<p>Some text of the page, kept with its bookmark.</p>").repeated(36) +
         QStringLiteral("</body></html>");
     const QDateTime base(QDate(2021, 1, 1), QTime(9, 0));
-    for (int i = 0; i < 100000; ++i) {
+    const int rows = benchRows();
+    for (int i = 0; i < rows; ++i) {
         const QString w = QString::fromLatin1(kWords[rng.bounded(14)]);
         const QString host =
             QStringLiteral("www.%1%2.example.com").arg(w).arg(rng.bounded(1000000));
@@ -108,6 +116,11 @@ int main(int argc, char** argv) {
         ds.setFiltered(false);
         ds.setFilter(QString());
     });
+    // The first use of an index sorts the rows; a change back to it reuses that order.
+    const double indexSortMs = timeMs([&] {
+        ds.setIndexFieldNames(QStringLiteral("URL"));
+        ds.First();
+    });
     const double indexMs = medianMs(5,
                                     [&] {
                                         ds.setIndexFieldNames(QStringLiteral("LocationName"));
@@ -140,9 +153,10 @@ int main(int argc, char** argv) {
 
     const double fileMb = QFileInfo(path).size() / 1048576.0;
     std::printf("engine_open_ms %.1f ms\n", openMs);
-    std::printf("engine_filter_ms %.2f ms\n", filterMs);
-    std::printf("engine_index_ms %.2f ms\n", indexMs);
-    std::printf("engine_locate_ms %.2f ms\n", locateMs);
+    std::printf("engine_filter_ms %.3f ms\n", filterMs);
+    std::printf("engine_index_ms %.4f ms\n", indexMs);
+    std::printf("engine_index_sort_ms %.1f ms\n", indexSortMs);
+    std::printf("engine_locate_ms %.4f ms\n", locateMs);
     std::printf("engine_save_one_ms %.2f ms\n", saveOneMs);
     std::printf("engine_save_full_ms %.1f ms\n", saveFullMs);
     std::printf("engine_peak_rss_mb %.1f MB\n", peak);

@@ -1,6 +1,8 @@
 // Log-in to a ready window for the large "Bench" user, in a process of its own so that its
 // peak memory is the log-in's.
-// Usage: bench_login <data root>   prints: login_ready_ms, login_peak_rss_mb
+// Usage: bench_login <data root>   prints: login_ready_ms, login_peak_rss_mb, then the bookmark
+// tiles: tiles_rebuild_ms (the program's rebuild), tiles_list_only_ms (the same tiles put straight
+// into the tile list), tiles_paint_ms
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
@@ -25,6 +27,41 @@ double peakRssMb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+// The tile list filled with the tiles it now shows, as the program fills it but with the texts
+// and pictures already at hand: the part of a rebuild that is the list's own.
+double listOnlyMs(TTileList* list) {
+    struct Tile {
+        QString caption, notes, detailNotes, badge, picture;
+    };
+    std::vector<Tile> tiles;
+    tiles.reserve(size_t(list->Count()));
+    for (int i = 0; i < list->Count(); ++i)
+        tiles.push_back({list->Caption(i), list->Notes(i), list->DetailNotes(i), list->Badge(i),
+                         list->BitmapFile(i)});
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        list->BeginUpdate();
+        list->Clear();
+        for (const Tile& tile : tiles) {
+            const int i = list->AddTile();
+            if (!tile.picture.isEmpty())
+                list->setBitmapFile(i, tile.picture);
+            list->setRowHeight(0);
+            list->setColumnWidth(0);
+            list->setBadge(i, tile.badge);
+            list->setCaption(i, tile.caption);
+            list->setNotes(i, tile.notes);
+            list->setDetailNotes(i, tile.detailNotes);
+        }
+        list->EndUpdate();
+        runs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
 }
 } // namespace
 
@@ -82,6 +119,7 @@ int main(int argc, char** argv) {
     std::sort(rebuild.begin(), rebuild.end());
     std::sort(paint.begin(), paint.end());
     std::printf("tiles_rebuild_ms %.1f ms\n", rebuild[rebuild.size() / 2]);
+    std::printf("tiles_list_only_ms %.1f ms\n", listOnlyMs(Corvel1->TileList2));
     std::printf("tiles_paint_ms %.2f ms\n", paint[paint.size() / 2]);
     std::fflush(stdout);
     DialogSeam::reset();

@@ -13,6 +13,7 @@
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/StandardIcon.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -135,11 +136,11 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
 
     for (const char* name : kPanelButtons) {
         if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
-            button->setIcon(style()->standardIcon(pictureFor(QLatin1String(name))));
+            button->setIcon(StandardIcon(pictureFor(QLatin1String(name))));
     }
     for (const char* name : kHintedButtons) {
         if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
-            button->setIcon(style()->standardIcon(pictureFor(QLatin1String(name))));
+            button->setIcon(StandardIcon(pictureFor(QLatin1String(name))));
     }
     StringGrid1->setColumnCount(3);
     // The tile lists (the mail grid on "Email") keep their width; the editor panels take the rest.

@@ -7,6 +7,7 @@
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/StandardIcon.h"
 
 #include <QFocusEvent>
 #include <QListWidget>
@@ -190,7 +191,7 @@ void TCorvel1::ConnectLists() {
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
         button->setGeometry(x, 4, 34, 34);
-        button->setIcon(style()->standardIcon(picture));
+        button->setIcon(StandardIcon(picture));
         return button;
     };
     TLPriorBtn =
@@ -233,7 +234,7 @@ void TCorvel1::ShowRunPicture(bool running) {
     if (!TLRunBtn || TLRunBtn->property("picture").toString() == picture)
         return;
     TLRunBtn->setProperty("picture", picture);
-    TLRunBtn->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    TLRunBtn->setIcon(StandardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/NewUser.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/StandardIcon.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -106,7 +107,7 @@ void TCorvel1::ConnectPasswords() {
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setAutoRaise(true);
         button->setGeometry(x, 4, 34, 34);
-        button->setIcon(style()->standardIcon(picture));
+        button->setIcon(StandardIcon(picture));
         return button;
     };
     TPPriorBtn = makeButton("TPPriorBtn", QStringLiteral("Move Back one Record"), 308,

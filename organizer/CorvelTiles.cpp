@@ -27,15 +27,47 @@ bool isEMailKind(const QString& k) {
     return k == QLatin1String("A") || k == QLatin1String("D") || k == QLatin1String("E");
 }
 
+// Whether picture files exist. While tiles are being rebuilt each path is asked of the disk
+// once (100,000 record tiles name a handful of pictures); outside a rebuild, every time.
+class PictureFiles {
+public:
+    static bool exists(const QString& path) {
+        if (!s_known)
+            return QFileInfo::exists(path);
+        auto it = s_known->constFind(path);
+        if (it == s_known->constEnd())
+            it = s_known->insert(path, QFileInfo::exists(path));
+        return *it;
+    }
+    static void beginRebuild() {
+        if (s_rebuilds++ == 0)
+            s_known = new QHash<QString, bool>;
+    }
+    static void endRebuild() {
+        if (--s_rebuilds == 0) {
+            delete s_known;
+            s_known = nullptr;
+        }
+    }
+
+private:
+    static inline QHash<QString, bool>* s_known = nullptr;
+    static inline int s_rebuilds = 0;
+};
+
 // Brackets a batch of additions so that the list repaints once.
 class TileUpdate {
 public:
     explicit TileUpdate(TTileList* list, bool clear) : m_list(list) {
+        PictureFiles::beginRebuild();
         m_list->BeginUpdate();
         if (clear)
             m_list->Clear();
     }
-    ~TileUpdate() { m_list->EndUpdate(); }
+    ~TileUpdate() {
+        m_list->EndUpdate();
+        PictureFiles::endRebuild();
+    }
     TileUpdate(const TileUpdate&) = delete;
     TileUpdate& operator=(const TileUpdate&) = delete;
 
@@ -49,7 +81,7 @@ int newTile(TTileList* list, const QString& icon, bool clearDetailCaption) {
     const int i = list->AddTile();
     if (clearDetailCaption)
         list->setDetailCaption(i, QString());
-    if (!icon.isEmpty() && QFileInfo::exists(icon))
+    if (!icon.isEmpty() && PictureFiles::exists(icon))
         list->setBitmapFile(i, icon); // a picture that fails to load is simply left out
     list->setRowHeight(0);
     list->setColumnWidth(0);
@@ -179,7 +211,7 @@ namespace {
 // The icon of a record tile: its own icon file when it has one that exists, else the default.
 QString recordIcon(const TField* field) {
     const QString own = field->AsString().trimmed();
-    if (own.isEmpty() || !QFileInfo::exists(own))
+    if (own.isEmpty() || !PictureFiles::exists(own))
         return Globals->ICONURL_FILE;
     return own;
 }

@@ -825,20 +825,6 @@ int TableStore::compare(int a, int b, int field) const {
     return ra.length < rb.length ? -1 : (ra.length > rb.length ? 1 : 0);
 }
 
-quint64 TableStore::sortKey(int slot, int field) const {
-    const Column& c = m_cols[size_t(field)];
-    if (!c.text) // flipping the sign bit keeps the order; the null sentinel becomes 0
-        return quint64(c.ints[size_t(slot)]) ^ (quint64(1) << 63);
-    const TextRef r = c.refs[size_t(slot)];
-    if (r.length == kNullLength)
-        return 0;
-    quint64 key = 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(c.bytes.data()) + r.offset;
-    for (quint32 i = 0; i < 8; ++i)
-        key = (key << 8) | (i < r.length ? p[i] : 0u);
-    return key;
-}
-
 int TableStore::appendSlot() {
     for (Column& c : m_cols) {
         if (c.text)
@@ -903,6 +889,12 @@ void TField::setValue(const QVariant& value) {
 }
 
 QString TField::AsString() const {
+    if (m_ds->m_state == DataSetState::Browse && m_ds->m_store.isText(m_index)) {
+        // A stored text straight from its row: a walk over many records reads it often.
+        const int slot = m_ds->currentSlot();
+        const QByteArrayView t = slot >= 0 ? m_ds->m_store.text(slot, m_index) : QByteArrayView();
+        return t.isEmpty() ? QString() : QString::fromUtf8(t.data(), t.size());
+    }
     return displayText(m_ds->m_defs.at(m_index), m_ds->cell(m_index));
 }
 void TField::setAsString(const QString& value) {
@@ -982,6 +974,10 @@ void TField::setAsDateTime(const QDateTime& value) {
 }
 
 bool TField::IsNull() const {
+    if (m_ds->m_state == DataSetState::Browse) {
+        const int slot = m_ds->currentSlot();
+        return slot < 0 || m_ds->m_store.isNull(slot, m_index);
+    }
     return !m_ds->cell(m_index).isValid();
 }
 void TField::Clear() {
@@ -1137,6 +1133,9 @@ void TClientDataSet::compactStorage() {
     m_deadSlots = 0;
     for (int& s : m_view)
         s = remap[size_t(s)];
+    for (IndexOrder& o : m_orders) // renumbering keeps the order: ties go by slot number
+        for (int& s : o.rows)
+            s = remap[size_t(s)];
     if (m_editSlot >= 0)
         m_editSlot = remap[size_t(m_editSlot)];
 }
@@ -1149,6 +1148,7 @@ void TClientDataSet::clearData() {
     m_deadSlots = 0;
     m_lastRowId = 0;
     std::vector<int>().swap(m_view);
+    m_orders.clear();
     m_viewDirty = false;
     m_pos = -1;
     m_bof = m_eof = true;
@@ -1169,8 +1169,8 @@ bool TClientDataSet::rowVisible(int slot) const {
     return !m_filtered || !m_filter || m_filter->matches(m_store, slot);
 }
 
-bool TClientDataSet::slotLess(int a, int b) const {
-    for (int f : m_indexFields) {
+bool TClientDataSet::slotLess(int a, int b, const QList<int>& fields) const {
+    for (int f : fields) {
         const int c = m_store.compare(a, b, f);
         if (c)
             return c < 0;
@@ -1178,43 +1178,110 @@ bool TClientDataSet::slotLess(int a, int b) const {
     return a < b; // ties keep insertion order
 }
 
-// Sorts the view (in slot order on entry) by the index fields: one stable pass per field, last
-// field first, on 64-bit keys that decide most comparisons without touching the rows.
-void TClientDataSet::sortView() const {
-    std::vector<std::pair<quint64, int>> keyed(m_view.size());
-    for (qsizetype k = m_indexFields.size() - 1; k >= 0; --k) {
-        const int f = m_indexFields.at(k);
-        for (size_t i = 0; i < m_view.size(); ++i)
-            keyed[i] = {m_store.sortKey(m_view[i], f), m_view[i]};
-        const bool text = m_store.isText(f);
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            return text && m_store.compare(a.second, b.second, f) < 0;
-        });
-        for (size_t i = 0; i < m_view.size(); ++i)
-            m_view[i] = keyed[i].second;
+namespace {
+constexpr size_t kKeptOrders = 4; // the orders of this many indexes are kept
+} // namespace
+
+// The live slots in the order of the current index: the kept one, or sorted once and kept.
+TClientDataSet::IndexOrder& TClientDataSet::indexOrder() const {
+    auto it = std::find_if(m_orders.begin(), m_orders.end(),
+                           [this](const IndexOrder& o) { return o.fields == m_indexFields; });
+    if (it == m_orders.end()) {
+        IndexOrder order{m_indexFields, {}};
+        const int slotCount = int(m_rowIds.size());
+        order.rows.reserve(size_t(slotCount - m_deadSlots));
+        for (int s = 0; s < slotCount; ++s)
+            if (m_rowIds[size_t(s)])
+                order.rows.push_back(s);
+        m_store.sortSlots(order.rows, m_indexFields);
+        if (m_orders.size() >= kKeptOrders)
+            m_orders.pop_back();
+        m_orders.insert(m_orders.begin(), std::move(order));
+    } else if (it != m_orders.begin()) {
+        std::rotate(m_orders.begin(), it, it + 1);
+    }
+    return m_orders.front();
+}
+
+// The kept orders a change of changedFields (all fields when empty) moves a row in; the one
+// lent to the view is kept by the view itself.
+std::vector<TClientDataSet::IndexOrder*>
+TClientDataSet::ordersOn(const QList<int>& changedFields) const {
+    std::vector<IndexOrder*> out;
+    for (IndexOrder& o : m_orders)
+        if (!o.lent && (changedFields.isEmpty() ||
+                        std::any_of(o.fields.begin(), o.fields.end(),
+                                    [&](int f) { return changedFields.contains(f); })))
+            out.push_back(&o);
+    return out;
+}
+
+// Before a slot's fields change or it goes: takes it out of the kept orders.
+void TClientDataSet::unorderSlot(int slot, const QList<int>& changedFields) {
+    for (IndexOrder* o : ordersOn(changedFields)) {
+        auto it = std::lower_bound(o->rows.begin(), o->rows.end(), slot,
+                                   [&](int a, int b) { return slotLess(a, b, o->fields); });
+        if (it == o->rows.end() || *it != slot)
+            it = std::find(o->rows.begin(), o->rows.end(), slot);
+        if (it != o->rows.end())
+            o->rows.erase(it);
     }
 }
 
+// After a slot's fields changed or it came: puts it back in the kept orders.
+void TClientDataSet::orderSlot(int slot, const QList<int>& changedFields) {
+    for (IndexOrder* o : ordersOn(changedFields))
+        o->rows.insert(std::upper_bound(o->rows.begin(), o->rows.end(), slot,
+                                        [&](int a, int b) { return slotLess(a, b, o->fields); }),
+                       slot);
+}
+
+// The visible rows: one pass over the rows for the filter (in storage order, which is the
+// order of their memory), then one pass over the index's kept order.
 void TClientDataSet::ensureView() const {
     if (!m_viewDirty)
         return;
     m_viewDirty = false;
+    for (IndexOrder& o : m_orders) {
+        if (o.lent) { // the view holds the order's rows, kept in order: take them back
+            o.rows.swap(m_view);
+            o.lent = false;
+        }
+    }
     m_view.clear();
     const int slotCount = int(m_rowIds.size());
-    m_view.reserve(size_t(slotCount - m_deadSlots));
     const bool filtering = m_filtered && m_filter && !m_filter->isEmpty();
-    for (int s = 0; s < slotCount; ++s) {
-        if (m_rowIds[size_t(s)] && (!filtering || m_filter->matches(m_store, s)))
-            m_view.push_back(s);
+    std::vector<quint64> passes; // one bit per slot: small enough to stay in the cache
+    auto passed = [&passes](int s) { return (passes[size_t(s) >> 6] >> (s & 63)) & 1u; };
+    if (filtering) {
+        passes.assign((size_t(slotCount) + 63) / 64, 0);
+        for (int s = 0; s < slotCount; ++s)
+            if (m_rowIds[size_t(s)] && m_filter->matches(m_store, s))
+                passes[size_t(s) >> 6] |= quint64(1) << (s & 63);
     }
-    if (!m_indexFields.isEmpty())
-        sortView();
+    if (m_indexFields.isEmpty()) {
+        m_view.reserve(size_t(slotCount - m_deadSlots));
+        for (int s = 0; s < slotCount; ++s)
+            if (filtering ? passed(s) : m_rowIds[size_t(s)] != 0)
+                m_view.push_back(s);
+    } else if (!filtering) {
+        IndexOrder& order = indexOrder();
+        m_view.swap(order.rows);
+        order.lent = true;
+    } else {
+        const std::vector<int>& order = indexOrder().rows;
+        m_view.reserve(order.size());
+        for (int s : order)
+            if (passed(s))
+                m_view.push_back(s);
+    }
     int pos = -1;
     if (!m_viewGoFirst && m_keepSlot >= 0) {
-        const auto it = std::find(m_view.begin(), m_view.end(), m_keepSlot);
-        if (it != m_view.end())
+        // The view is sorted by the index, ties (and no index) by slot: a binary search.
+        const auto it =
+            std::lower_bound(m_view.begin(), m_view.end(), m_keepSlot,
+                             [this](int a, int b) { return slotLess(a, b, m_indexFields); });
+        if (it != m_view.end() && *it == m_keepSlot)
             pos = int(it - m_view.begin());
     }
     if (pos >= 0) {
@@ -1242,9 +1309,10 @@ void TClientDataSet::placeInView(int slot, int oldPos) {
     if (m_indexFields.isEmpty())
         pos = oldPos >= 0 ? size_t(oldPos) : m_view.size(); // new slotCount come last
     else
-        pos = size_t(std::upper_bound(m_view.begin(), m_view.end(), slot,
-                                      [this](int a, int b) { return slotLess(a, b); }) -
-                     m_view.begin());
+        pos = size_t(
+            std::upper_bound(m_view.begin(), m_view.end(), slot,
+                             [this](int a, int b) { return slotLess(a, b, m_indexFields); }) -
+            m_view.begin());
     m_view.insert(m_view.begin() + qsizetype(pos), slot);
     m_pos = int(pos);
 }
@@ -1439,14 +1507,20 @@ void TClientDataSet::Post() {
         for (int f = 0; f < m_nf; ++f)
             m_store.setCell(slot, f, m_buf[size_t(f)]);
         m_status[size_t(slot)] = Inserted;
+        orderSlot(slot, {});
     } else {
         slot = m_editSlot;
         oldPos = m_pos;
-        for (int f = 0; f < m_nf; ++f) {
-            if (!sameCell(m_store.cell(slot, f), m_buf[size_t(f)])) {
+        QList<int> changedFields;
+        for (int f = 0; f < m_nf; ++f)
+            if (!sameCell(m_store.cell(slot, f), m_buf[size_t(f)]))
+                changedFields.append(f);
+        changed = !changedFields.isEmpty();
+        if (changed) {
+            unorderSlot(slot, changedFields);
+            for (int f : changedFields)
                 m_store.setCell(slot, f, m_buf[size_t(f)]);
-                changed = true;
-            }
+            orderSlot(slot, changedFields);
         }
         if (changed && m_status[size_t(slot)] == Clean)
             m_status[size_t(slot)] = Updated;
@@ -1501,6 +1575,7 @@ void TClientDataSet::Delete() {
     const int slot = m_view[size_t(pos)];
     if (m_status[size_t(slot)] != Inserted)
         m_deletedIds.push_back(m_rowIds[size_t(slot)]);
+    unorderSlot(slot, {});
     m_store.clearSlot(slot);
     m_rowIds[size_t(slot)] = 0;
     m_status[size_t(slot)] = Clean;
@@ -1613,11 +1688,17 @@ bool TClientDataSet::IsEmpty() const {
     return m_state != DataSetState::Insert && RecordCount() == 0;
 }
 
-int TClientDataSet::findInView(const std::function<bool(int slot)>& match) const {
+int TClientDataSet::findInView(const std::function<bool(int slot)>& match,
+                               const std::function<int(int slot)>& order) const {
     ensureView();
-    for (size_t i = 0; i < m_view.size(); ++i)
-        if (match(m_view[i]))
-            return int(i);
+    auto from = m_view.begin(), to = m_view.end();
+    if (order) { // the rows that can match are one run of the sorted view
+        from = std::partition_point(from, to, [&](int slot) { return order(slot) < 0; });
+        to = std::partition_point(from, to, [&](int slot) { return order(slot) <= 0; });
+    }
+    for (auto it = from; it != to; ++it)
+        if (match(*it))
+            return int(it - m_view.begin());
     return -1;
 }
 
@@ -1694,12 +1775,36 @@ bool TClientDataSet::Locate(const QString& keyFields, const QVariant& values,
         }
         return true;
     };
-    int pos = findInView(match);
+    // A key on the index's first field, compared exactly (or as a prefix), is found by binary
+    // search: order says where a row stands against it.
+    std::function<int(int)> order;
+    for (const Key& k : keys) {
+        if (m_indexFields.isEmpty() || k.field != m_indexFields.first() ||
+            (k.text && cs != Qt::CaseSensitive))
+            continue;
+        order = [this, &k, partial](int slot) {
+            const bool null = m_store.isNull(slot, k.field);
+            if (null || !k.cell.isValid())
+                return null == !k.cell.isValid() ? 0 : (null ? -1 : 1);
+            if (!k.text) {
+                const qint64 v = m_store.integer(slot, k.field), key = intOf(k.cell);
+                return v < key ? -1 : (v > key ? 1 : 0);
+            }
+            QByteArrayView t = m_store.text(slot, k.field);
+            if (partial && t.size() > k.utf8.size())
+                t = t.first(k.utf8.size());
+            const qsizetype n = std::min(t.size(), k.utf8.size());
+            const int c = n ? std::memcmp(t.data(), k.utf8.constData(), size_t(n)) : 0;
+            return c ? c : (t.size() < k.utf8.size() ? -1 : (t.size() > k.utf8.size() ? 1 : 0));
+        };
+        break;
+    }
+    int pos = findInView(match, order);
     if (pos < 0)
         return false;
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         leaveRecord();
-        pos = findInView(match);
+        pos = findInView(match, order);
         if (pos < 0)
             return false;
     }

@@ -128,8 +128,8 @@ public:
     void setInteger(int slot, int field, qint64 value);
     // Nulls first, text in code point order (UTF-8 byte order), integers by value.
     int compare(int a, int b, int field) const;
-    // An unsigned key in the same order: exact for integers, the first 8 bytes of a text.
-    quint64 sortKey(int slot, int field) const;
+    // Sorts slots by the fields, each compared as compare() does, ties by slot number.
+    void sortSlots(std::vector<int>& order, const QList<int>& fields) const;
 
     int appendSlot(); // a row of nulls
     void clearSlot(int slot);
@@ -250,8 +250,12 @@ private:
     void markViewDirty(bool goFirst) const;
     void ensureView() const;
     bool rowVisible(int slot) const;
-    bool slotLess(int a, int b) const;
-    void sortView() const;
+    bool slotLess(int a, int b, const QList<int>& fields) const;
+    struct IndexOrder;
+    IndexOrder& indexOrder() const;
+    std::vector<IndexOrder*> ordersOn(const QList<int>& changedFields) const;
+    void unorderSlot(int slot, const QList<int>& changedFields);
+    void orderSlot(int slot, const QList<int>& changedFields);
     void placeInView(int slot, int oldPos);
     int currentSlot() const;
     QVariant viewCell(int row, int field) const;
@@ -276,7 +280,8 @@ private:
     void scrolled();
     void moveTo(int pos, bool bof, bool eof);
     void opened();
-    int findInView(const std::function<bool(int slot)>& match) const;
+    int findInView(const std::function<bool(int slot)>& match,
+                   const std::function<int(int slot)>& order) const;
     QString tableName() const;
 
     // field access
@@ -327,6 +332,17 @@ private:
     QString m_filterText;
     bool m_filtered = false;
     std::shared_ptr<FilterExpr> m_filter;
+
+    // The live slots in the order of each index used lately, most recent first, kept up to
+    // date by Post and Delete, so that a filter or a change back to an index reuses it. The
+    // order of the current index is lent to the view while no filter applies (the view then
+    // holds its rows and keeps them in order itself) and taken back when the view is rebuilt.
+    struct IndexOrder {
+        QList<int> fields;
+        std::vector<int> rows;
+        bool lent = false;
+    };
+    mutable std::vector<IndexOrder> m_orders;
 };
 
 // How values are handed around inside the engine (edit buffer, conversions): text fields as a

@@ -322,14 +322,26 @@ void TTileModel::endUpdate() {
         return;
     if (m_arenaWaste > 0)
         compactArena();
-    // Give back what a larger earlier fill left behind.
-    if (m_capacity > m_count + m_count / 4 + 64)
-        setTileCapacity(m_count);
-    if (m_arenaCapacity > m_arenaSize + m_arenaSize / 4 + 4096)
-        setArenaCapacity(m_arenaSize);
+    // What a larger earlier fill left behind is given back once the caller's handler is over:
+    // a rebuild often empties the list in one batch and refills it in the next.
+    if (excess())
+        QMetaObject::invokeMethod(
+            this, [this] { trim(); }, Qt::QueuedConnection);
     beginResetModel();
     m_published = int(m_count);
     endResetModel();
+}
+
+bool TTileModel::excess() const {
+    return m_capacity > m_count + m_count / 4 + 64 ||
+           m_arenaCapacity > m_arenaSize + m_arenaSize / 4 + 4096;
+}
+
+void TTileModel::trim() {
+    if (updating() || !excess())
+        return;
+    setTileCapacity(m_count);
+    setArenaCapacity(m_arenaSize);
 }
 
 void TTileModel::clear() {

@@ -104,6 +104,8 @@ private:
     void setArenaCapacity(std::size_t bytes);
     char* reserveArena(std::size_t extra);
     void compactArena();
+    bool excess() const; // much more memory held than the tiles need
+    void trim();
     QString decode(const TextRef& ref) const;
 
     Tile* m_tiles = nullptr;

@@ -227,6 +227,7 @@ private slots:
     void indexOrder_data();
     void indexOrder();
     void postKeepsSortedPlace();
+    void keptOrdersFollowChanges();
     void filter_data();
     void filter();
     void autoIncNeverReused();
@@ -553,6 +554,134 @@ void TstDataset::postKeepsSortedPlace() {
     QCOMPARE(ds.RecNo(), 4);
     QCOMPARE(ds.FieldByName("Name")->AsString(), QString("f"));
     QCOMPARE(texts(ds, "Name"), QStringList({"c", "d", "e", "f"}));
+}
+
+namespace {
+// A row's place by an index as a plain comparison would give it: field by field, nulls first,
+// text by code point (UTF-8 bytes), then the oldest record (lowest ID) first.
+bool rowBefore(const QVariantList& a, const QVariantList& b) {
+    for (qsizetype i = 0; i + 1 < a.size(); ++i) {
+        const QVariant &x = a.at(i), &y = b.at(i);
+        if (x.isNull() != y.isNull())
+            return x.isNull();
+        if (x.isNull())
+            continue;
+        if (x.typeId() == QMetaType::QString) {
+            const QByteArray u = x.toString().toUtf8(), v = y.toString().toUtf8();
+            if (u != v)
+                return u < v;
+        } else if (x != y) {
+            return QVariant::compare(x, y) == QPartialOrdering::Less;
+        }
+    }
+    return a.last().toLongLong() < b.last().toLongLong();
+}
+
+// The visible rows: the index's fields and the ID of each.
+QList<QVariantList> indexedRows(TClientDataSet& ds, const QStringList& fields) {
+    QList<QVariantList> rows;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QVariantList r;
+        for (const QString& f : fields)
+            r.append(ds.FieldByName(f)->Value());
+        r.append(ds.FieldByName("ID")->Value());
+        rows.append(r);
+    }
+    return rows;
+}
+} // namespace
+
+// Many indexes over a table that changes under them (edits of key fields, appends, deletes
+// enough to compact the storage): each index, filtered or not, shows every row in order, and
+// Locate on the index's first field finds the first row a walk would.
+void TstDataset::keptOrdersFollowChanges() {
+    QRandomGenerator rng(11);
+    const QStringList stems = {"https://www.example.org/",
+                               "https://www.example.org/pages/",
+                               "b",
+                               QString::fromUtf8("é"),
+                               "Z",
+                               QString(QChar(0)) + "x"};
+    auto text = [&]() -> QString {
+        if (rng.bounded(6) == 0)
+            return {};
+        return stems.at(rng.bounded(stems.size())) +
+               QString::number(rng.bounded(30)).repeated(rng.bounded(3));
+    };
+    auto fill = [&](TClientDataSet& t) {
+        t.FieldByName("Name")->setAsString(text().left(3));
+        t.FieldByName("Group")->setAsString(text());
+        t.FieldByName("Notes")->setAsString(text());
+        if (rng.bounded(5))
+            t.FieldByName("Index")->setAsInteger(rng.bounded(40) - 20);
+        else
+            t.FieldByName("Index")->Clear();
+        t.FieldByName("Active")->setAsBoolean(rng.bounded(2));
+    };
+    TClientDataSet ds;
+    makeTable(ds, {});
+    for (int i = 0; i < 3000; ++i) {
+        ds.Append();
+        fill(ds);
+        ds.Post();
+    }
+    // More indexes than the table keeps orders of, so orders are dropped and made again.
+    const QStringList indexes = {"Name",         "Notes",       "Group;Name",
+                                 "Active;Notes", "Index;Group", "Notes;Index"};
+    for (int round = 0; round < 4; ++round) {
+        ds.setIndexFieldNames(indexes.at(round % indexes.size()));
+        const int edits = round == 2 ? 2200 : 300; // round 2 deletes most rows: compaction
+        for (int i = 0; i < edits && !ds.IsEmpty(); ++i) {
+            ds.setRecNo(1 + int(rng.bounded(ds.RecordCount())));
+            const int what = round == 2 ? 0 : int(rng.bounded(3));
+            if (what == 0) {
+                ds.Delete();
+            } else {
+                if (what == 1)
+                    ds.Edit();
+                else
+                    ds.Append();
+                fill(ds);
+                ds.Post();
+            }
+        }
+        for (const QString& index : indexes) {
+            const QStringList fields = index.split(';');
+            ds.setIndexFieldNames(index);
+            const QList<QVariantList> all = indexedRows(ds, fields);
+            QCOMPARE(all.size(), ds.RecordCount());
+            for (qsizetype i = 1; i < all.size(); ++i)
+                QVERIFY2(rowBefore(all.at(i - 1), all.at(i)),
+                         qPrintable(QStringLiteral("%1: rows %2 and %3 out of order")
+                                        .arg(index)
+                                        .arg(i)
+                                        .arg(i + 1)));
+            QList<QVariantList> expected;
+            qsizetype row = 0;
+            for (ds.First(); !ds.Eof(); ds.Next(), ++row)
+                if (ds.FieldByName("Active")->AsBoolean())
+                    expected.append(all.at(row));
+            ds.setFilter("[Active] = TRUE");
+            ds.setFiltered(true);
+            QCOMPARE(indexedRows(ds, fields), expected);
+            // Locate on the first field of the index, exact and as a prefix.
+            for (int probe = 0; probe < 5 && !expected.isEmpty(); ++probe) {
+                const QVariant key = expected.at(rng.bounded(expected.size())).first();
+                const bool partial = probe % 2 && key.typeId() == QMetaType::QString;
+                const QVariant value = partial ? QVariant(key.toString().left(2)) : key;
+                qsizetype first = 0;
+                while (!(partial
+                             ? expected.at(first).first().toString().startsWith(value.toString())
+                             : expected.at(first).first() == key))
+                    ++first;
+                ds.Last();
+                QVERIFY(ds.Locate(fields.first(), value, partial ? loPartialKey : 0));
+                QCOMPARE(ds.RecNo(), int(first) + 1);
+            }
+            ds.setFiltered(false);
+            ds.setFilter(QString());
+        }
+    }
 }
 
 void TstDataset::filter_data() {
