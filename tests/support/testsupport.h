@@ -86,3 +86,16 @@ QString selectedEntry(const QListWidget* list);
 
 // The texts of the message boxes shown so far, in order.
 QStringList messages();
+
+// The process's peak memory over a stretch of a test: the kernel's peak mark is reset at
+// construction, so growth() is how far the resident size rose above where it stood then.
+class MemoryWatch {
+public:
+    MemoryWatch();
+    qint64 growth() const; // bytes
+    // The "Vm..." line of /proc/self/status in bytes (VmRSS, VmHWM), -1 where absent.
+    static qint64 status(const char* key);
+
+private:
+    qint64 m_start = 0;
+};
