@@ -6,12 +6,12 @@
 
 #include "platform/ui/ErrorReporter.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
@@ -189,17 +189,17 @@ QString TCorvel1::GetPageText(const QString& address) {
             const QString scheme = next.scheme().toLower();
             if (scheme != QLatin1String("https") &&
                 (scheme != QLatin1String("http") || current.scheme().toLower() != scheme))
-                throw fetchError(address,
-                                 QStringLiteral("the server sent it on to %1, which is not followed")
-                                     .arg(next.toString()));
+                throw fetchError(
+                    address, QStringLiteral("the server sent it on to %1, which is not followed")
+                                 .arg(next.toString()));
             if (visited.contains(next) || visited.size() > kMaxRedirects)
-                throw fetchError(address,
-                                 QStringLiteral("the server answered %1 and sent it on %2")
-                                     .arg(QString::number(got.status),
-                                          visited.contains(next)
-                                              ? QStringLiteral("in a loop")
-                                              : QStringLiteral("more than %1 times")
-                                                    .arg(kMaxRedirects)));
+                throw fetchError(
+                    address,
+                    QStringLiteral("the server answered %1 and sent it on %2")
+                        .arg(QString::number(got.status),
+                             visited.contains(next)
+                                 ? QStringLiteral("in a loop")
+                                 : QStringLiteral("more than %1 times").arg(kMaxRedirects)));
             visited.insert(next);
             current = next;
             continue;

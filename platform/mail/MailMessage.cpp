@@ -373,11 +373,11 @@ QString MailMessage::saveAttachment(int index, const QString& folder) const {
     const QString folderPath = dir.absoluteFilePath();
     const QString path = folderPath + QLatin1Char('/') + safeFileName(list[index].fileName);
     if (QFileInfo(path).absoluteDir().canonicalPath() != QDir(folderPath).canonicalPath())
-        throw MailError(MailError::Kind::File,
-                        QStringLiteral("\"%1\" is not inside the folder \"%2\"; the attachment "
-                                       "was not saved.")
-                            .arg(QDir::toNativeSeparators(path),
-                                 QDir::toNativeSeparators(folderPath)));
+        throw MailError(
+            MailError::Kind::File,
+            QStringLiteral("\"%1\" is not inside the folder \"%2\"; the attachment "
+                           "was not saved.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folderPath)));
     // A link placed there could still lead elsewhere, so none is written through.
     if (QFileInfo(path).isSymLink())
         throw MailError(MailError::Kind::File,
@@ -555,8 +555,7 @@ QString MailMessage::safeFileName(const QString& name) {
         const qsizetype dot = bare.lastIndexOf(QLatin1Char('.'));
         if (dot > 0 && bare.size() - dot <= kMaxExtension) {
             const QString extension = bare.mid(dot);
-            bare = leftBytes(QStringView(bare).left(dot),
-                             kMaxBytes - extension.toUtf8().size()) +
+            bare = leftBytes(QStringView(bare).left(dot), kMaxBytes - extension.toUtf8().size()) +
                    extension;
         } else {
             bare = leftBytes(bare, kMaxBytes);

@@ -2,10 +2,10 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 
@@ -213,12 +213,13 @@ struct Pop3Session::Impl {
         if (code == CURLE_WRITE_ERROR && body.tooLarge) {
             body.data.clear();
             // The rest of the reply is still on its way: the connection cannot go on.
-            fail(MailError(MailError::Kind::TooLarge,
-                           !tooLarge.isEmpty()
-                               ? tooLarge
-                               : QStringLiteral("The mail server %1 sent a reply larger than %2 MB; "
-                                                "it was broken off.")
-                                     .arg(where, megabytes(options.maxMessageBytes))));
+            fail(
+                MailError(MailError::Kind::TooLarge,
+                          !tooLarge.isEmpty()
+                              ? tooLarge
+                              : QStringLiteral("The mail server %1 sent a reply larger than %2 MB; "
+                                               "it was broken off.")
+                                    .arg(where, megabytes(options.maxMessageBytes))));
         }
         if (code != CURLE_OK)
             fail(errorFor(code));

@@ -59,10 +59,10 @@ public:
     // last command counts until the next command finds out.
     bool isConnected() const;
 
-    void noop();                // keep-alive
-    Pop3Status status();        // STAT
-    int messageCount();         // STAT's count
-    QByteArray headers(int n);  // TOP n 0: the header block of message n, raw
+    void noop();               // keep-alive
+    Pop3Status status();       // STAT
+    int messageCount();        // STAT's count
+    QByteArray headers(int n); // TOP n 0: the header block of message n, raw
     // RETR n: the whole message n, raw. A message larger than the limit (by LIST n first, or
     // as it arrives) throws MailError (TooLarge) naming its number and size.
     QByteArray retrieve(int n);

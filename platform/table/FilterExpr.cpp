@@ -76,7 +76,7 @@ struct FilterExpr::Node {
     // Or/And: the terms of one chain ("A AND B AND C" is one node of three), so that a long
     // chain adds no depth; Not: its one operand.
     std::vector<std::unique_ptr<Node>> items;
-    Operand a, b;                      // Compare: a op b; IsNull/NotNull: a
+    Operand a, b; // Compare: a op b; IsNull/NotNull: a
     Op op = Op::Eq;
 
     // Bound form of Compare/IsNull/NotNull.

@@ -52,16 +52,15 @@ void KeepLongLinesFast(QPlainTextEdit* memo) {
     // Runs before the document lays out the change. Only a change that can have brought such a
     // run (a paste) or ended it (any change while one is held) is looked at; typing in
     // ordinary text costs nothing.
-    QObject::connect(memo->document(), &QTextDocument::contentsChange, memo,
-                     [memo](int, int, int added) {
-                         if (memo->property(kSettingText).toBool() ||
-                             (added <= kLongRun && memo->wordWrapMode() == usualWrap(memo)))
-                             return;
-                         const QTextOption::WrapMode wanted =
-                             wrapFor(memo, holdsLongRun(memo->document()));
-                         if (memo->wordWrapMode() != wanted)
-                             memo->setWordWrapMode(wanted);
-                     });
+    QObject::connect(
+        memo->document(), &QTextDocument::contentsChange, memo, [memo](int, int, int added) {
+            if (memo->property(kSettingText).toBool() ||
+                (added <= kLongRun && memo->wordWrapMode() == usualWrap(memo)))
+                return;
+            const QTextOption::WrapMode wanted = wrapFor(memo, holdsLongRun(memo->document()));
+            if (memo->wordWrapMode() != wanted)
+                memo->setWordWrapMode(wanted);
+        });
 }
 
 void SetText(QPlainTextEdit* memo, const QString& text) {

@@ -265,9 +265,9 @@ void PageFetchTest::failureReported_data() {
                                                 << "ftp://127.0.0.1/page.html" << 500;
     QTest::newRow("redirect loop") << "http://127.0.0.1:%http/loop"
                                    << "answered 302 and sent it on in a loop" << 5000;
-    QTest::newRow("redirects without end") << "http://127.0.0.1:%http/chain/1"
-                                           << "answered 301 and sent it on more than 10 times"
-                                           << 5000;
+    QTest::newRow("redirects without end")
+        << "http://127.0.0.1:%http/chain/1"
+        << "answered 301 and sent it on more than 10 times" << 5000;
     QTest::newRow("neither http nor https") << "httpx://127.0.0.1:%http/page.html"
                                             << "only http and https" << 500;
     QTest::newRow("http inside, no scheme") << "127.0.0.1:%http/http.html"

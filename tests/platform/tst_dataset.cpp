@@ -658,8 +658,7 @@ void TstDataset::deepFilter_data() {
     auto flat = [](int terms, const QString& t, const QString& last, const QString& joiner) {
         return QStringList(terms - 1, t).join(joiner) + joiner + last;
     };
-    QTest::newRow("brackets 50,000 deep")
-        << nested(50000, "(", term, ")") << true << QList<int>();
+    QTest::newRow("brackets 50,000 deep") << nested(50000, "(", term, ")") << true << QList<int>();
     QTest::newRow("NOT 50,000 deep") << nested(50000, "NOT ", term, "") << true << QList<int>();
     QTest::newRow("AND in brackets 50,000 deep")
         << nested(50000, term + " AND (", term, ")") << true << QList<int>();
@@ -667,10 +666,10 @@ void TstDataset::deepFilter_data() {
         << nested(FilterExpr::kMaxDepth, "(", term, ")") << false << QList<int>{10};
     QTest::newRow("NOT at the limit")
         << nested(FilterExpr::kMaxDepth, "NOT ", term, "") << false << QList<int>{10};
-    QTest::newRow("flat AND of 50,000") << flat(50000, term, term, " AND ") << false
-                                        << QList<int>{10};
-    QTest::newRow("flat OR of 50,000") << flat(50000, term, other, " OR ") << false
-                                       << QList<int>{10, 20};
+    QTest::newRow("flat AND of 50,000")
+        << flat(50000, term, term, " AND ") << false << QList<int>{10};
+    QTest::newRow("flat OR of 50,000")
+        << flat(50000, term, other, " OR ") << false << QList<int>{10, 20};
 }
 
 void TstDataset::deepFilter() {

@@ -323,7 +323,7 @@ void TestMailMessage::attachmentNameSavedInside_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("saved"); // the name of the file written
     const QString longStem(400000, QLatin1Char('a'));
-    const QString wideStem(200000, QChar(0x00e9)); // two bytes each
+    const QString wideStem(200000, QChar(0x00e9));               // two bytes each
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // four bytes, two halves
     QTest::newRow("colon first: not a resource path") << ":x.txt"
                                                       << ":x.txt";

@@ -404,7 +404,7 @@ void TestPop3::scriptedServer() {
 
 void TestPop3::messageSizeLimit_data() {
     QTest::addColumn<int>("script");
-    QTest::addColumn<QString>("message");   // in the error
+    QTest::addColumn<QString>("message");     // in the error
     QTest::addColumn<bool>("staysConnected"); // a message never asked for leaves the connection
     QTest::newRow("60 MB by LIST, not asked for")
         << int(Script::HugeMessage) << "Message number 1 is 62914560 bytes (60 MB)" << true;

@@ -115,13 +115,20 @@ void SeamsTest::launcherHandsOverOneUrl() {
 void SeamsTest::launcherOpensOnlyKnownSchemes_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("refused"); // the scheme named in the refusal, empty when opened
-    QTest::newRow("http") << "http://example.com/" << "";
-    QTest::newRow("https") << "https://example.com/" << "";
-    QTest::newRow("ftp") << "ftp://ftp.example.com/pub/" << "";
-    QTest::newRow("mailto") << "mailto:someone@example.com" << "";
-    QTest::newRow("file") << "file:///tmp/a.htm" << "";
-    QTest::newRow("capitals") << "HTTPS://example.com/" << "";
-    QTest::newRow("no scheme: the web") << "www.example.com" << "";
+    QTest::newRow("http") << "http://example.com/"
+                          << "";
+    QTest::newRow("https") << "https://example.com/"
+                           << "";
+    QTest::newRow("ftp") << "ftp://ftp.example.com/pub/"
+                         << "";
+    QTest::newRow("mailto") << "mailto:someone@example.com"
+                            << "";
+    QTest::newRow("file") << "file:///tmp/a.htm"
+                          << "";
+    QTest::newRow("capitals") << "HTTPS://example.com/"
+                              << "";
+    QTest::newRow("no scheme: the web") << "www.example.com"
+                                        << "";
     QTest::newRow("javascript") << "javascript:alert(1)"
                                 << "javascript";
     QTest::newRow("javascript in capitals") << "JavaScript:alert(1)"
@@ -145,8 +152,8 @@ void SeamsTest::launcherOpensOnlyKnownSchemes() {
     QFETCH(QString, refused);
     UrlCatcher catcher;
     // Every scheme of the table is caught, so nothing reaches the desktop either way.
-    const QStringList schemes{"http",    "https",    "ftp", "mailto", "file", "javascript",
-                              "data",    "vbscript", "ssh", "smb",    "about"};
+    const QStringList schemes{"http", "https",    "ftp", "mailto", "file", "javascript",
+                              "data", "vbscript", "ssh", "smb",    "about"};
     for (const QString& scheme : schemes)
         QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     QString error;

@@ -54,9 +54,9 @@ class ScriptedPop3Server {
 public:
     // What the server does once it has answered a command.
     enum class Then {
-        Continue,   // reads the next command
-        Close,      // closes the connection
-        FallSilent, // keeps the connection open and never says another word
+        Continue,    // reads the next command
+        Close,       // closes the connection
+        FallSilent,  // keeps the connection open and never says another word
         SendForever, // goes on sending lines of text until the client closes the connection
     };
     struct Answer {

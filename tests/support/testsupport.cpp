@@ -3,9 +3,9 @@
 #include "core/Corvel.h"
 #include "core/Vantrel.h"
 #include "forms/TableCatalogue.h"
+#include "platform/tiles/TileList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
-#include "platform/tiles/TileList.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
