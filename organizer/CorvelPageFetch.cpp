@@ -189,9 +189,9 @@ QString TCorvel1::GetPageText(const QString& address) {
             const QString scheme = next.scheme().toLower();
             if (scheme != QLatin1String("https") &&
                 (scheme != QLatin1String("http") || current.scheme().toLower() != scheme))
-                throw fetchError(
-                    address, QStringLiteral("the server sent it on to %1, which is not followed")
-                                 .arg(next.toString()));
+                throw fetchError(address, QStringLiteral("the server answered %1 and sent it on "
+                                                         "to %2, which is not followed")
+                                              .arg(QString::number(got.status), next.toString()));
             if (visited.contains(next) || visited.size() > kMaxRedirects)
                 throw fetchError(
                     address,

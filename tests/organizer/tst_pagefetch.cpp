@@ -261,8 +261,9 @@ void PageFetchTest::failureReported_data() {
                               << "too slow" << 500;
     QTest::newRow("certificate of an unknown CA") << "https://127.0.0.1:%untrusted/page.html"
                                                   << "SSL" << 500;
-    QTest::newRow("redirect to another scheme") << "http://127.0.0.1:%http/toftp"
-                                                << "ftp://127.0.0.1/page.html" << 500;
+    QTest::newRow("redirect to another scheme")
+        << "http://127.0.0.1:%http/toftp"
+        << "answered 302 and sent it on to ftp://127.0.0.1/page.html" << 500;
     QTest::newRow("redirect loop") << "http://127.0.0.1:%http/loop"
                                    << "answered 302 and sent it on in a loop" << 5000;
     QTest::newRow("redirects without end")
