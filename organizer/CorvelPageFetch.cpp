@@ -168,6 +168,7 @@ QString TCorvel1::GetPageText(const QString& address) {
     const QDeadlineTimer deadline(HTTPTimeoutMs);
     const QString seconds = QString::number(HTTPTimeoutMs / 1000.0);
     QSet<QUrl> visited{current};
+    int hops = 0;
     for (;;) {
         const Response got = getOnce(HTTP1, current, int(deadline.remainingTime()));
         if (got.brokenOff)
@@ -192,7 +193,9 @@ QString TCorvel1::GetPageText(const QString& address) {
                 throw fetchError(address, QStringLiteral("the server answered %1 and sent it on "
                                                          "to %2, which is not followed")
                                               .arg(QString::number(got.status), next.toString()));
-            if (visited.contains(next) || visited.size() > kMaxRedirects)
+            // A server may send a page back to itself once (setting a cookie on the way), so an
+            // address seen before ends the fetch only when the hops run out.
+            if (++hops > kMaxRedirects)
                 throw fetchError(
                     address,
                     QStringLiteral("the server answered %1 and sent it on %2")

@@ -164,6 +164,9 @@ void PageFetchTest::bookmarkSource_data() {
     QTest::newRow("redirects in a row are followed") << "http://127.0.0.1:%http/hops/5"
                                                      << ""
                                                      << "Example Page" << true << "Hello";
+    QTest::newRow("sent back to itself once, with a cookie") << "http://127.0.0.1:%http/bounce"
+                                                             << ""
+                                                             << "Example Page" << true << "Hello";
     QTest::newRow("https with a trusted certificate") << "https://127.0.0.1:%https/page.html"
                                                       << ""
                                                       << "Example Page" << true << "Hello";

@@ -28,9 +28,9 @@ PAGES = {
     "/longtitle.html": "<html><head><title>" + "x" * 151 + "</title></head></html>",
     "/capstitle.html": "<html><HEAD><TITLE>Shouting</TITLE></HEAD></html>",
 }
-# Also served: /redirect, /hops/<n>, /toftp, /loop and /chain/<n> (redirects), /big.html (200 MB), /endless.html
-# (without end), /trickle.html (a byte at a time), /slow.html (silent for 30 s), /echo.html,
-# /setcookie.html, /latin1.html; anything else is 404.
+# Also served: /redirect, /hops/<n>, /bounce, /toftp, /loop and /chain/<n> (redirects),
+# /big.html (200 MB), /endless.html (without end), /trickle.html (a byte at a time),
+# /slow.html (silent for 30 s), /echo.html, /setcookie.html, /latin1.html; else 404.
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -84,6 +84,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(302, headers=[("Location", "/page.html")])
         elif path == "/toftp":
             self.send(302, headers=[("Location", "ftp://127.0.0.1/page.html")])
+        elif path == "/bounce":
+            # Back to itself once, with a cookie; then the page.
+            if "bounced=yes" in self.headers.get("Cookie", ""):
+                self.send(200, PAGES["/page.html"].encode("utf-8"))
+            else:
+                self.send(302, headers=[("Location", "/bounce"),
+                                        ("Set-Cookie", "bounced=yes; Path=/")])
         elif path == "/loop":
             self.send(302, headers=[("Location", "/loop")])
         elif path.startswith("/hops/"):
