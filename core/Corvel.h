@@ -6,8 +6,8 @@
 
 #include "forms/AccountFields.h"
 
-#include "platform/table/Dataset.h"
 #include "platform/mail/Pop3Session.h"
+#include "platform/table/Dataset.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -331,7 +331,10 @@ private:
     // another record.
     void WatchRecordChange(QLineEdit* edit, TClientDataSet* table, std::function<void()> changed);
     // Adds the URLs of a drop that present does not find: the file names, or else the text.
-    void AddDroppedURLs(const QMimeData* data, const std::function<bool(const QString&)>& present,
+    // URLs longer than maxLength (the size of the field that keeps them) are not added, and
+    // EntryRefused names them at the end.
+    void AddDroppedURLs(const QMimeData* data, int maxLength,
+                        const std::function<bool(const QString&)>& present,
                         const std::function<void(const QString&)>& add);
     // Posts the record just filled, saves the table, rebuilds the tiles and leaves the new
     // record open in edit.

@@ -7,6 +7,7 @@
 #include "mail/EMailSetup.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/MemoText.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -45,6 +46,7 @@ void TCorvel1::ConnectMail() {
     connect(DellMsgBtn, &QPushButton::clicked, this, guard(this, &TCorvel1::DellMsgBtnClick));
     connect(StringGrid1, &QTableWidget::itemSelectionChanged, this,
             guard(this, &TCorvel1::StringGrid1Click));
+    MemoText::KeepLongLinesFast(Memo4); // a mail may hold a line of any length
 }
 
 void TCorvel1::GetConfigRecord(const QString& accountName) {

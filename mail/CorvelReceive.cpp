@@ -4,6 +4,7 @@
 #include "core/Corvel.h"
 
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/MemoText.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -157,7 +158,7 @@ void TCorvel1::StringGrid1Click() {
 void TCorvel1::ShowPOPMessage(int n) {
     Msg = MailMessage::parse(POP.retrieve(n));
     Memo4->clear();
-    Memo4->setPlainText(Msg.textBody());
+    MemoText::SetText(Memo4, Msg.textBody());
     Edit23->setText(MailMessage::addressListText(Msg.cc()));
     MSG_DATE = Msg.date();
     ListBox2->clear();
@@ -168,7 +169,7 @@ void TCorvel1::ShowPOPMessage(int n) {
             SaveAttBtn->setEnabled(true);
         } else {
             Memo4->clear();
-            Memo4->setPlainText(part.text);
+            MemoText::SetText(Memo4, part.text);
         }
     }
     MSG_SENDER_NAME = Msg.from().name;
@@ -178,7 +179,7 @@ void TCorvel1::ShowPOPMessage(int n) {
     Label35->setText(dateLine(Msg.date()));
     Label35->show();
     if (Memo4->toPlainText().isEmpty())
-        Memo4->setPlainText(Msg.textBody());
+        MemoText::SetText(Memo4, Msg.textBody());
 }
 
 void TCorvel1::DellMsgBtnClick() {

@@ -95,7 +95,8 @@ bool TCorvel1::AcceptLinkDrag(const QMimeData* data) {
 
 void TCorvel1::AddDragDropToURLs(const QMimeData* data) {
     AddDroppedURLs(
-        data, [this](const QString& url) { return ChkURLInDatabase(url); },
+        data, ClientDataSet2->Fields(fURL)->Size(),
+        [this](const QString& url) { return ChkURLInDatabase(url); },
         [this](const QString& url) { AddURLToDatabase(url); });
 }
 

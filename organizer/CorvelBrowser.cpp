@@ -5,12 +5,16 @@
 #include "platform/ui/Launcher.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 void TCorvel1::RunBrowser(const QString& target) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The target goes over whole, as one argument; nothing of it is run as a command.
-    Launcher::Open(target);
-    QApplication::restoreOverrideCursor();
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursorBack = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        // The target goes over whole, as one argument; nothing of it is run as a command. A
+        // kind of address that is not opened is refused with a message.
+        Launcher::Open(target);
+    }
     if (!Label1->isVisible())
         Label1->setVisible(true);
     Label1->setText(target);

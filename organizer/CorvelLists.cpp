@@ -424,19 +424,11 @@ QString TCorvel1::GetNameFrURL(const QString& url) {
 }
 
 void TCorvel1::AddDragDropToListURLs(const QMimeData* data) {
-    const QList<QUrl> files = data->urls();
-    if (!files.isEmpty()) {
-        for (const QUrl& file : files) {
-            // One dropped name that cannot be added does not stop the others.
-            try {
-                AddURLToListDatabase(file.isLocalFile() ? file.toLocalFile()
-                                                        : file.toString(QUrl::FullyEncoded));
-            } catch (...) {
-            }
-        }
-        return;
-    }
-    AddURLToListDatabase(data->text());
+    // Every dropped name is added, also one the list holds already; one that cannot be added
+    // does not stop the others.
+    AddDroppedURLs(
+        data, ClientDataSet5->Fields(pURLLocation)->Size(), [](const QString&) { return false; },
+        [this](const QString& url) { AddURLToListDatabase(url); });
 }
 
 void TCorvel1::AddURLToListDatabase(const QString& url) {

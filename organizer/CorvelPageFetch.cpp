@@ -6,15 +6,18 @@
 
 #include "platform/ui/ErrorReporter.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +29,10 @@ const QString kTitleEnd = QStringLiteral("</title>");
 const QString kKeywordsTag = QStringLiteral("<META NAME=\"keywords\" CONTENT=");
 constexpr int kTitleReach = 150;
 constexpr int kSearchWordLength = 50;
+// A page is kept in a memo field: more than this is no page anybody keeps, and is refused.
+constexpr qint64 kMaxPageBytes = 10 * 1024 * 1024;
+constexpr qint64 kReadBuffer = 256 * 1024;
+constexpr int kMaxRedirects = 10;
 
 std::runtime_error fetchError(const QString& address, const QString& reason) {
     return std::runtime_error(
@@ -63,6 +70,85 @@ private:
     QPointer<QWidget> m_widget;
     bool m_was;
 };
+
+// What one GET brought back.
+struct Response {
+    int status = 0;
+    QString reason;
+    QByteArray body, location, contentType;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    bool answered = false; // the server said something: a slow page, not a silent server
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool brokenOff = false; // the program is ending
+};
+
+// One GET of url, without following redirects (the caller looks at each), within timeoutMs.
+// The body is taken as it comes, so the client holds no more than a small buffer of it, and a
+// page past the limit is broken off at once however long it would go on.
+Response getOnce(QNetworkAccessManager* http, const QUrl& url, int timeoutMs) {
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", kAccept);
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(http->get(request),
+                                                                   [](QNetworkReply* r) {
+                                                                       r->disconnect();
+                                                                       r->deleteLater();
+                                                                   });
+    QNetworkReply* r = reply.get();
+    r->setReadBufferSize(kReadBuffer);
+    Response got;
+    auto breakOffIfTooLarge = [&got, r](qint64 size) {
+        if (size > kMaxPageBytes && !got.tooLarge) {
+            got.tooLarge = true;
+            r->abort();
+        }
+    };
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&got, r, breakOffIfTooLarge] {
+        got.answered = true;
+        breakOffIfTooLarge(r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, [&got, r, breakOffIfTooLarge] {
+        got.answered = true;
+        if (got.tooLarge)
+            return;
+        got.body += r->read(kMaxPageBytes + 1 - got.body.size());
+        breakOffIfTooLarge(got.body.size() + r->bytesAvailable());
+    });
+
+    // The window is not frozen without end: the request has a time limit, and the user's input
+    // waits until it is over, as it would for any blocking call.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, r, [&got, r] {
+        got.timedOut = true;
+        r->abort();
+    });
+    QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(std::max(timeoutMs, 0));
+    if (!r->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+    if (!r->isFinished()) { // the program is ending and left every event loop
+        r->abort();
+        got.brokenOff = true;
+        return got;
+    }
+    if (!got.tooLarge)
+        got.body += r->read(kMaxPageBytes + 1 - got.body.size());
+    breakOffIfTooLarge(got.body.size());
+    got.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    got.reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    got.location = r->rawHeader("Location");
+    got.contentType = r->rawHeader("Content-Type");
+    got.error = r->error();
+    got.errorString = r->errorString();
+    return got;
+}
 } // namespace
 
 void TCorvel1::ConnectPageFetch() {
@@ -77,83 +163,63 @@ QString TCorvel1::GetPageText(const QString& address) {
     if (!current.isValid() || !isWebScheme(current.scheme().toLower()) || current.host().isEmpty())
         throw fetchError(address, QStringLiteral("only http and https addresses are fetched"));
 
-    QNetworkRequest request(current);
-    request.setRawHeader("Accept", kAccept);
-    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    // Every redirect is looked at below: only http and https, and never from https to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-
     const DisabledWhile noSecondFetch(THTMLBtn);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(HTTP1->get(request),
-                                                                   [](QNetworkReply* r) {
-                                                                       r->disconnect();
-                                                                       r->deleteLater();
-                                                                   });
-    QString refusedRedirect;
-    bool timedOut = false;
-    QNetworkReply* r = reply.get();
-    connect(r, &QNetworkReply::redirected, r, [&, r](const QUrl& target) {
-        const QUrl next = current.resolved(target);
-        const QString scheme = next.scheme().toLower();
-        if (scheme == QLatin1String("https") ||
-            (scheme == QLatin1String("http") && current.scheme().toLower() == scheme)) {
+    // One time limit for the page, redirects included.
+    const QDeadlineTimer deadline(HTTPTimeoutMs);
+    const QString seconds = QString::number(HTTPTimeoutMs / 1000.0);
+    QSet<QUrl> visited{current};
+    int hops = 0;
+    for (;;) {
+        const Response got = getOnce(HTTP1, current, int(deadline.remainingTime()));
+        if (got.brokenOff)
+            throw fetchError(address, QStringLiteral("the request was broken off"));
+        if (got.tooLarge)
+            throw fetchError(address,
+                             QStringLiteral("the page is larger than %1 MB; nothing was kept")
+                                 .arg(kMaxPageBytes / (1024 * 1024)));
+        if (got.timedOut && !got.answered)
+            throw fetchError(address, QStringLiteral("no answer within %1 seconds").arg(seconds));
+        if (got.timedOut)
+            throw fetchError(address,
+                             QStringLiteral("the server was too slow: the page was not complete "
+                                            "within %1 seconds")
+                                 .arg(seconds));
+        if (got.status >= 300 && got.status < 400 && !got.location.isEmpty()) {
+            // Sent on: only to http and https, and never from https to http.
+            const QUrl next = current.resolved(QUrl(QString::fromUtf8(got.location)));
+            const QString scheme = next.scheme().toLower();
+            if (scheme != QLatin1String("https") &&
+                (scheme != QLatin1String("http") || current.scheme().toLower() != scheme))
+                throw fetchError(address, QStringLiteral("the server answered %1 and sent it on "
+                                                         "to %2, which is not followed")
+                                              .arg(QString::number(got.status), next.toString()));
+            // A server may send a page back to itself once (setting a cookie on the way), so an
+            // address seen before ends the fetch only when the hops run out.
+            if (++hops > kMaxRedirects)
+                throw fetchError(
+                    address,
+                    QStringLiteral("the server answered %1 and sent it on %2")
+                        .arg(QString::number(got.status),
+                             visited.contains(next)
+                                 ? QStringLiteral("in a loop")
+                                 : QStringLiteral("more than %1 times").arg(kMaxRedirects)));
+            visited.insert(next);
             current = next;
-            emit r->redirectAllowed();
-        } else {
-            refusedRedirect = next.toString();
-            r->abort();
+            continue;
         }
-    });
+        if (got.status != 0 && (got.status < 200 || got.status >= 300))
+            throw fetchError(address, QStringLiteral("the server answered %1 %2")
+                                          .arg(QString::number(got.status), got.reason)
+                                          .trimmed());
+        if (got.error != QNetworkReply::NoError)
+            throw fetchError(address, got.errorString);
 
-    // The window is not frozen without end: the request has a time limit, and the user's input
-    // waits until it is over, as it would for any blocking call.
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, r, [&timedOut, r] {
-        timedOut = true;
-        r->abort();
-    });
-    connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(HTTPTimeoutMs);
-    if (!r->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    if (!r->isFinished()) { // the program is ending and left every event loop
-        r->abort();
-        throw fetchError(address, QStringLiteral("the request was broken off"));
+        const QByteArray charset = charsetOf(got.contentType);
+        QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
+        if (!decoder.isValid())
+            decoder = QStringDecoder(QStringDecoder::Utf8);
+        return decoder.decode(got.body);
     }
-
-    if (timedOut)
-        throw fetchError(address, QStringLiteral("no answer within %1 seconds")
-                                      .arg(QString::number(HTTPTimeoutMs / 1000.0)));
-    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A redirect to a scheme other than http and https is refused before it reaches us.
-    if (refusedRedirect.isEmpty() && status >= 300 && status < 400 &&
-        r->error() == QNetworkReply::ProtocolUnknownError)
-        refusedRedirect =
-            current.resolved(QUrl(QString::fromUtf8(r->rawHeader("Location")))).toString();
-    if (!refusedRedirect.isEmpty())
-        throw fetchError(address,
-                         QStringLiteral("the server sent it on to %1, which is not followed")
-                             .arg(refusedRedirect));
-    if (r->error() != QNetworkReply::NoError) {
-        if (status >= 400)
-            throw fetchError(
-                address,
-                QStringLiteral("the server answered %1 %2")
-                    .arg(QString::number(status),
-                         r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
-        throw fetchError(address, r->errorString());
-    }
-
-    const QByteArray body = r->readAll();
-    const QByteArray charset = charsetOf(r->rawHeader("Content-Type"));
-    QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(body);
 }
 
 void TCorvel1::GetHTMLPage(const PageFields& page) {

@@ -143,7 +143,8 @@ TCorvel1::RecordTab TCorvel1::PasswordTab() {
 
 void TCorvel1::AddDragDropToPassURLs(const QMimeData* data) {
     AddDroppedURLs(
-        data, [this](const QString& url) { return ChkURLInPassDatabase(url); },
+        data, ClientDataSet3->Fields(pURLPassLoct)->Size(),
+        [this](const QString& url) { return ChkURLInPassDatabase(url); },
         [this](const QString& url) { AddURLToPassDatabase(url); });
 }
 

@@ -120,9 +120,19 @@ void TCorvel1::WatchRecordChange(QLineEdit* edit, TClientDataSet* table,
     new TextChangeWatch(edit, table, std::move(changed));
 }
 
-void TCorvel1::AddDroppedURLs(const QMimeData* data,
+void TCorvel1::AddDroppedURLs(const QMimeData* data, int maxLength,
                               const std::function<bool(const QString&)>& present,
                               const std::function<void(const QString&)>& add) {
+    // An address longer than the field would be cut when stored, and the record would lead
+    // elsewhere: it is refused with a message instead, after the others are added.
+    QStringList tooLong;
+    auto fits = [&](const QString& url) {
+        if (maxLength > 0 && url.size() > maxLength) {
+            tooLong.append(url.size() > 100 ? url.left(100) + QStringLiteral("...") : url);
+            return false;
+        }
+        return true;
+    };
     const QList<QUrl> files = data->urls();
     if (!files.isEmpty()) {
         for (const QUrl& file : files) {
@@ -131,18 +141,23 @@ void TCorvel1::AddDroppedURLs(const QMimeData* data,
             try {
                 const QString url =
                     file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::FullyEncoded);
-                if (!present(url))
+                if (fits(url) && !present(url))
                     add(url);
             } catch (const EntryRefused&) {
                 throw;
             } catch (...) {
             }
         }
-        return;
+    } else {
+        const QString url = data->text();
+        if (fits(url) && !present(url))
+            add(url);
     }
-    const QString url = data->text();
-    if (!present(url))
-        add(url);
+    if (!tooLong.isEmpty())
+        throw EntryRefused(
+            QStringLiteral("An address can have at most %1 characters; not added:\n%2")
+                .arg(QString::number(maxLength), tooLong.join(QLatin1Char('\n')))
+                .toStdString());
 }
 
 QString TCorvel1::DialogFilter(const QString& pairs) {

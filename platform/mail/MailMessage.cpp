@@ -367,9 +367,18 @@ QString MailMessage::saveAttachment(int index, const QString& folder) const {
     if (!dir.isDir())
         throw MailError(MailError::Kind::File, QStringLiteral("The folder \"%1\" does not exist.")
                                                    .arg(QDir::toNativeSeparators(folder)));
-    // The name is bare, so the path stays in the folder; a link placed there could still lead
-    // elsewhere, so none is written through.
-    const QString path = QDir(dir.absoluteFilePath()).filePath(safeFileName(list[index].fileName));
+    // The path is the folder and the bare name joined as text: QDir::filePath would take a name
+    // such as ":x.txt" for a resource path and leave the folder. Whatever the name, the file's
+    // folder must then be the folder itself.
+    const QString folderPath = dir.absoluteFilePath();
+    const QString path = folderPath + QLatin1Char('/') + safeFileName(list[index].fileName);
+    if (QFileInfo(path).absoluteDir().canonicalPath() != QDir(folderPath).canonicalPath())
+        throw MailError(
+            MailError::Kind::File,
+            QStringLiteral("\"%1\" is not inside the folder \"%2\"; the attachment "
+                           "was not saved.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folderPath)));
+    // A link placed there could still lead elsewhere, so none is written through.
     if (QFileInfo(path).isSymLink())
         throw MailError(MailError::Kind::File,
                         QStringLiteral("\"%1\" is a link; the attachment was not saved.")
@@ -511,17 +520,46 @@ QString MailMessage::addressListText(const QList<MailAddress>& list) {
     return texts.join(QStringLiteral("; "));
 }
 
+namespace {
+
+// The longest start of text whose UTF-8 form fits in limit bytes, never splitting a character.
+QString leftBytes(QStringView text, qsizetype limit) {
+    qsizetype bytes = 0, i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                          QChar::isLowSurrogate(text[i + 1].unicode());
+        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > limit)
+            break;
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return text.left(i).toString();
+}
+
+} // namespace
+
 QString MailMessage::safeFileName(const QString& name) {
+    // Keep names within what file systems take (255 bytes), extension included.
+    constexpr qsizetype kMaxBytes = 255;
+    constexpr qsizetype kMaxExtension = 16;
     QString bare = name;
     bare.replace(QLatin1Char('\\'), QLatin1Char('/'));
     bare = bare.section(QLatin1Char('/'), -1);
     bare.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     bare = bare.trimmed();
-    // Keep names within what file systems take (255 bytes), extension included.
-    while (bare.toUtf8().size() > 255) {
-        const int dot = bare.lastIndexOf(QLatin1Char('.'));
-        const int cut = (dot > 0 && bare.size() - dot <= 16) ? dot - 1 : bare.size() - 1;
-        bare.remove(cut, 1);
+    // One cut, not a character at a time: a name of a few hundred thousand characters takes no
+    // longer than its reading. A short extension is kept and the part before it shortened.
+    if (bare.size() * 3 > kMaxBytes && bare.toUtf8().size() > kMaxBytes) {
+        const qsizetype dot = bare.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0 && bare.size() - dot <= kMaxExtension) {
+            const QString extension = bare.mid(dot);
+            bare = leftBytes(QStringView(bare).left(dot), kMaxBytes - extension.toUtf8().size()) +
+                   extension;
+        } else {
+            bare = leftBytes(bare, kMaxBytes);
+        }
     }
     if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
         return QStringLiteral("attachment");

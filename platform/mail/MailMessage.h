@@ -32,6 +32,7 @@ public:
         NoSuchMessage,  // a message number outside the mailbox
         File,           // a file could not be read or written
         Format,         // a message could not be read at all
+        TooLarge,       // a message or reply past the size limit, not received
     };
     MailError(Kind kind, const QString& message);
     Kind kind() const { return m_kind; }

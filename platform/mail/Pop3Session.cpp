@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 
@@ -15,9 +16,27 @@ void ensureCurl() {
                         QStringLiteral("The network library could not be started."));
 }
 
+// The reply's body, up to a limit: past it the transfer is broken off (curl ends it with
+// CURLE_WRITE_ERROR), so a server that keeps sending never fills the memory.
+struct BodyCollector {
+    QByteArray data;
+    qint64 limit = 0;
+    bool tooLarge = false;
+};
+
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+    auto* body = static_cast<BodyCollector*>(target);
+    const qint64 n = qint64(size * count);
+    if (body->data.size() + n > body->limit) {
+        body->tooLarge = true;
+        return 0;
+    }
+    body->data.append(data, qsizetype(n));
     return size * count;
+}
+
+QString megabytes(qint64 bytes) {
+    return QString::number(double(bytes) / (1024 * 1024), 'f', bytes % (1024 * 1024) ? 1 : 0);
 }
 
 // Every reply line of the server reaches this callback (curl treats them as headers).
@@ -40,7 +59,7 @@ struct Pop3Session::Impl {
     Pop3Options options;
     int count = 0; // the mailbox's message count, from the last STAT
     QSet<int> deleted;
-    QByteArray body;
+    BodyCollector body;
     QList<QByteArray> replies;
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -168,7 +187,10 @@ struct Pop3Session::Impl {
     }
 
     // Sends one command; withBody says whether a multi-line reply follows the status line.
-    void run(const char* command, bool withBody, bool loggingIn = false) {
+    // A reply past the size limit ends the connection with tooLarge as the error (a generic
+    // one when empty).
+    void run(const char* command, bool withBody, bool loggingIn = false,
+             const QString& tooLarge = QString()) {
         if (!curl || (!connected && !loggingIn))
             throw MailError(MailError::Kind::NotConnected,
                             QStringLiteral("There is no open connection to the mail server."));
@@ -182,10 +204,23 @@ struct Pop3Session::Impl {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
         curl_easy_setopt(curl, CURLOPT_NOBODY, withBody ? 0L : 1L);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
-        body.clear();
+        body.data.clear();
+        body.limit = options.maxMessageBytes;
+        body.tooLarge = false;
         replies.clear();
         errorText[0] = 0;
         const CURLcode code = curl_easy_perform(curl);
+        if (code == CURLE_WRITE_ERROR && body.tooLarge) {
+            body.data.clear();
+            // The rest of the reply is still on its way: the connection cannot go on.
+            fail(
+                MailError(MailError::Kind::TooLarge,
+                          !tooLarge.isEmpty()
+                              ? tooLarge
+                              : QStringLiteral("The mail server %1 sent a reply larger than %2 MB; "
+                                               "it was broken off.")
+                                    .arg(where, megabytes(options.maxMessageBytes))));
+        }
         if (code != CURLE_OK)
             fail(errorFor(code));
         // curl opens a new connection by itself when the old one died between two commands;
@@ -238,7 +273,7 @@ struct Pop3Session::Impl {
     // The "<number> <word>" lines of LIST and UIDL.
     QList<std::pair<int, QByteArray>> numberedLines(const char* command) {
         QList<std::pair<int, QByteArray>> out;
-        for (const QByteArray& line : body.split('\n')) {
+        for (const QByteArray& line : body.data.split('\n')) {
             const QByteArray t = line.trimmed();
             if (t.isEmpty())
                 continue;
@@ -292,6 +327,7 @@ void Pop3Session::connect(const QString& host, int port, const QString& user,
     d->options = options;
     d->options.connectTimeoutMs = std::max(1, options.connectTimeoutMs);
     d->options.transferTimeoutMs = std::max(1, options.transferTimeoutMs);
+    d->options.maxMessageBytes = std::max<qint64>(1, options.maxMessageBytes);
     d->count = 0;
 
     const QString hostPart = d->host.contains(QLatin1Char(':'))
@@ -356,13 +392,31 @@ int Pop3Session::messageCount() {
 QByteArray Pop3Session::headers(int n) {
     d->checkNumber(n);
     d->run(QStringLiteral("TOP %1 0").arg(n).toLatin1().constData(), true);
-    return d->body;
+    return std::exchange(d->body.data, QByteArray());
 }
 
 QByteArray Pop3Session::retrieve(int n) {
     d->checkNumber(n);
-    d->run(QStringLiteral("RETR %1").arg(n).toLatin1().constData(), true);
-    return d->body;
+    const qint64 limit = d->options.maxMessageBytes;
+    auto tooLarge = [&](const QString& size) {
+        return QStringLiteral("Message number %1 is %2, larger than the %3 MB a message may "
+                              "have; it was not received.")
+            .arg(QString::number(n), size, megabytes(limit));
+    };
+    // The size the server gives ("+OK n octets") is looked at before the message is asked for.
+    // A server whose answer cannot be read is still bounded while the message arrives.
+    d->run(QStringLiteral("LIST %1").arg(n).toLatin1().constData(), false);
+    const QList<QByteArray> words =
+        d->replies.isEmpty() ? QList<QByteArray>() : d->replies.last().simplified().split(' ');
+    bool ok = false;
+    const qint64 octets = words.size() >= 3 && words[0] == "+OK" ? words[2].toLongLong(&ok) : 0;
+    if (ok && octets > limit)
+        throw MailError(MailError::Kind::TooLarge,
+                        tooLarge(QStringLiteral("%1 bytes (%2 MB)")
+                                     .arg(QString::number(octets), megabytes(octets))));
+    d->run(QStringLiteral("RETR %1").arg(n).toLatin1().constData(), true, false,
+           tooLarge(QStringLiteral("more than %1 bytes").arg(QString::number(limit))));
+    return std::exchange(d->body.data, QByteArray());
 }
 
 QList<Pop3Listing> Pop3Session::list() {

@@ -22,6 +22,10 @@ struct Pop3Options {
     QString caFile;                // trusted authorities (PEM file); empty = the system's
     int connectTimeoutMs = 15000;  // reaching the server, TLS handshake and log-in
     int transferTimeoutMs = 60000; // any one command with its whole reply
+    // The largest message received, and the largest reply to any command: a message the
+    // server's LIST gives as larger is not asked for, and a reply that grows past it is broken
+    // off (and the connection with it).
+    qint64 maxMessageBytes = 50 * 1024 * 1024;
 };
 
 struct Pop3Status {
@@ -55,11 +59,13 @@ public:
     // last command counts until the next command finds out.
     bool isConnected() const;
 
-    void noop();                // keep-alive
-    Pop3Status status();        // STAT
-    int messageCount();         // STAT's count
-    QByteArray headers(int n);  // TOP n 0: the header block of message n, raw
-    QByteArray retrieve(int n); // RETR n: the whole message n, raw
+    void noop();               // keep-alive
+    Pop3Status status();       // STAT
+    int messageCount();        // STAT's count
+    QByteArray headers(int n); // TOP n 0: the header block of message n, raw
+    // RETR n: the whole message n, raw. A message larger than the limit (by LIST n first, or
+    // as it arrives) throws MailError (TooLarge) naming its number and size.
+    QByteArray retrieve(int n);
     QList<Pop3Listing> list();  // LIST
     QList<Pop3UniqueId> uidl(); // UIDL
     // DELE n: marks message n; the server removes it when the connection ends with quit().

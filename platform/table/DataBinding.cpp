@@ -1,5 +1,7 @@
 #include "platform/table/DataBinding.h"
 
+#include "platform/ui/MemoText.h"
+
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,6 +168,7 @@ public:
         : DataLink(memo, ds, fieldName, false), m_memo(memo) {
         connect(memo, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
         watchFocus(memo);
+        MemoText::KeepLongLinesFast(memo);
     }
 
 protected:
@@ -173,7 +176,7 @@ protected:
         const QSignalBlocker blocker(m_memo);
         const QString text = f ? f->AsString() : QString();
         if (m_memo->toPlainText() != text)
-            m_memo->setPlainText(text);
+            MemoText::SetText(m_memo, text);
     }
     bool store(TField* f) override {
         const QString text = m_memo->toPlainText();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -72,8 +73,10 @@ bool applyCmp(Op op, int c) {
 
 struct FilterExpr::Node {
     enum Kind { Or, And, Not, Compare, IsNull, NotNull } kind = Compare;
-    std::unique_ptr<Node> left, right; // Or/And: both; Not: left
-    Operand a, b;                      // Compare: a op b; IsNull/NotNull: a
+    // Or/And: the terms of one chain ("A AND B AND C" is one node of three), so that a long
+    // chain adds no depth; Not: its one operand.
+    std::vector<std::unique_ptr<Node>> items;
+    Operand a, b; // Compare: a op b; IsNull/NotNull: a
     Op op = Op::Eq;
 
     // Bound form of Compare/IsNull/NotNull.
@@ -231,46 +234,51 @@ private:
         }
     }
 
-    NodePtr binary(FilterExpr::Node::Kind kind, NodePtr l, NodePtr r) {
+    // The terms joined by one keyword, as one node; a single term stands for itself.
+    NodePtr chain(FilterExpr::Node::Kind kind, const char* keyword, NodePtr (Parser::*term)()) {
+        NodePtr first = (this->*term)();
+        if (!isKeyword(keyword))
+            return first;
         auto node = std::make_unique<FilterExpr::Node>();
         node->kind = kind;
-        node->left = std::move(l);
-        node->right = std::move(r);
+        node->items.push_back(std::move(first));
+        while (isKeyword(keyword)) {
+            next();
+            node->items.push_back((this->*term)());
+        }
         return node;
     }
 
-    NodePtr parseOr() {
-        NodePtr l = parseAnd();
-        while (isKeyword("OR")) {
-            next();
-            l = binary(FilterExpr::Node::Or, std::move(l), parseAnd());
-        }
-        return l;
-    }
+    NodePtr parseOr() { return chain(FilterExpr::Node::Or, "OR", &Parser::parseAnd); }
 
-    NodePtr parseAnd() {
-        NodePtr l = parseFactor();
-        while (isKeyword("AND")) {
-            next();
-            l = binary(FilterExpr::Node::And, std::move(l), parseFactor());
-        }
-        return l;
+    NodePtr parseAnd() { return chain(FilterExpr::Node::And, "AND", &Parser::parseFactor); }
+
+    // Each NOT and each bracket goes one level deeper; past the limit the text is refused, so
+    // that neither this parser nor the steps after it run out of stack.
+    void descend() {
+        if (++m_depth > FilterExpr::kMaxDepth)
+            error(QStringLiteral("brackets or NOTs nested deeper than %1 levels")
+                      .arg(FilterExpr::kMaxDepth));
     }
 
     NodePtr parseFactor() {
         if (isKeyword("NOT")) {
+            descend();
             next();
             auto node = std::make_unique<FilterExpr::Node>();
             node->kind = FilterExpr::Node::Not;
-            node->left = parseFactor();
+            node->items.push_back(parseFactor());
+            --m_depth;
             return node;
         }
         if (m_tok.kind == Tok::LParen) {
+            descend();
             next();
             NodePtr inner = parseOr();
             if (m_tok.kind != Tok::RParen)
                 error(QStringLiteral("expected ) but found %1").arg(describe(m_tok)));
             next();
+            --m_depth;
             return inner;
         }
         auto node = std::make_unique<FilterExpr::Node>();
@@ -351,6 +359,7 @@ private:
 
     QString m_s;
     int m_i = 0;
+    int m_depth = 0; // NOTs and brackets open around the current token
     Token m_tok;
     std::function<void(const QString&)> m_fail;
 };
@@ -408,7 +417,11 @@ FilterExpr::FilterExpr(const QString& text) : m_text(text) {
 FilterExpr::~FilterExpr() = default;
 
 void FilterExpr::fail(const QString& detail) const {
-    throw DataSetError(QStringLiteral("Invalid filter \"%1\": %2").arg(m_text, detail));
+    // A very long text is quoted by its start, so that the message stays readable.
+    constexpr qsizetype kQuoted = 200;
+    const QString quoted =
+        m_text.size() > kQuoted ? m_text.left(kQuoted) + QStringLiteral("...") : m_text;
+    throw DataSetError(QStringLiteral("Invalid filter \"%1\": %2").arg(quoted, detail));
 }
 
 void FilterExpr::bind(const QList<FieldDef>& defs) {
@@ -425,9 +438,8 @@ void FilterExpr::bind(const QList<FieldDef>& defs) {
 
     std::function<void(Node*)> bindNode = [&](Node* n) {
         if (n->kind == Node::Or || n->kind == Node::And || n->kind == Node::Not) {
-            bindNode(n->left.get());
-            if (n->right)
-                bindNode(n->right.get());
+            for (const std::unique_ptr<Node>& item : n->items)
+                bindNode(item.get());
             return;
         }
         Operand a = n->a, b = n->b;
@@ -530,11 +542,13 @@ bool evaluate(const FilterExpr::Node* n, const TableStore& st, int slot) {
     using N = FilterExpr::Node;
     switch (n->kind) {
     case N::Or:
-        return evaluate(n->left.get(), st, slot) || evaluate(n->right.get(), st, slot);
+        return std::any_of(n->items.begin(), n->items.end(),
+                           [&](const auto& item) { return evaluate(item.get(), st, slot); });
     case N::And:
-        return evaluate(n->left.get(), st, slot) && evaluate(n->right.get(), st, slot);
+        return std::all_of(n->items.begin(), n->items.end(),
+                           [&](const auto& item) { return evaluate(item.get(), st, slot); });
     case N::Not:
-        return !evaluate(n->left.get(), st, slot);
+        return !evaluate(n->items.front().get(), st, slot);
     default:
         break;
     }

@@ -4,6 +4,7 @@
 //   expr       := term { OR term }
 //   term       := factor { AND factor }
 //   factor     := NOT factor | '(' expr ')' | operand ( op operand | IS [NOT] NULL )
+//                 (NOTs and brackets nest at most kMaxDepth deep)
 //   operand    := [Field] | Field | 'text' ('' inside = one quote) | number | -number
 //                 | TRUE | FALSE | NULL
 //   op         := = | <> | != | < | > | <= | >=
@@ -22,6 +23,10 @@
 
 class FilterExpr {
 public:
+    // How deep brackets and NOTs may nest; a deeper text is refused as a syntax error. Chains
+    // of AND and OR may be of any length.
+    static constexpr int kMaxDepth = 256;
+
     // Parses text; a syntax error raises DataSetError quoting the text.
     explicit FilterExpr(const QString& text);
     ~FilterExpr();

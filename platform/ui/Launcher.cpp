@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QStringList>
+#include <stdexcept>
 
 namespace Launcher {
 QUrl ToUrl(const QString& target) {
@@ -24,6 +26,18 @@ bool Open(const QString& target) {
     const QUrl url = ToUrl(target);
     if (!url.isValid() || url.isEmpty())
         return false;
+    // What a page or a record holds must not run code or hide what it shows (javascript:,
+    // data:...): only these kinds of address reach the system.
+    static const QStringList opened{QStringLiteral("http"), QStringLiteral("https"),
+                                    QStringLiteral("ftp"), QStringLiteral("mailto"),
+                                    QStringLiteral("file")};
+    const QString scheme = url.scheme().toLower();
+    if (!opened.contains(scheme))
+        throw std::runtime_error(
+            QStringLiteral("\"%1\" was not opened: addresses of the kind \"%2:\" are not "
+                           "opened, only http, https, ftp, mailto and file addresses.")
+                .arg(target.trimmed().left(200), scheme)
+                .toStdString());
     return QDesktopServices::openUrl(url);
 }
 } // namespace Launcher

@@ -6,8 +6,9 @@
 #include <QUrl>
 
 namespace Launcher {
-// Opens the target; a plain path or "File:" prefix opens a local file. False when nothing opened
-// it.
+// Opens the target; a plain path or "File:" prefix opens a local file. Only http, https, ftp,
+// mailto and file addresses are opened: any other scheme (javascript:, data:, ...) throws
+// std::runtime_error naming it. False when nothing opened it.
 bool Open(const QString& target);
 QUrl ToUrl(const QString& target);
 } // namespace Launcher

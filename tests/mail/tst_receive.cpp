@@ -30,14 +30,20 @@ const uid_t kMailOwner = 65534; // Dovecot gives the mailboxes to this user
 
 // A POP3 server for one client: it either never says a word, or answers the log-in, the
 // headers of two messages and the first message, and then drops the connection half way
-// through the second.
-enum class Script { Silent, DropMidMessage };
+// through the second, or gives the second as 60 MB (and refuses it, should it be asked for).
+enum class Script { Silent, DropMidMessage, HugeSecond };
 
 ScriptedPop3Server::Script answers(Script script) {
     using Then = ScriptedPop3Server::Then;
     if (script == Script::Silent)
         return {};
-    return [](const QByteArray& command) -> ScriptedPop3Server::Answer {
+    return [script](const QByteArray& command) -> ScriptedPop3Server::Answer {
+        if (command == "LIST 1")
+            return {"+OK 1 120\r\n"};
+        if (command == "LIST 2" && script == Script::HugeSecond)
+            return {"+OK 2 62914560\r\n"};
+        if (command == "RETR 2" && script == Script::HugeSecond)
+            return {"-ERR the size given by LIST was not looked at\r\n"};
         if (command.startsWith("CAPA"))
             return {"+OK\r\nUSER\r\n.\r\n"};
         if (command.startsWith("STAT"))
@@ -148,6 +154,7 @@ private slots:
     void receiveFailures_data();
     void receiveFailures();
     void brokenServer();
+    void tooLargeMessage();
     void silentServer();
     void malformedMessage();
     void changeOfUserClearsMail();
@@ -517,6 +524,27 @@ void ReceiveTest::brokenServer() {
     QVERIFY(f.errors().size() >= 2);
     QVERIFY2(f.errors().at(1).startsWith("The messages marked for deletion were not deleted."),
              qPrintable(f.errors().at(1)));
+}
+
+// A message larger than the limit is refused with its number and size; the connection and the
+// message shown before stay.
+void ReceiveTest::tooLargeMessage() {
+    ScriptedPop3Server server(answers(Script::HugeSecond));
+    Fixture f("alice", server.port(), kPassword, QString());
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    f.select(0);
+    QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
+    f.select(1);
+    QVERIFY2(f.errors().size() == 1, qPrintable(f.errors().join('\n')));
+    QVERIFY2(f.errors().first().contains("Message number 2 is 62914560 bytes (60 MB)"),
+             qPrintable(f.errors().first()));
+    QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
+    QVERIFY(Corvel1->POP.isConnected());
+    f.select(0);
+    QCOMPARE(f.errors().size(), 1);
+    QCOMPARE(Corvel1->Memo4->toPlainText(), QString("All of it.\n"));
 }
 
 void ReceiveTest::silentServer() {

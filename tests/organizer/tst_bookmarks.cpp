@@ -114,6 +114,8 @@ private slots:
     void dropIntoChosenFolderAndGroup();
     void dropOfPresentUrl();
     void dropOfSeveralFiles();
+    void dropOfTooLongUrl_data();
+    void dropOfTooLongUrl();
     void beforePostFolderRule_data();
     void beforePostFolderRule();
     void folderListFollowsRecord();
@@ -242,6 +244,49 @@ void BookmarksTest::dropOfSeveralFiles() {
         readColumn(f.urlsFile(), "URL"),
         (QStringList{"https://b.org/", "https://c.org/", "https://a.org/", "/home/me/page.html"}));
     QVERIFY(f.program->errors().isEmpty());
+}
+
+void BookmarksTest::dropOfTooLongUrl_data() {
+    QTest::addColumn<QStringList>("dropped"); // as text when one, else as file names
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("refused");
+    const QString base = "https://long.example.com/";
+    const QString fits = base + QString(255 - base.size(), 'a');
+    const QString over = base + QString(256 - base.size(), 'b');
+    const QString huge = base + QString(100000, 'c');
+    QTest::newRow("255 characters: added") << QStringList{fits} << QStringList{fits} << false;
+    QTest::newRow("256 characters: refused") << QStringList{over} << QStringList{} << true;
+    QTest::newRow("100,000 characters: refused") << QStringList{huge} << QStringList{} << true;
+    QTest::newRow("among files: the others added")
+        << QStringList{"https://a.org/", over, "https://c.org/"}
+        << QStringList{"https://a.org/", "https://c.org/"} << true;
+}
+
+// The URL field holds 255 characters: a longer address is refused with a message, never stored
+// cut short (a bookmark that would lead elsewhere).
+void BookmarksTest::dropOfTooLongUrl() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, refused);
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    QList<QUrl> files;
+    for (const QString& url : dropped)
+        files.append(QUrl(url));
+    const auto data = dropped.size() == 1 ? linkAsText(dropped.first()) : linksAsFiles(files);
+
+    dropOn(dropTarget("tiles"), data.get());
+
+    QCOMPARE(readColumn(f.urlsFile(), "URL"), stored);
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(messages().size(), refused ? 1 : 0);
+    if (refused) {
+        QVERIFY2(messages().first().contains("at most 255 characters"),
+                 qPrintable(messages().first()));
+        QVERIFY2(messages().first().contains("https://long.example.com/"),
+                 qPrintable(messages().first()));
+        QVERIFY(messages().first().size() < 400);
+    }
 }
 
 void BookmarksTest::beforePostFolderRule_data() {

@@ -1,6 +1,6 @@
 // The "Source" button against a real web server on 127.0.0.1 (tests/peers/http_server.py):
 // the page's source, title and keywords land in the record; every failure reaches the error
-// reporter quickly and changes nothing that was stored.
+// reporter quickly, names the address and its cause, and changes nothing that was stored.
 
 #include "core/Corvel.h"
 #include "support/testsupport.h"
@@ -161,6 +161,12 @@ void PageFetchTest::bookmarkSource_data() {
     QTest::newRow("redirect within http is followed") << "http://127.0.0.1:%http/redirect"
                                                       << ""
                                                       << "Example Page" << true << "Hello";
+    QTest::newRow("redirects in a row are followed") << "http://127.0.0.1:%http/hops/5"
+                                                     << ""
+                                                     << "Example Page" << true << "Hello";
+    QTest::newRow("sent back to itself once, with a cookie") << "http://127.0.0.1:%http/bounce"
+                                                             << ""
+                                                             << "Example Page" << true << "Hello";
     QTest::newRow("https with a trusted certificate") << "https://127.0.0.1:%https/page.html"
                                                       << ""
                                                       << "Example Page" << true << "Hello";
@@ -247,30 +253,45 @@ void PageFetchTest::requestHeadersAndCookies() {
 void PageFetchTest::failureReported_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("timeoutMs");
     QTest::newRow("HTTP error status") << "http://127.0.0.1:%http/missing.html"
-                                       << "404";
+                                       << "404 Not Found" << 500;
     QTest::newRow("nothing listens") << "http://127.0.0.1:%closed/page.html"
-                                     << "refused";
+                                     << "refused" << 500;
     QTest::newRow("no answer in time") << "http://127.0.0.1:%http/slow.html"
-                                       << "no answer";
+                                       << "no answer within 0.5 seconds" << 500;
+    QTest::newRow("too slow") << "http://127.0.0.1:%http/trickle.html"
+                              << "too slow" << 500;
     QTest::newRow("certificate of an unknown CA") << "https://127.0.0.1:%untrusted/page.html"
-                                                  << "SSL";
-    QTest::newRow("redirect to another scheme") << "http://127.0.0.1:%http/toftp"
-                                                << "ftp://127.0.0.1/page.html";
+                                                  << "SSL" << 500;
+    QTest::newRow("redirect to another scheme")
+        << "http://127.0.0.1:%http/toftp"
+        << "answered 302 and sent it on to ftp://127.0.0.1/page.html" << 500;
+    QTest::newRow("redirect loop") << "http://127.0.0.1:%http/loop"
+                                   << "answered 302 and sent it on in a loop" << 5000;
+    QTest::newRow("redirects without end")
+        << "http://127.0.0.1:%http/chain/1"
+        << "answered 301 and sent it on more than 10 times" << 5000;
     QTest::newRow("neither http nor https") << "httpx://127.0.0.1:%http/page.html"
-                                            << "only http and https";
+                                            << "only http and https" << 500;
     QTest::newRow("http inside, no scheme") << "127.0.0.1:%http/http.html"
-                                            << "only http and https";
+                                            << "only http and https" << 500;
+    // Time enough to read far past the limit: it is the size that stops them.
+    QTest::newRow("200 MB page") << "http://127.0.0.1:%http/big.html"
+                                 << "larger than 10 MB" << 20000;
+    QTest::newRow("endless page") << "http://127.0.0.1:%http/endless.html"
+                                  << "larger than 10 MB" << 20000;
 }
 
 void PageFetchTest::failureReported() {
     QFETCH(QString, url);
     QFETCH(QString, reason);
+    QFETCH(int, timeoutMs);
     TempDataRoot root;
     writeRecords(root.path(), address(url), "Kept Name");
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
-    Corvel1->HTTPTimeoutMs = 500;
+    Corvel1->HTTPTimeoutMs = timeoutMs;
     TClientDataSet* urls = Corvel1->ClientDataSet2;
     QElapsedTimer clock;
     clock.start();
@@ -280,10 +301,13 @@ void PageFetchTest::failureReported() {
     peek.setSingleShot(true);
     connect(&peek, &QTimer::timeout, [&] { enabledMeanwhile = Corvel1->THTMLBtn->isEnabled(); });
     peek.start(200);
+    const MemoryWatch memory;
 
     fetchOn(Corvel1->TabItem2);
 
-    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(clock.elapsed() < timeoutMs + 4500);
+    QVERIFY2(memory.growth() < 100 * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 bytes more").arg(memory.growth())));
     if (QByteArray(QTest::currentDataTag()) == "no answer in time")
         QVERIFY(!enabledMeanwhile);
     QCOMPARE(program.errors().size(), 1);

@@ -356,6 +356,18 @@ void PasswordsTest::dropOfPresentAndSeveral() {
         readColumn(f.file(), "URLPassLoct"),
         (QStringList{kExample, "https://zzz.org/", other, "https://c.org/", "https://a.org/"}));
     QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(messages(), QStringList{});
+
+    // The site's address holds 250 characters: one more is refused, never stored cut short.
+    const QString base = "https://long.example.com/";
+    const QString fits = base + QString(250 - base.size(), 'a');
+    dropOn(dropTarget("tiles"), linkAsText(fits + 'b').get());
+    QCOMPARE(readColumn(f.file(), "URLPassLoct").size(), 5);
+    QCOMPARE(messages().size(), 1);
+    QVERIFY2(messages().first().contains("at most 250 characters"), qPrintable(messages().first()));
+    dropOn(dropTarget("tiles"), linkAsText(fits).get());
+    QCOMPARE(readColumn(f.file(), "URLPassLoct").last(), fits);
+    QCOMPARE(messages().size(), 1);
 }
 
 void PasswordsTest::beforePostFolderAndIcon_data() {

@@ -28,6 +28,9 @@ PAGES = {
     "/longtitle.html": "<html><head><title>" + "x" * 151 + "</title></head></html>",
     "/capstitle.html": "<html><HEAD><TITLE>Shouting</TITLE></HEAD></html>",
 }
+# Also served: /redirect, /hops/<n>, /bounce, /toftp, /loop and /chain/<n> (redirects),
+# /big.html (200 MB), /endless.html (without end), /trickle.html (a byte at a time),
+# /slow.html (silent for 30 s), /echo.html, /setcookie.html, /latin1.html; else 404.
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -44,6 +47,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         self.wfile.write(body)
+
+    def stream(self, size):
+        """A page of size bytes (announced), or without end (size None, not announced)."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        if size is None:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(size))
+        self.end_headers()
+        chunk = b"<p>" + b"x" * 65530 + b"</p>\n"
+        sent = 0
+        while size is None or sent < size:
+            part = chunk if size is None else chunk[:size - sent]
+            self.wfile.write(part)  # ends with an error once the client has gone
+            sent += len(part)
 
     def do_GET(self):
         path = self.path
@@ -64,6 +84,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(302, headers=[("Location", "/page.html")])
         elif path == "/toftp":
             self.send(302, headers=[("Location", "ftp://127.0.0.1/page.html")])
+        elif path == "/bounce":
+            # Back to itself once, with a cookie; then the page.
+            if "bounced=yes" in self.headers.get("Cookie", ""):
+                self.send(200, PAGES["/page.html"].encode("utf-8"))
+            else:
+                self.send(302, headers=[("Location", "/bounce"),
+                                        ("Set-Cookie", "bounced=yes; Path=/")])
+        elif path == "/loop":
+            self.send(302, headers=[("Location", "/loop")])
+        elif path.startswith("/hops/"):
+            # /hops/<n> sends on n times, then to the page.
+            hops = int(path[6:])
+            target = "/hops/%d" % (hops - 1) if hops > 1 else "/page.html"
+            self.send(302, headers=[("Location", target)])
+        elif path.startswith("/chain/"):
+            # Sends on to the next of an endless row of addresses.
+            self.send(301, headers=[("Location", "/chain/%d" % (int(path[7:]) + 1))])
+        elif path == "/big.html":
+            self.stream(200 * 1024 * 1024)
+        elif path == "/endless.html":
+            self.stream(None)
+        elif path == "/trickle.html":
+            # Headers at once, then a byte now and then: never complete in time.
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            for _ in range(100000):
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(0.05)
         elif path == "/slow.html":
             time.sleep(30)
             self.send(200, b"<title>Too late</title>")

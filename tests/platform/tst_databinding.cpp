@@ -2,6 +2,7 @@
 // the table in Edit and is written back, and showing a value is never a change.
 
 #include "platform/table/DataBinding.h"
+#include "platform/ui/MemoText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,6 +54,8 @@ private slots:
     void linkDiesWithItsControl();
     void disabledControlsCatchUpOnce();
     void labelShowsDateTimeAsTheLocaleWrites();
+    void memoWithALongLine_data();
+    void memoWithALongLine();
 };
 
 void TstDataBinding::controlsFollowTheRecord() {
@@ -315,6 +318,50 @@ void TstDataBinding::labelShowsDateTimeAsTheLocaleWrites() {
     QCOMPARE(label.text(), QLocale().toString(when.date(), QLocale::ShortFormat) + " 09:05:03");
     ds.Append(); // a new record without a time shows nothing
     QCOMPARE(label.text(), QString());
+}
+
+void TstDataBinding::memoWithALongLine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere"); // whether the memo wraps anywhere while it shows it
+    const QString longLine(1024 * 1024, QLatin1Char('x'));
+    const QString words = QStringLiteral("word ").repeated(200 * 1024);
+    QTest::newRow("1 MB on one line") << longLine << true;
+    QTest::newRow("1 MB on one line, after a line") << "first line\n" + longLine << true;
+    QTest::newRow("1 MB of words") << words << false;
+    QTest::newRow("a run just short") << QString(MemoText::kLongRun, QLatin1Char('x')) << false;
+    QTest::newRow("ordinary notes") << QStringLiteral("about Bob") << false;
+}
+
+// A line of a megabyte without a blank froze the window in the text layout for most of a
+// minute: while a memo shows one it wraps anywhere, which lays it out at once; other texts wrap
+// at word boundaries as always. Shown by the record, typed in, and gone again.
+void TstDataBinding::memoWithALongLine() {
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    TClientDataSet ds;
+    QPlainTextEdit memo;
+    memo.resize(300, 200);
+    const QTextOption::WrapMode usual = memo.wordWrapMode();
+    QCOMPARE(usual, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    BindMemo(&memo, &ds, "Notes");
+    fill(ds);
+    memo.show();
+    ds.Edit();
+    ds.FieldByName("Notes")->setAsString(text);
+    ds.Post();
+    QCOMPARE(memo.toPlainText(), text);
+    QCOMPARE(memo.wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : usual);
+    ds.Next(); // another record: ordinary wrapping again
+    QCOMPARE(memo.wordWrapMode(), usual);
+
+    // Pasted by the user, and then removed.
+    memo.setFocus();
+    memo.moveCursor(QTextCursor::End);
+    memo.insertPlainText(text);
+    QCOMPARE(memo.wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : usual);
+    memo.selectAll();
+    QTest::keyClick(&memo, Qt::Key_Delete);
+    QCOMPARE(memo.wordWrapMode(), usual);
 }
 
 QTEST_MAIN(TstDataBinding)

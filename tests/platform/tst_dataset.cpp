@@ -2,6 +2,7 @@
 // file (delta and full saves, bad files) and a save killed at random moments.
 
 #include "platform/table/Dataset.h"
+#include "platform/table/FilterExpr.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -230,6 +231,8 @@ private slots:
     void keptOrdersFollowChanges();
     void filter_data();
     void filter();
+    void deepFilter_data();
+    void deepFilter();
     void autoIncNeverReused();
     void deltaAndFullSave();
     void fileFormat();
@@ -767,6 +770,55 @@ void TstDataset::filter() {
     ds.setFilter(text);
     QCOMPARE(indexes(ds).size(), 5); // only applies when Filtered
     ds.setFiltered(true);
+    QCOMPARE(indexes(ds), rows);
+}
+
+// Nesting without end is refused with the engine's error instead of running out of stack;
+// a long flat chain of AND or OR is no nesting and works.
+void TstDataset::deepFilter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QList<int>>("rows"); // when accepted
+    const QString term = QStringLiteral("[Index] = 10");
+    const QString other = QStringLiteral("[Index] = 20");
+    auto nested = [](int depth, const QString& open, const QString& inner, const QString& close) {
+        return open.repeated(depth) + inner + close.repeated(depth);
+    };
+    auto flat = [](int terms, const QString& t, const QString& last, const QString& joiner) {
+        return QStringList(terms - 1, t).join(joiner) + joiner + last;
+    };
+    QTest::newRow("brackets 50,000 deep") << nested(50000, "(", term, ")") << true << QList<int>();
+    QTest::newRow("NOT 50,000 deep") << nested(50000, "NOT ", term, "") << true << QList<int>();
+    QTest::newRow("AND in brackets 50,000 deep")
+        << nested(50000, term + " AND (", term, ")") << true << QList<int>();
+    QTest::newRow("brackets at the limit")
+        << nested(FilterExpr::kMaxDepth, "(", term, ")") << false << QList<int>{10};
+    QTest::newRow("NOT at the limit")
+        << nested(FilterExpr::kMaxDepth, "NOT ", term, "") << false << QList<int>{10};
+    QTest::newRow("flat AND of 50,000")
+        << flat(50000, term, term, " AND ") << false << QList<int>{10};
+    QTest::newRow("flat OR of 50,000")
+        << flat(50000, term, other, " OR ") << false << QList<int>{10, 20};
+}
+
+void TstDataset::deepFilter() {
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    QFETCH(QList<int>, rows);
+    TClientDataSet ds;
+    makeTable(ds, {{{"Index", 10}}, {{"Index", 20}}, {{"Index", 30}}});
+    ds.setFiltered(true);
+    try {
+        ds.setFilter(text);
+        QVERIFY2(!refused, "a filter nested past the limit was taken");
+    } catch (const DataSetError& e) {
+        QVERIFY2(refused, qPrintable(e.message().left(300)));
+        QVERIFY2(e.message().contains("nested deeper than"), qPrintable(e.message().left(300)));
+        QVERIFY(e.message().size() < 1000);
+        QCOMPARE(ds.Filter(), QString());
+        QCOMPARE(indexes(ds), (QList<int>{10, 20, 30}));
+        return;
+    }
     QCOMPARE(indexes(ds), rows);
 }
 

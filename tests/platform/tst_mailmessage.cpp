@@ -38,6 +38,8 @@ private slots:
     void addressList();
     void buildThenParse();
     void saveAttachmentStaysInFolder();
+    void attachmentNameSavedInside_data();
+    void attachmentNameSavedInside();
     void missingAttachmentFile();
 };
 
@@ -315,6 +317,48 @@ void TestMailMessage::saveAttachmentStaysInFolder() {
 
     QVERIFY_THROWS_EXCEPTION(MailError, m.saveAttachment(2, folder));
     QVERIFY_THROWS_EXCEPTION(MailError, m.saveAttachment(0, root.filePath("no-such-folder")));
+}
+
+void TestMailMessage::attachmentNameSavedInside_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("saved"); // the name of the file written
+    const QString longStem(400000, QLatin1Char('a'));
+    const QString wideStem(200000, QChar(0x00e9));               // two bytes each
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // four bytes, two halves
+    QTest::newRow("colon first: not a resource path") << ":x.txt"
+                                                      << ":x.txt";
+    QTest::newRow("colon and slash") << ":/etc/x.txt"
+                                     << "x.txt";
+    QTest::newRow("400,000 characters") << longStem + ".txt" << longStem.left(251) + ".txt";
+    QTest::newRow("400,000 characters, no extension") << longStem << longStem.left(255);
+    QTest::newRow("two-byte characters") << wideStem + ".pdf" << wideStem.left(125) + ".pdf";
+    QTest::newRow("four-byte characters kept whole")
+        << emoji.repeated(100) + ".txt" << emoji.repeated(62) + ".txt";
+}
+
+// Whatever the name, the file lands in the folder, under a name the file system takes, at once.
+void TestMailMessage::attachmentNameSavedInside() {
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QTemporaryDir root, elsewhere;
+    QVERIFY(root.isValid() && elsewhere.isValid());
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path()); // where a name taken as a resource path would land
+    const QString folder = root.filePath(QStringLiteral("EMailAttm"));
+    QVERIFY(QDir().mkpath(folder));
+
+    MailMessage m;
+    m.addAttachment(name, "payload");
+    const QString written = m.saveAttachment(0, folder);
+    QDir::setCurrent(before);
+
+    QCOMPARE(written, folder + QLatin1Char('/') + saved);
+    QVERIFY(m.attachments()[0].fileName.toUtf8().size() <= 255);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{saved});
+    QCOMPARE(readFile(written), QByteArray("payload"));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"EMailAttm"});
 }
 
 void TestMailMessage::missingAttachmentFile() {

@@ -6,6 +6,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/Pop3Session.h"
 #include "support/mailpeers.h"
+#include "support/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -33,6 +34,8 @@ enum class Script {
     MalformedStat,    // "+OK many"
     RefuseRetr,       // "-ERR ..." to RETR
     CloseOnQuit,      // closes without answering QUIT
+    HugeMessage,      // LIST gives message 1 as 60 MB; RETR is refused, it must not be asked
+    EndlessMessage,   // LIST gives 120 bytes, RETR then sends without end
 };
 
 ScriptedPop3Server::Script answers(Script script) {
@@ -49,7 +52,15 @@ ScriptedPop3Server::Script answers(Script script) {
             return {script == S::MalformedStat ? "+OK many\r\n" : "+OK 1 120\r\n",
                     script == S::DropAfterLogin ? Then::Close : Then::Continue};
         }
+        if (command.startsWith("LIST 1") && script == S::HugeMessage)
+            return {"+OK 1 62914560\r\n"};
+        if (command.startsWith("LIST 1") && script == S::EndlessMessage)
+            return {"+OK 1 120\r\n"};
         if (command.startsWith("RETR")) {
+            if (script == S::HugeMessage)
+                return {"-ERR the size given by LIST was not looked at\r\n"};
+            if (script == S::EndlessMessage)
+                return {"+OK\r\n", Then::SendForever};
             if (script == S::SilentOnRetr)
                 return {{}, Then::FallSilent};
             if (script == S::RefuseRetr)
@@ -111,6 +122,8 @@ private slots:
     void refused();
     void scriptedServer_data();
     void scriptedServer();
+    void messageSizeLimit_data();
+    void messageSizeLimit();
     void closedPort();
     void quitReportsLostDeletions();
 };
@@ -387,6 +400,46 @@ void TestPop3::scriptedServer() {
     }
     QVERIFY2(clock.elapsed() < withinMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!pop.isConnected());
+}
+
+void TestPop3::messageSizeLimit_data() {
+    QTest::addColumn<int>("script");
+    QTest::addColumn<QString>("message");     // in the error
+    QTest::addColumn<bool>("staysConnected"); // a message never asked for leaves the connection
+    QTest::newRow("60 MB by LIST, not asked for")
+        << int(Script::HugeMessage) << "Message number 1 is 62914560 bytes (60 MB)" << true;
+    QTest::newRow("endless message broken off")
+        << int(Script::EndlessMessage) << "Message number 1 is more than 52428800 bytes" << false;
+}
+
+// The 50 MB limit: a message given as larger is refused before RETR, one that grows past it is
+// broken off as it comes, and memory never grows much past the limit.
+void TestPop3::messageSizeLimit() {
+    QFETCH(int, script);
+    QFETCH(QString, message);
+    QFETCH(bool, staysConnected);
+    ScriptedPop3Server server{answers(Script(script))};
+    QVERIFY(server.port() > 0);
+    Pop3Options o;
+    o.connectTimeoutMs = 5000;
+    o.transferTimeoutMs = 30000; // time enough to receive far past the limit
+    QCOMPARE(o.maxMessageBytes, 50 * 1024 * 1024);
+    Pop3Session pop;
+    pop.connect(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("alice"), kPassword, o);
+    const MemoryWatch memory;
+    try {
+        const QByteArray got = pop.retrieve(1);
+        QFAIL(qPrintable(QStringLiteral("retrieved %1 bytes").arg(got.size())));
+    } catch (const MailError& e) {
+        QCOMPARE(e.kind(), MailError::Kind::TooLarge);
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY2(e.message().contains("larger than the 50 MB"), qPrintable(e.message()));
+    }
+    QVERIFY2(memory.growth() < o.maxMessageBytes + 20 * 1024 * 1024,
+             qPrintable(QStringLiteral("%1 bytes more").arg(memory.growth())));
+    QCOMPARE(pop.isConnected(), staysConnected);
+    if (staysConnected)
+        QCOMPARE(pop.messageCount(), 1);
 }
 
 void TestPop3::closedPort() {

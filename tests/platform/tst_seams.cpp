@@ -34,6 +34,8 @@ private slots:
     void errorsEscapingHandlersAreReported();
     void launcherHandsOverOneUrl_data();
     void launcherHandsOverOneUrl();
+    void launcherOpensOnlyKnownSchemes_data();
+    void launcherOpensOnlyKnownSchemes();
     void clockCanBePinned();
 };
 
@@ -118,6 +120,67 @@ void SeamsTest::launcherHandsOverOneUrl() {
     for (const char* scheme : {"http", "https", "file"})
         QDesktopServices::unsetUrlHandler(scheme);
     QCOMPARE(catcher.urls, QList<QUrl>{expected});
+}
+
+void SeamsTest::launcherOpensOnlyKnownSchemes_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refused"); // the scheme named in the refusal, empty when opened
+    QTest::newRow("http") << "http://example.com/"
+                          << "";
+    QTest::newRow("https") << "https://example.com/"
+                           << "";
+    QTest::newRow("ftp") << "ftp://ftp.example.com/pub/"
+                         << "";
+    QTest::newRow("mailto") << "mailto:someone@example.com"
+                            << "";
+    QTest::newRow("file") << "file:///tmp/a.htm"
+                          << "";
+    QTest::newRow("capitals") << "HTTPS://example.com/"
+                              << "";
+    QTest::newRow("no scheme: the web") << "www.example.com"
+                                        << "";
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "javascript";
+    QTest::newRow("javascript in capitals") << "JavaScript:alert(1)"
+                                            << "javascript";
+    QTest::newRow("javascript after blanks") << "  javascript:alert(1)"
+                                             << "javascript";
+    QTest::newRow("data") << "data:text/html,<script>alert(1)</script>"
+                          << "data";
+    QTest::newRow("vbscript") << "vbscript:msgbox(1)"
+                              << "vbscript";
+    QTest::newRow("ssh") << "ssh://host/"
+                         << "ssh";
+    QTest::newRow("smb") << "smb://server/share"
+                         << "smb";
+    QTest::newRow("about") << "about:blank"
+                           << "about";
+}
+
+void SeamsTest::launcherOpensOnlyKnownSchemes() {
+    QFETCH(QString, target);
+    QFETCH(QString, refused);
+    UrlCatcher catcher;
+    // Every scheme of the table is caught, so nothing reaches the desktop either way.
+    const QStringList schemes{"http", "https",    "ftp", "mailto", "file", "javascript",
+                              "data", "vbscript", "ssh", "smb",    "about"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    QString error;
+    try {
+        QVERIFY(Launcher::Open(target));
+    } catch (const std::runtime_error& e) {
+        error = QString::fromStdString(e.what());
+    }
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+    if (refused.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(catcher.urls.size(), 1);
+        return;
+    }
+    QVERIFY(catcher.urls.isEmpty());
+    QVERIFY2(error.contains('"' + refused + ":\""), qPrintable(error));
 }
 
 void SeamsTest::clockCanBePinned() {

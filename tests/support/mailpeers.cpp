@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
@@ -126,6 +127,21 @@ void ScriptedPop3Server::silence() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+void ScriptedPop3Server::sendForever(int fd) {
+    const QByteArray line = QByteArray(998, 'x') + "\r\n";
+    QByteArray block;
+    for (int i = 0; i < 64; ++i)
+        block += line;
+    pollfd p{fd, POLLOUT, 0};
+    while (!m_stop) {
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        if (::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+            errno != EAGAIN && errno != EWOULDBLOCK)
+            return; // the client has gone
+    }
+}
+
 void ScriptedPop3Server::serve() {
     if (!waitReadable(m_listener))
         return;
@@ -158,6 +174,8 @@ void ScriptedPop3Server::converse(int fd) {
                 return;
             if (answer.then == Then::FallSilent)
                 return silence();
+            if (answer.then == Then::SendForever)
+                return sendForever(fd);
         }
     }
 }

@@ -54,9 +54,10 @@ class ScriptedPop3Server {
 public:
     // What the server does once it has answered a command.
     enum class Then {
-        Continue,   // reads the next command
-        Close,      // closes the connection
-        FallSilent, // keeps the connection open and never says another word
+        Continue,    // reads the next command
+        Close,       // closes the connection
+        FallSilent,  // keeps the connection open and never says another word
+        SendForever, // goes on sending lines of text until the client closes the connection
     };
     struct Answer {
         QByteArray text; // sent as it is (nothing where empty)
@@ -78,6 +79,7 @@ public:
 private:
     bool waitReadable(int fd);
     void silence();
+    void sendForever(int fd);
     void serve();
     void converse(int fd);
 

@@ -3,9 +3,9 @@
 #include "core/Corvel.h"
 #include "core/Vantrel.h"
 #include "forms/TableCatalogue.h"
+#include "platform/tiles/TileList.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
-#include "platform/tiles/TileList.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -14,8 +14,10 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <algorithm>
 
 TempDataRoot::TempDataRoot() : m_previous(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
@@ -193,4 +195,27 @@ QStringList lastFileDialog() {
         if (r->kind == "open" || r->kind == "save" || r->kind == "folder")
             return {r->kind, r->text, r->filter, r->selectedFilter};
     return {};
+}
+
+qint64 MemoryWatch::status(const char* key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix)) // "VmRSS:     13540 kB"
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+MemoryWatch::MemoryWatch() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) // "5" resets the peak resident size
+        clear.write("5");
+    m_start = status("VmRSS");
+}
+
+qint64 MemoryWatch::growth() const {
+    return std::max(status("VmHWM"), status("VmRSS")) - m_start;
 }

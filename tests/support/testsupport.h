@@ -94,3 +94,17 @@ QString selectedEntry(const QListWidget* list);
 QStringList messages();
 // The last file dialog asked for: its kind, title, filter and the filter it starts with.
 QStringList lastFileDialog();
+
+
+// The process's peak memory over a stretch of a test: the kernel's peak mark is reset at
+// construction, so growth() is how far the resident size rose above where it stood then.
+class MemoryWatch {
+public:
+    MemoryWatch();
+    qint64 growth() const; // bytes
+    // The "Vm..." line of /proc/self/status in bytes (VmRSS, VmHWM), -1 where absent.
+    static qint64 status(const char* key);
+
+private:
+    qint64 m_start = 0;
+};
