@@ -2,6 +2,7 @@
 
 #include "platform/table/FilterExpr.h"
 #include "platform/table/TableFile.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,9 +12,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <atomic>
@@ -499,6 +497,18 @@ void TableStore::clearSlot(int slot) {
     }
 }
 
+void TableStore::reserve(int count) {
+    for (Column& c : m_cols) {
+        if (!c.text) {
+            c.ints.reserve(size_t(count));
+            continue;
+        }
+        c.refs.reserve(size_t(count));
+        if (m_slots > 0 && count > m_slots)
+            c.bytes.reserve(c.bytes.size() * size_t(count) / size_t(m_slots) * 5 / 4);
+    }
+}
+
 void TableStore::compact(const std::vector<int>& remap, int newCount) {
     for (Column& c : m_cols) {
         if (c.text) {
@@ -701,8 +711,10 @@ TField* TClientDataSet::FieldByName(const QString& name) const {
 }
 
 void TClientDataSet::setFileName(const QString& fileName) {
-    if (Active() && !isOwnPath(fileName))
+    if (Active() && !isOwnPath(fileName)) {
         m_synced = false; // the new file gets the whole table at the next save
+        m_file.reset();
+    }
     m_fileName = fileName;
 }
 
@@ -1093,6 +1105,8 @@ void TClientDataSet::Post() {
             m_status[size_t(slot)] = Updated;
     }
     m_pendingSave = m_pendingSave || changed;
+    if (changed)
+        scheduleSave();
     m_buf.clear();
     m_editSlot = -1;
     m_modified = false;
@@ -1148,6 +1162,7 @@ void TClientDataSet::Delete() {
     ++m_deadSlots;
     m_view.erase(m_view.begin() + pos);
     m_pendingSave = true;
+    scheduleSave();
     const int n = int(m_view.size());
     if (n == 0) {
         m_pos = -1;
@@ -1420,6 +1435,7 @@ void TClientDataSet::CreateDataSet() {
     clearData();
     m_autoInc = m_savedAutoInc = 0;
     m_synced = false; // written in full at the first save
+    m_file.reset();
     opened();
 }
 
@@ -1448,28 +1464,44 @@ void TClientDataSet::Close() {
     }
     if (!m_fileName.isEmpty() && (m_pendingSave || !m_synced))
         SaveToFile(); // on failure the table stays open with its data
+    m_file.reset();
     clearData();
     m_state = DataSetState::Inactive;
     notify(NotifyLayout | NotifyState | NotifyCurrent);
 }
 
-void TClientDataSet::SaveToFile(const QString& path) {
-    requireActive("save");
-    const QString target = path.isEmpty() ? m_fileName : path;
-    if (target.isEmpty())
-        throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
-    if (!isOwnPath(target)) {
-        writeFull(target);
+void TClientDataSet::CloseWithoutSaving() {
+    if (!Active())
         return;
+    markSaved(); // nothing is left to write
+    Close();
+}
+
+void TClientDataSet::scheduleSave() {
+    if (m_saveQueued || m_fileName.isEmpty() || !QCoreApplication::instance())
+        return;
+    m_saveQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_saveQueued = false;
+            savePending();
+        },
+        Qt::QueuedConnection);
+}
+
+void TClientDataSet::savePending() {
+    if (!Active() || m_fileName.isEmpty() || !HasUnsavedChanges())
+        return;
+    try {
+        SaveToFile();
+    } catch (const DataSetError& e) {
+        // The changes stay in memory; the next save (or the close) tries again.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            ErrorReporter::Report(e.message());
+        else
+            qWarning("%s", e.what());
     }
-    if (m_synced && QFileInfo(target).isFile()) {
-        if (!m_pendingSave && m_autoInc == m_savedAutoInc)
-            return;
-        writeDelta(target);
-    } else {
-        writeFull(target);
-    }
-    markSaved();
 }
 
 void TClientDataSet::markSaved() {

@@ -60,6 +60,7 @@ using LocateOptions = int;
 
 class TClientDataSet;
 class FilterExpr;
+class TableFile;
 
 // Keeps a table's linked controls still for the life of the object.
 class DisabledControls {
@@ -132,6 +133,8 @@ public:
     quint64 sortKey(int slot, int field) const;
 
     int appendSlot(); // a row of nulls
+    // Room for this many slots; text buffers grow in proportion to what the slots so far hold.
+    void reserve(int count);
     void clearSlot(int slot);
     // Keeps the slots whose remap entry is >= 0, renumbered to that entry.
     void compact(const std::vector<int>& remap, int newCount);
@@ -172,6 +175,9 @@ public:
     CreateDataSet(); // an empty table from FieldDefs, open; the file is written at Close/SaveToFile
     void Open();     // loads FileName; raises if missing, not a table file, or of another layout
     void Close(); // drops an unposted edit, writes the file when it has unsaved changes, inactive
+    // Closes without writing: posted changes not yet in the file are dropped (the user chose to
+    // quit without changes that could not be written).
+    void CloseWithoutSaving();
     bool Active() const { return m_state != DataSetState::Inactive; }
     void LoadFromFile(const QString& path);
     // Own file (empty or same path): writes what changed since the last save in one transaction.
@@ -285,8 +291,10 @@ private:
 
     // files
     void loadFrom(const QString& path);
-    void writeFull(const QString& path) const;
-    void writeDelta(const QString& path) const;
+    // Posted changes and deletes reach the own file once control is back in the event loop:
+    // everything one handler did, in one transaction.
+    void scheduleSave();
+    void savePending();
     bool isOwnPath(const QString& path) const;
     void markSaved();
 
@@ -306,6 +314,8 @@ private:
     qint64 m_savedAutoInc = 0;  // as in the own file
     bool m_synced = false;      // the own file holds the last saved state (deltas apply)
     bool m_pendingSave = false; // posted changes not yet written
+    bool m_saveQueued = false;  // a save of the pending changes waits in the event loop
+    std::unique_ptr<TableFile> m_file; // the own file's connection, kept while open
 
     mutable std::vector<int> m_view; // visible slots in order
     mutable bool m_viewDirty = false;

@@ -1,4 +1,5 @@
-// The table files: one SQLite file per table (see the README's table file format).
+// The table files: one SQLite file per table (see the README's table file format), read and
+// written through SQLite's C API: text goes between the store and the file as UTF-8 bytes.
 
 #include "platform/table/TableFile.h"
 
@@ -7,15 +8,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace TableFormat;
@@ -63,10 +63,10 @@ const char* columnType(FieldType t) {
     return TableCell::isText(t) || t == FieldType::DateTime ? "TEXT" : "INTEGER";
 }
 
-QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
+QByteArray quoted(const QString& identifier) {
+    QByteArray s = identifier.toUtf8();
+    s.replace('"', "\"\"");
+    return '"' + s + '"';
 }
 
 QString describe(const FieldDef& d) {
@@ -76,8 +76,10 @@ QString describe(const FieldDef& d) {
     return s;
 }
 
-// The first difference between two layouts, for messages.
-QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>& found) {
+} // namespace
+
+QString TableFormat::layoutDifference(const QList<FieldDef>& expected,
+                                      const QList<FieldDef>& found) {
     for (int i = 0; i < std::min(expected.size(), found.size()); ++i) {
         if (!sameFieldDefs({expected.at(i)}, {found.at(i)}))
             return QStringLiteral("field %1 is %2, expected %3")
@@ -86,8 +88,6 @@ QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>&
     }
     return QStringLiteral("%1 fields, expected %2").arg(found.size()).arg(expected.size());
 }
-
-} // namespace
 
 void TableFormat::checkDefs(const QList<FieldDef>& defs, const QString& where) {
     QSet<QString> seen;
@@ -106,104 +106,150 @@ void TableFormat::checkDefs(const QList<FieldDef>& defs, const QString& where) {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Table files
-
-const QLatin1String kFormatMarker("vantrel-table");
+const char* const kFormatMarker = "vantrel-table";
 constexpr int kFormatVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+
+std::atomic<quint64> g_transactions{0};
 
 QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-[[noreturn]] void sqlFail(const QString& path, const QString& doing, const QSqlError& e) {
-    const int code = e.nativeErrorCode().toInt() & 0xff;
-    if (code == 26) // SQLITE_NOTADB
-        throw DataSetError(
-            QStringLiteral("%1 is not a table file (%2)").arg(shown(path), e.databaseText()));
-    if (code == 11) // SQLITE_CORRUPT
-        throw DataSetError(QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
-                               .arg(shown(path), e.databaseText()));
-    throw DataSetError(
-        QStringLiteral("Cannot %1 table file %2: %3").arg(doing, shown(path), e.text()));
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
 }
 
-// One connection to one file under a name of its own, closed and removed with the object.
-class SqlFile {
-public:
-    enum Mode { Inspect, Write };
+enum class Doing { Open, Read, Write };
 
-    SqlFile(const QString& path, Mode mode) : m_path(path) {
-        static std::atomic<quint64> counter{0};
-        m_name = QStringLiteral("vantrel-table-%1").arg(++counter);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(path);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-        // An interrupted save leaves a journal that SQLite rolls back on the next read, which
-        // needs a writable connection; anything else is only looked at.
-        if (mode == Inspect && !QFile::exists(path + QLatin1String("-journal")))
-            options += QLatin1String(";QSQLITE_OPEN_READONLY");
-        m_db.setConnectOptions(options);
-        if (!m_db.open()) {
-            const QSqlError e = m_db.lastError();
-            close();
-            sqlFail(path, QStringLiteral("open"), e);
+// SQLite's failure as a message that names the file. A write that fails for want of room or
+// of permission says so in the user's words; the caller keeps the changes for the next save.
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& path, Doing doing) {
+    const int primary = rc & 0xff;
+    const int sys = db ? sqlite3_system_errno(db) : 0;
+    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (primary == SQLITE_NOTADB)
+        throw DataSetError(QStringLiteral("%1 is not a table file (%2)").arg(shown(path), detail));
+    if (primary == SQLITE_CORRUPT)
+        throw DataSetError(QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
+                               .arg(shown(path), detail));
+    const QString name = QFileInfo(path).fileName();
+    if (doing == Doing::Write) {
+        if (primary == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT)
+            throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept "
+                                              "and will be saved when there is room.")
+                                   .arg(name));
+        if (primary == SQLITE_READONLY || primary == SQLITE_PERM || sys == EROFS ||
+            sys == EACCES || sys == EPERM)
+            throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
+                                              "read-only; your changes are kept and will be saved "
+                                              "when it can be written.")
+                                   .arg(name));
+    }
+    const char* verb = doing == Doing::Open ? "open" : (doing == Doing::Read ? "read" : "write");
+    throw DataSetError(
+        QStringLiteral("Cannot %1 table file %2: %3").arg(QLatin1String(verb), shown(path), detail));
+}
+
+// The same for a failed system call on a file of the table (errno).
+[[noreturn]] void failErrno(int err, const QString& path, const QString& what) {
+    const QString name = QFileInfo(path).fileName();
+    if (err == ENOSPC || err == EDQUOT)
+        throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept and "
+                                          "will be saved when there is room.")
+                               .arg(name));
+    if (err == EROFS || err == EACCES || err == EPERM)
+        throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
+                                          "read-only; your changes are kept and will be saved "
+                                          "when it can be written.")
+                               .arg(name));
+    throw DataSetError(
+        QStringLiteral("%1 %2: %3").arg(what, shown(path), QString::fromLocal8Bit(strerror(err))));
+}
+
+sqlite3* openDb(const QString& path) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(encoded(path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            fail(db, rc, path, Doing::Open);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
         }
     }
-    ~SqlFile() { close(); }
-    SqlFile(const SqlFile&) = delete;
-    SqlFile& operator=(const SqlFile&) = delete;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return db;
+}
 
-    QSqlQuery query() const {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        return q;
+// A connection closed with the object (for files written once).
+struct Db {
+    explicit Db(const QString& p) : path(p), db(openDb(p)) {}
+    ~Db() { sqlite3_close_v2(db); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+    QString path;
+    sqlite3* db;
+};
+
+void exec(sqlite3* db, const char* sql, const QString& path, Doing doing) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc, path, doing);
+}
+
+QString cellText(sqlite3_stmt* st, int col) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                             sqlite3_column_bytes(st, col));
+}
+
+// A prepared statement, finalized with the object.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const QByteArray& sql, const QString& path, Doing doing)
+        : m_db(db), m_path(path), m_doing(doing) {
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db, rc, path, doing);
     }
-    void exec(const QString& sql, const QString& doing) const {
-        QSqlQuery q = query();
-        if (!q.exec(sql))
-            sqlFail(m_path, doing, q.lastError());
+    ~Stmt() { sqlite3_finalize(m_st); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() const { return m_st; }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(m_db, rc, m_path, m_doing);
+        return false;
     }
-    void prepare(QSqlQuery& q, const QString& sql, const QString& doing) const {
-        if (!q.prepare(sql))
-            sqlFail(m_path, doing, q.lastError());
-    }
-    void run(QSqlQuery& q, const QString& doing) const {
-        if (!q.exec())
-            sqlFail(m_path, doing, q.lastError());
-    }
+    QString text(int col) const { return cellText(m_st, col); }
 
 private:
-    void close() {
-        if (m_name.isEmpty())
-            return;
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
-    }
+    sqlite3* m_db;
     QString m_path;
-    QString m_name;
-    QSqlDatabase m_db;
+    Doing m_doing;
+    sqlite3_stmt* m_st = nullptr;
 };
 
-struct FileLayout {
-    QList<FieldDef> defs;
-    qint64 autoInc = 0;
-};
+void run(sqlite3* db, sqlite3_stmt* st, const QString& path) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(db, rc, path, Doing::Write);
+}
 
 // Checks that the file is a table file and reads its layout; writes nothing.
-FileLayout readLayout(const SqlFile& db, const QString& path) {
-    const QString reading = QStringLiteral("read");
+FileLayout readLayout(sqlite3* db, const QString& path) {
     QSet<QString> tables;
     {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next())
-            tables.insert(q.value(0).toString());
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
+        Stmt q(db, "SELECT name FROM sqlite_master WHERE type = 'table'", path, Doing::Read);
+        while (q.step())
+            tables.insert(q.text(0));
     }
     for (const char* t : {"records", "fielddefs", "meta"}) {
         if (!tables.contains(QLatin1String(t)))
@@ -213,15 +259,11 @@ FileLayout readLayout(const SqlFile& db, const QString& path) {
     FileLayout layout;
     QHash<QString, QString> meta;
     {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT key, value FROM meta")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next())
-            meta.insert(q.value(0).toString(), q.value(1).toString());
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
+        Stmt q(db, "SELECT key, value FROM meta", path, Doing::Read);
+        while (q.step())
+            meta.insert(q.text(0), q.text(1));
     }
-    if (meta.value(QStringLiteral("format")) != kFormatMarker)
+    if (meta.value(QStringLiteral("format")) != QLatin1String(kFormatMarker))
         throw DataSetError(
             QStringLiteral("%1 is not a table file (format marker missing)").arg(shown(path)));
     bool ok = false;
@@ -239,20 +281,16 @@ FileLayout readLayout(const SqlFile& db, const QString& path) {
         throw DataSetError(
             QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
     {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT pos, name, type, size FROM fielddefs ORDER BY pos")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next()) {
-            FieldDef d{q.value(1).toString(), FieldType::String, q.value(3).toInt()};
-            if (q.value(0).toInt() != layout.defs.size() ||
-                !typeFromName(q.value(2).toString(), &d.type))
+        Stmt q(db, "SELECT pos, name, type, size FROM fielddefs ORDER BY pos", path, Doing::Read);
+        while (q.step()) {
+            FieldDef d{q.text(1), FieldType::String, sqlite3_column_int(q.get(), 3)};
+            if (sqlite3_column_int(q.get(), 0) != layout.defs.size() ||
+                !typeFromName(q.text(2), &d.type))
                 throw DataSetError(
                     QStringLiteral("Table file %1 is damaged: bad field definition %2")
                         .arg(shown(path), d.name));
             layout.defs.append(d);
         }
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
     }
     if (layout.defs.isEmpty())
         throw DataSetError(
@@ -265,13 +303,9 @@ FileLayout readLayout(const SqlFile& db, const QString& path) {
     }
     QStringList columns;
     {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("PRAGMA table_info(records)")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next())
-            columns.append(q.value(1).toString());
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
+        Stmt q(db, "PRAGMA table_info(records)", path, Doing::Read);
+        while (q.step())
+            columns.append(q.text(1));
     }
     QStringList names;
     for (const FieldDef& d : layout.defs)
@@ -283,53 +317,148 @@ FileLayout readLayout(const SqlFile& db, const QString& path) {
     return layout;
 }
 
-QString columnList(const QList<FieldDef>& defs) {
-    QStringList cols;
-    for (const FieldDef& d : defs)
-        cols.append(quoted(d.name));
-    return cols.join(QLatin1String(", "));
-}
-
-// A stored cell as it is written to the file.
-QVariant fileValue(const TableStore& store, int slot, int field, FieldType type) {
-    if (store.isNull(slot, field))
-        return QVariant();
-    if (store.isText(field)) {
-        const QByteArrayView t = store.text(slot, field);
-        return QString::fromUtf8(t.data(), t.size());
+QByteArray columnList(const QList<FieldDef>& defs) {
+    QByteArray cols;
+    for (const FieldDef& d : defs) {
+        if (!cols.isEmpty())
+            cols += ", ";
+        cols += quoted(d.name);
     }
-    if (type == FieldType::DateTime)
-        return TableCell::isoText(store.integer(slot, field));
-    return qlonglong(store.integer(slot, field));
+    return cols;
 }
 
-// A value read from the file into the store; false when it does not fit the field. Text
-// comes as UTF-8 bytes (read as BLOB), everything else as the driver gives it.
-bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, const QVariant& v) {
-    if (v.isNull())
-        return true; // slots start as nulls
-    const int tid = v.typeId();
-    if (TableCell::isText(def.type)) {
-        if (tid == QMetaType::QByteArray) {
-            const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-            store.setText(slot, field, bytes);
-        } else {
-            store.setText(slot, field, v.toString().toUtf8());
+QByteArray marks(int n) {
+    QByteArray m;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1)
+            m += ", ";
+        m += '?' + QByteArray::number(i);
+    }
+    return m;
+}
+
+constexpr qint64 kMsPerDay = 86400000;
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+inline void twoDigits(char* p, int v) {
+    p[0] = char('0' + v / 10 % 10);
+    p[1] = char('0' + v % 10);
+}
+
+// yyyy-MM-ddTHH:mm:ss.zzz into buf (23 bytes), as the files hold date-times.
+void isoChars(qint64 msecs, char* buf) {
+    qint64 day = msecs / kMsPerDay;
+    qint64 rest = msecs % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) { // outside what four digits hold: the slow, general form
+        const QByteArray s = TableCell::isoText(msecs).toLatin1().leftJustified(23, ' ', true);
+        std::memcpy(buf, s.constData(), 23);
+        return;
+    }
+    const int ms = int(rest);
+    twoDigits(buf, y / 100);
+    twoDigits(buf + 2, y % 100);
+    buf[4] = '-';
+    twoDigits(buf + 5, m);
+    buf[7] = '-';
+    twoDigits(buf + 8, d);
+    buf[10] = 'T';
+    twoDigits(buf + 11, ms / 3600000);
+    buf[13] = ':';
+    twoDigits(buf + 14, ms / 60000 % 60);
+    buf[16] = ':';
+    twoDigits(buf + 17, ms / 1000 % 60);
+    buf[19] = '.';
+    buf[20] = char('0' + ms / 100 % 10);
+    twoDigits(buf + 21, ms % 100);
+}
+
+// The stored form back; false for anything else (the general parser takes it then).
+bool parseIsoChars(const char* s, int n, qint64* out) {
+    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+        s[19] != '.')
+        return false;
+    int v[7] = {};
+    const int at[7] = {0, 5, 8, 11, 14, 17, 20};
+    const int len[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int k = 0; k < 7; ++k) {
+        for (int i = at[k]; i < at[k] + len[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            v[k] = v[k] * 10 + (s[i] - '0');
         }
+    }
+    const QDate date(v[0], v[1], v[2]);
+    if (!date.isValid() || v[3] > 23 || v[4] > 59 || v[5] > 59)
+        return false;
+    *out = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay +
+           ((v[3] * 60 + v[4]) * 60 + v[5]) * 1000 + v[6];
+    return true;
+}
+
+// Binds the fields of one row from the store, text straight from its UTF-8 bytes.
+void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
+    const int nf = int(rows.defs.size());
+    for (int f = 0; f < nf; ++f) {
+        const int p = first + f;
+        if (rows.store.isNull(slot, f)) {
+            sqlite3_bind_null(st, p);
+        } else if (rows.store.isText(f)) {
+            const QByteArrayView t = rows.store.text(slot, f);
+            sqlite3_bind_text(st, p, t.data(), int(t.size()), SQLITE_STATIC);
+        } else if (rows.defs.at(f).type == FieldType::DateTime) {
+            char buf[23];
+            isoChars(rows.store.integer(slot, f), buf);
+            sqlite3_bind_text(st, p, buf, 23, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, p, rows.store.integer(slot, f));
+        }
+    }
+}
+
+// A cell read from the file into the store; false when it does not fit the field.
+bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, sqlite3_stmt* st,
+                   int col) {
+    const int type = sqlite3_column_type(st, col);
+    if (type == SQLITE_NULL)
+        return true; // slots start as nulls
+    if (TableCell::isText(def.type)) {
+        const char* p = type == SQLITE_BLOB
+                            ? static_cast<const char*>(sqlite3_column_blob(st, col))
+                            : reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        store.setText(slot, field, QByteArrayView(p, sqlite3_column_bytes(st, col)));
         return true;
     }
     if (def.type == FieldType::DateTime) {
+        if (type != SQLITE_TEXT)
+            return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const int n = sqlite3_column_bytes(st, col);
         qint64 ms = 0;
-        if (tid == QMetaType::QString && TableCell::parseDateTime(textOf(v), &ms)) {
-            store.setInteger(slot, field, ms);
-            return true;
-        }
-        return false;
+        if (!parseIsoChars(p, n, &ms) &&
+            !TableCell::parseDateTime(QString::fromUtf8(p, n), &ms))
+            return false;
+        store.setInteger(slot, field, ms);
+        return true;
     }
     qint64 n = 0;
-    if (tid == QMetaType::LongLong) {
-        n = intOf(v);
+    if (type == SQLITE_INTEGER) {
+        n = sqlite3_column_int64(st, col);
     } else {
+        QVariant v;
+        if (type == SQLITE_FLOAT)
+            v = sqlite3_column_double(st, col);
+        else if (type == SQLITE_TEXT)
+            v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                  sqlite3_column_bytes(st, col));
+        else
+            v = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, col)),
+                           sqlite3_column_bytes(st, col));
         Conv conv;
         const QVariant c = toCell(def, v, &conv);
         if (conv != Conv::Ok)
@@ -345,7 +474,7 @@ bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, 
 }
 
 void syncFolder(const QString& dir) {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(encoded(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -376,66 +505,297 @@ void settleJournal(const QString& path) {
     const QString journal = path + QLatin1String("-journal");
     if (!QFile::exists(journal))
         return;
-    if (!QFileInfo::exists(path)) {
-        QFile::remove(journal);
-        return;
-    }
-    try {
-        SqlFile db(path, SqlFile::Write);
-        db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), QStringLiteral("read"));
-    } catch (const DataSetError&) {
+    if (QFileInfo::exists(path)) {
+        try {
+            Db db(path);
+            exec(db.db, "SELECT count(*) FROM sqlite_master", path, Doing::Read);
+        } catch (const DataSetError&) {
+        }
     }
     QFile::remove(journal);
 }
 
+const char kTempInfix[] = ".tmp-";
+
 } // namespace
 
-void TClientDataSet::loadFrom(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
-    // Everything is read and checked before the table changes, so a bad file leaves it as it was.
-    FileLayout layout;
-    TableStore store;
-    std::vector<qint64> ids;
+// ---------------------------------------------------------------------------------------------
+// TableFile
+
+TableFile::TableFile(const QString& path) : m_path(path) {
+    checkNotLink(path);
+    m_db = openDb(path);
+    try {
+        m_layout = readLayout(m_db, path);
+        struct stat st {};
+        if (::stat(encoded(path).constData(), &st) == 0) {
+            m_dev = st.st_dev;
+            m_ino = st.st_ino;
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+TableFile::~TableFile() {
+    close();
+}
+
+void TableFile::close() {
+    for (sqlite3_stmt** st : {&m_insert, &m_update, &m_delete, &m_counter}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool TableFile::current() const {
+    struct stat st {};
+    if (::lstat(encoded(m_path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return st.st_dev == m_dev && st.st_ino == m_ino;
+}
+
+quint64 TableFile::transactions() {
+    return g_transactions.load();
+}
+
+void TableFile::checkNotLink(const QString& path) {
+    if (QFileInfo(path).isSymLink())
+        throw DataSetError(
+            QStringLiteral("Table file %1 is a symbolic link; Vantrel opens and writes only "
+                           "table files that are inside its data folder.")
+                .arg(shown(path)));
+}
+
+void TableFile::removeStaleTemps(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1String(kTempInfix);
+    QDir dir(info.absolutePath());
+    const QStringList found =
+        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : found) {
+        // Only what writeFull names: the prefix, 16 hex digits, perhaps SQLite's "-journal".
+        QString rest = name.mid(prefix.size());
+        if (rest.endsWith(QLatin1String("-journal")))
+            rest.chop(8);
+        bool hex = rest.size() == 16;
+        for (const QChar c : rest)
+            hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'));
+        if (hex)
+            dir.remove(name);
+    }
+}
+
+void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
+    const QList<FieldDef>& defs = m_layout.defs;
+    const int nf = int(defs.size());
+    store.reset(defs);
+    int expected = 0;
     {
-        SqlFile db(path, SqlFile::Inspect);
-        layout = readLayout(db, path);
-        if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
-            throw DataSetError(
-                QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
-                    .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
-        const QList<FieldDef>& defs = layout.defs;
-        const int nf = int(defs.size());
-        store.reset(defs);
-        // Text as BLOB: the UTF-8 bytes as stored, without a detour through UTF-16.
-        QStringList columns;
-        for (const FieldDef& d : defs)
-            columns.append(TableCell::isText(d.type)
-                               ? QStringLiteral("CAST(%1 AS BLOB)").arg(quoted(d.name))
-                               : quoted(d.name));
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM records ORDER BY rowid")
-                        .arg(columns.join(QLatin1String(", ")))))
-            sqlFail(path, QStringLiteral("read"), q.lastError());
-        while (q.next()) {
-            ids.push_back(q.value(0).toLongLong());
-            const int slot = store.appendSlot();
-            for (int f = 0; f < nf; ++f) {
-                const QVariant v = q.value(f + 1);
-                if (!storeFromFile(store, slot, f, defs.at(f), v))
-                    throw DataSetError(
-                        QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
-                            .arg(shown(path), v.toString(), defs.at(f).name));
+        Stmt q(m_db, "SELECT count(*) FROM records", m_path, Doing::Read);
+        if (q.step())
+            expected = sqlite3_column_int(q.get(), 0);
+    }
+    store.reserve(expected);
+    ids.reserve(size_t(expected));
+    Stmt q(m_db, "SELECT rowid, " + columnList(defs) + " FROM records ORDER BY rowid", m_path,
+           Doing::Read);
+    sqlite3_stmt* st = q.get();
+    constexpr int kSample = 1024; // rows read before the text buffers are sized for the rest
+    while (q.step()) {
+        ids.push_back(sqlite3_column_int64(st, 0));
+        const int slot = store.appendSlot();
+        for (int f = 0; f < nf; ++f) {
+            if (!storeFromFile(store, slot, f, defs.at(f), st, f + 1))
+                throw DataSetError(
+                    QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
+                        .arg(shown(m_path), cellText(st, f + 1), defs.at(f).name));
+        }
+        if (slot + 1 == kSample && expected > 2 * kSample)
+            store.reserve(expected);
+    }
+}
+
+sqlite3_stmt* TableFile::prepare(sqlite3_stmt** slot, const QByteArray& sql) {
+    if (!*slot) {
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+        if (rc != SQLITE_OK)
+            fail(m_db, rc, m_path, Doing::Write);
+    }
+    return *slot;
+}
+
+void TableFile::writeDelta(const TableRows& rows) {
+    if (!m_writeReady) {
+        exec(m_db, "PRAGMA journal_mode=DELETE", m_path, Doing::Write);
+        exec(m_db, "PRAGMA synchronous=FULL", m_path, Doing::Write);
+        m_writeReady = true;
+    }
+    const int nf = int(rows.defs.size());
+    exec(m_db, "BEGIN IMMEDIATE", m_path, Doing::Write);
+    try {
+        if (!rows.deletedIds.empty()) {
+            sqlite3_stmt* del = prepare(&m_delete, "DELETE FROM records WHERE rowid = ?1");
+            for (qint64 id : rows.deletedIds) {
+                sqlite3_bind_int64(del, 1, id);
+                run(m_db, del, m_path);
             }
         }
-        if (q.lastError().isValid())
-            sqlFail(path, QStringLiteral("read"), q.lastError());
-        for (int f = 0; f < nf; ++f) {
-            if (defs.at(f).type != FieldType::AutoInc)
+        for (size_t s = 0; s < rows.ids.size(); ++s) {
+            const quint8 st = rows.status[s];
+            if (st == 0 || !rows.ids[s])
                 continue;
-            for (int r = 0; r < store.slotCount(); ++r)
-                layout.autoInc = std::max(layout.autoInc, store.integer(r, f));
+            if (st == 2) {
+                if (!m_update) {
+                    QByteArray sets;
+                    for (int f = 0; f < nf; ++f) {
+                        if (f)
+                            sets += ", ";
+                        sets += quoted(rows.defs.at(f).name) + " = ?" + QByteArray::number(f + 1);
+                    }
+                    prepare(&m_update, "UPDATE records SET " + sets + " WHERE rowid = ?" +
+                                           QByteArray::number(nf + 1));
+                }
+                bindRow(m_update, 1, rows, int(s));
+                sqlite3_bind_int64(m_update, nf + 1, rows.ids[s]);
+                run(m_db, m_update, m_path);
+            } else {
+                prepare(&m_insert, "INSERT INTO records (rowid, " + columnList(rows.defs) +
+                                       ") VALUES (" + marks(nf + 1) + ")");
+                sqlite3_bind_int64(m_insert, 1, rows.ids[s]);
+                bindRow(m_insert, 2, rows, int(s));
+                run(m_db, m_insert, m_path);
+            }
         }
+        if (rows.autoIncChanged) {
+            prepare(&m_counter, "INSERT OR REPLACE INTO meta VALUES ('autoinc', ?1)");
+            const QByteArray n = QByteArray::number(rows.autoInc);
+            sqlite3_bind_text(m_counter, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            run(m_db, m_counter, m_path);
+        }
+        exec(m_db, "COMMIT", m_path, Doing::Write);
+        ++g_transactions;
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TableFile::writeFull(const QString& path, const TableRows& rows) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    makeFolder(folder);
+    const QString tmp =
+        QStringLiteral("%1/.%2%3%4")
+            .arg(folder, info.fileName(), QLatin1String(kTempInfix))
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const int fd = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failErrno(errno, path, QStringLiteral("Cannot write table file"));
+    ::close(fd);
+    try {
+        {
+            Db db(tmp);
+            sqlite3* d = db.db;
+            exec(d, "PRAGMA journal_mode=DELETE", path, Doing::Write);
+            exec(d, "PRAGMA synchronous=FULL", path, Doing::Write);
+            exec(d, "BEGIN", path, Doing::Write);
+            QByteArray columns;
+            for (const FieldDef& f : rows.defs) {
+                if (!columns.isEmpty())
+                    columns += ", ";
+                columns += quoted(f.name) + ' ' + columnType(f.type);
+            }
+            exec(d, QByteArray("CREATE TABLE records (" + columns + ")").constData(), path,
+                 Doing::Write);
+            exec(d,
+                 "CREATE TABLE fielddefs (pos INTEGER NOT NULL, name TEXT NOT NULL, type TEXT NOT "
+                 "NULL, size INTEGER NOT NULL);"
+                 "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)",
+                 path, Doing::Write);
+            {
+                Stmt q(d, "INSERT INTO fielddefs VALUES (?1, ?2, ?3, ?4)", path, Doing::Write);
+                for (int i = 0; i < rows.defs.size(); ++i) {
+                    const QByteArray name = rows.defs.at(i).name.toUtf8();
+                    sqlite3_bind_int(q.get(), 1, i);
+                    sqlite3_bind_text(q.get(), 2, name.constData(), int(name.size()),
+                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_text(q.get(), 3, typeName(rows.defs.at(i).type), -1,
+                                      SQLITE_STATIC);
+                    sqlite3_bind_int(q.get(), 4, rows.defs.at(i).size);
+                    run(d, q.get(), path);
+                }
+            }
+            {
+                Stmt q(d, "INSERT INTO meta VALUES (?1, ?2)", path, Doing::Write);
+                const QByteArray version = QByteArray::number(kFormatVersion);
+                const QByteArray counter = QByteArray::number(rows.autoInc);
+                const std::pair<const char*, const QByteArray> meta[] = {
+                    {"format", QByteArray(kFormatMarker)},
+                    {"version", version},
+                    {"autoinc", counter}};
+                for (const auto& [key, value] : meta) {
+                    sqlite3_bind_text(q.get(), 1, key, -1, SQLITE_STATIC);
+                    sqlite3_bind_text(q.get(), 2, value.constData(), int(value.size()),
+                                      SQLITE_STATIC);
+                    run(d, q.get(), path);
+                }
+            }
+            const int nf = int(rows.defs.size());
+            Stmt q(d,
+                   "INSERT INTO records (rowid, " + columnList(rows.defs) + ") VALUES (" +
+                       marks(nf + 1) + ")",
+                   path, Doing::Write);
+            for (size_t s = 0; s < rows.ids.size(); ++s) {
+                if (!rows.ids[s])
+                    continue;
+                sqlite3_bind_int64(q.get(), 1, rows.ids[s]);
+                bindRow(q.get(), 2, rows, int(s));
+                run(d, q.get(), path);
+            }
+            exec(d, "COMMIT", path, Doing::Write);
+            ++g_transactions;
+        }
+        settleJournal(path);
+        if (::rename(encoded(tmp).constData(), encoded(path).constData()) != 0)
+            failErrno(errno, path, QStringLiteral("Cannot replace table file"));
+        syncFolder(folder);
+    } catch (...) {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QLatin1String("-journal"));
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TClientDataSet: its file
+
+void TClientDataSet::loadFrom(const QString& path) {
+    TableFile::checkNotLink(path);
+    if (!QFileInfo(path).isFile())
+        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
+    const bool own = isOwnPath(path);
+    if (own)
+        TableFile::removeStaleTemps(path);
+    // Everything is read and checked before the table changes, so a bad file leaves it as it was.
+    auto file = std::make_unique<TableFile>(path);
+    FileLayout layout = file->layout();
+    if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
+        throw DataSetError(QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                               .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
+    TableStore store;
+    std::vector<qint64> ids;
+    file->readRows(store, ids);
+    for (int f = 0; f < layout.defs.size(); ++f) {
+        if (layout.defs.at(f).type != FieldType::AutoInc)
+            continue;
+        for (int r = 0; r < store.slotCount(); ++r)
+            layout.autoInc = std::max(layout.autoInc, store.integer(r, f));
     }
     QList<int> indexFields;
     prepareView(layout.defs, &indexFields);
@@ -454,161 +814,52 @@ void TClientDataSet::loadFrom(const QString& path) {
     m_lastRowId = m_rowIds.empty() ? 0 : m_rowIds.back();
     m_autoInc = layout.autoInc;
     m_savedAutoInc = layout.autoInc;
-    m_synced = isOwnPath(path);
+    m_synced = own;
+    m_file = own ? std::move(file) : nullptr;
     opened();
 }
 
 QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {
+    TableFile::checkNotLink(path);
     if (!QFileInfo(path).isFile())
         throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
-    SqlFile db(path, SqlFile::Inspect);
-    return readLayout(db, path).defs;
+    return TableFile(path).layout().defs;
 }
 
-void TClientDataSet::writeFull(const QString& path) const {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    makeFolder(folder);
-    const QString tmp =
-        QStringLiteral("%1/.%2.tmp-%3")
-            .arg(folder, info.fileName())
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    {
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DataSetError(
-                QStringLiteral("Cannot write table file %1: %2").arg(shown(path), f.errorString()));
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+void TClientDataSet::SaveToFile(const QString& path) {
+    requireActive("save");
+    const QString target = path.isEmpty() ? m_fileName : path;
+    if (target.isEmpty())
+        throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
+    const TableRows rows{m_defs,       m_store,   m_rowIds, m_status,
+                         m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
+    if (!isOwnPath(target)) {
+        TableFile::writeFull(target, rows);
+        return;
     }
-    const QString writing = QStringLiteral("write");
+    TableFile::checkNotLink(target);
+    if (m_file && !m_file->current())
+        m_file.reset(); // removed or replaced since it was opened
+    const bool delta = m_synced && (m_file || QFileInfo(target).isFile());
+    if (delta && !m_pendingSave && m_autoInc == m_savedAutoInc)
+        return;
     try {
-        {
-            SqlFile db(tmp, SqlFile::Write);
-            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), writing);
-            db.exec(QStringLiteral("PRAGMA synchronous=FULL"), writing);
-            db.exec(QStringLiteral("BEGIN"), writing);
-            QStringList columns;
-            for (const FieldDef& d : m_defs)
-                columns.append(quoted(d.name) + QLatin1Char(' ') +
-                               QLatin1String(columnType(d.type)));
-            db.exec(
-                QStringLiteral("CREATE TABLE records (%1)").arg(columns.join(QLatin1String(", "))),
-                writing);
-            db.exec(QStringLiteral("CREATE TABLE fielddefs (pos INTEGER NOT NULL, name TEXT NOT "
-                                   "NULL, type TEXT NOT NULL, size INTEGER NOT NULL)"),
-                    writing);
-            db.exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"),
-                    writing);
-            QSqlQuery q = db.query();
-            db.prepare(q, QStringLiteral("INSERT INTO fielddefs VALUES (?, ?, ?, ?)"), writing);
-            for (int i = 0; i < m_defs.size(); ++i) {
-                q.bindValue(0, i);
-                q.bindValue(1, m_defs.at(i).name);
-                q.bindValue(2, QString::fromLatin1(typeName(m_defs.at(i).type)));
-                q.bindValue(3, m_defs.at(i).size);
-                db.run(q, writing);
-            }
-            db.prepare(q, QStringLiteral("INSERT INTO meta VALUES (?, ?)"), writing);
-            const QList<QPair<QString, QString>> meta = {
-                {QStringLiteral("format"), kFormatMarker},
-                {QStringLiteral("version"), QString::number(kFormatVersion)},
-                {QStringLiteral("autoinc"), QString::number(m_autoInc)}};
-            for (const auto& [key, value] : meta) {
-                q.bindValue(0, key);
-                q.bindValue(1, value);
-                db.run(q, writing);
-            }
-            QStringList marks(m_nf + 1, QStringLiteral("?"));
-            db.prepare(q,
-                       QStringLiteral("INSERT INTO records (rowid, %1) VALUES (%2)")
-                           .arg(columnList(m_defs), marks.join(QLatin1String(", "))),
-                       writing);
-            for (size_t s = 0; s < m_rowIds.size(); ++s) {
-                if (!m_rowIds[s])
-                    continue;
-                q.bindValue(0, qlonglong(m_rowIds[s]));
-                for (int f = 0; f < m_nf; ++f)
-                    q.bindValue(f + 1, fileValue(m_store, int(s), f, m_defs.at(f).type));
-                db.run(q, writing);
-            }
-            q.finish();
-            db.exec(QStringLiteral("COMMIT"), writing);
+        if (delta) {
+            if (!m_file)
+                m_file = std::make_unique<TableFile>(target);
+            if (!sameFieldDefs(m_defs, m_file->layout().defs))
+                throw DataSetError(
+                    QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                        .arg(shown(target), tableName(),
+                             layoutDifference(m_defs, m_file->layout().defs)));
+            m_file->writeDelta(rows);
+        } else {
+            m_file.reset();
+            TableFile::writeFull(target, rows);
         }
-        settleJournal(path);
-        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
-            throw DataSetError(QStringLiteral("Cannot replace table file %1: %2")
-                                   .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
-        syncFolder(folder);
     } catch (...) {
-        QFile::remove(tmp);
-        QFile::remove(tmp + QLatin1String("-journal"));
+        m_file.reset(); // the next save starts from a new connection
         throw;
     }
-}
-
-void TClientDataSet::writeDelta(const QString& path) const {
-    const QString writing = QStringLiteral("write");
-    SqlFile db(path, SqlFile::Write);
-    const FileLayout layout = readLayout(db, path); // still ours? (nothing written yet)
-    if (!sameFieldDefs(m_defs, layout.defs))
-        throw DataSetError(
-            QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
-                .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
-    db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), writing);
-    db.exec(QStringLiteral("PRAGMA synchronous=FULL"), writing);
-    db.exec(QStringLiteral("BEGIN IMMEDIATE"), writing);
-    try {
-        QSqlQuery q = db.query();
-        if (!m_deletedIds.empty()) {
-            db.prepare(q, QStringLiteral("DELETE FROM records WHERE rowid = ?"), writing);
-            for (qint64 id : m_deletedIds) {
-                q.bindValue(0, qlonglong(id));
-                db.run(q, writing);
-            }
-        }
-        QStringList sets;
-        for (const FieldDef& d : m_defs)
-            sets.append(quoted(d.name) + QLatin1String(" = ?"));
-        QSqlQuery update = db.query();
-        db.prepare(update,
-                   QStringLiteral("UPDATE records SET %1 WHERE rowid = ?")
-                       .arg(sets.join(QLatin1String(", "))),
-                   writing);
-        QStringList marks(m_nf + 1, QStringLiteral("?"));
-        QSqlQuery insert = db.query();
-        db.prepare(insert,
-                   QStringLiteral("INSERT INTO records (rowid, %1) VALUES (%2)")
-                       .arg(columnList(m_defs), marks.join(QLatin1String(", "))),
-                   writing);
-        for (size_t s = 0; s < m_rowIds.size(); ++s) {
-            const quint8 st = m_status[s];
-            if (st == Clean || !m_rowIds[s])
-                continue;
-            const int slot = int(s);
-            if (st == Updated) {
-                for (int f = 0; f < m_nf; ++f)
-                    update.bindValue(f, fileValue(m_store, slot, f, m_defs.at(f).type));
-                update.bindValue(m_nf, qlonglong(m_rowIds[s]));
-                db.run(update, writing);
-            } else {
-                insert.bindValue(0, qlonglong(m_rowIds[s]));
-                for (int f = 0; f < m_nf; ++f)
-                    insert.bindValue(f + 1, fileValue(m_store, slot, f, m_defs.at(f).type));
-                db.run(insert, writing);
-            }
-        }
-        db.prepare(q, QStringLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?)"), writing);
-        q.bindValue(0, QString::number(m_autoInc));
-        db.run(q, writing);
-        q.finish();
-        update.finish();
-        insert.finish();
-        db.exec(QStringLiteral("COMMIT"), writing);
-    } catch (...) {
-        try {
-            db.exec(QStringLiteral("ROLLBACK"), writing);
-        } catch (const DataSetError&) {
-        }
-        throw;
-    }
+    markSaved();
 }
