@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QListWidget>
+#include <QProcess>
 #include <QTest>
 
 TempDataRoot::TempDataRoot() : m_previous(QDir::currentPath()) {
@@ -23,6 +24,40 @@ TempDataRoot::TempDataRoot() : m_previous(QDir::currentPath()) {
 
 TempDataRoot::~TempDataRoot() {
     QDir::setCurrent(m_previous);
+}
+
+SmallDisk::SmallDisk(const QString& size) {
+    m_mounted = m_dir.isValid() &&
+                QProcess::execute(QStringLiteral("mount"),
+                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                   QStringLiteral("size=%1,mode=0700").arg(size),
+                                   QStringLiteral("tmpfs"), m_dir.path()}) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+}
+
+bool SmallDisk::fill() {
+    QFile filler(file(QStringLiteral(".filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    return true;
+}
+
+void SmallDisk::unfill() {
+    QFile::remove(file(QStringLiteral(".filler")));
+}
+
+bool SmallDisk::setReadOnly(bool on) {
+    return QProcess::execute(QStringLiteral("mount"),
+                             {QStringLiteral("-o"),
+                              on ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw"),
+                              m_dir.path()}) == 0;
 }
 
 ProgramUnderTest::ProgramUnderTest() {

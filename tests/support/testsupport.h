@@ -31,6 +31,24 @@ private:
     QString m_previous;
 };
 
+// A small file system of its own (tmpfs, mounted for the object's life) that a test can fill
+// or make read-only. isMounted() is false where mounting is not allowed (not root).
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& size = QStringLiteral("1m"));
+    ~SmallDisk();
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    bool fill();     // a file takes every byte left
+    void unfill();   // and is removed again
+    bool setReadOnly(bool on);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 // The fifteen windows, created in a data root and destroyed again; message boxes and modal
 // windows answered through the seams, errors collected instead of shown.
 class ProgramUnderTest {
