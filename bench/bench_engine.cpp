@@ -4,6 +4,7 @@
 
 #include "forms/TableCatalogue.h"
 #include "platform/table/Dataset.h"
+#include "bench/sqlite_reference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +82,35 @@ template <class F> double medianMs(int runs, F&& f) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+// 10,000 bookmarks appended to a copy of the table in one handler, and the save that follows
+// once control is back in the event loop (one transaction).
+double flushPostsMs(const QString& path) {
+    const QString copy = path + QStringLiteral(".posts");
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    TClientDataSet ds;
+    ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
+    ds.setFileName(copy);
+    ds.Open();
+    const double ms = timeMs([&] {
+        for (int i = 0; i < kReferenceRows; ++i) {
+            const ReferenceRow r = referenceRow(i);
+            ds.Append();
+            ds.Fields(1)->setAsString(QString::fromUtf8(r.name));
+            ds.Fields(2)->setAsString(QString::fromUtf8(r.url));
+            ds.Fields(3)->setAsString(QString::fromUtf8(r.description));
+            ds.Fields(5)->setAsString(QString::fromUtf8(r.group));
+            ds.Fields(6)->setAsString(QString::fromUtf8(r.priority));
+            ds.Post();
+        }
+        QCoreApplication::processEvents(); // the handler has returned: the save runs
+    });
+    if (ds.HasUnsavedChanges())
+        std::fprintf(stderr, "the posts were not saved\n");
+    ds.Close();
+    QFile::remove(copy);
+    return ms;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +126,19 @@ int main(int argc, char** argv) {
     TClientDataSet ds;
     ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
     ds.setFileName(path);
-    const double openMs = timeMs([&] { ds.Open(); });
+    // Opening, and its reference read by plain SQLite, taken in turns so that both see the
+    // same load of the machine.
+    std::vector<double> opens, reads;
+    for (int i = 0; i < 5; ++i) {
+        opens.push_back(timeMs([&] {
+            ds.Close();
+            ds.Open();
+        }));
+        reads.push_back(sqliteReadAllMs(path));
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(reads.begin(), reads.end());
+    const double openMs = opens[2];
     ds.setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
     ds.First();
 
@@ -124,11 +166,13 @@ int main(int argc, char** argv) {
         ds.Locate(QStringLiteral("URL"), target);
     });
 
+    // One record changed and saved: the same row the reference updates.
     int n = 0;
+    ds.setIndexFieldNames(QString());
+    ds.setRecNo(kSavedRow);
     const double saveOneMs = medianMs(7, [&] {
-        ds.Append();
-        ds.Fields(1)->setAsString(QStringLiteral("new%1.example.com").arg(n));
-        ds.Fields(2)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(n++));
+        ds.Edit();
+        ds.Fields(3)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(n++));
         ds.Post();
         ds.SaveToFile();
     });
@@ -140,6 +184,7 @@ int main(int argc, char** argv) {
 
     const double fileMb = QFileInfo(path).size() / 1048576.0;
     std::printf("engine_open_ms %.1f ms\n", openMs);
+    std::printf("sqlite_read_all_ms %.1f ms\n", reads[2]);
     std::printf("engine_filter_ms %.2f ms\n", filterMs);
     std::printf("engine_index_ms %.2f ms\n", indexMs);
     std::printf("engine_locate_ms %.2f ms\n", locateMs);
@@ -148,5 +193,8 @@ int main(int argc, char** argv) {
     std::printf("engine_peak_rss_mb %.1f MB\n", peak);
     std::printf("engine_table_rss_mb %.1f MB\n", peak - baseRss);
     std::printf("engine_file_mb %.1f MB\n", fileMb);
+    std::fflush(stdout);
+    printSqliteReferences(path);
+    std::printf("flush_10k_posts_ms %.1f ms\n", flushPostsMs(path));
     return 0;
 }

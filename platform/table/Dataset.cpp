@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -402,7 +403,7 @@ void TableStore::dropText(Column& c, int slot) {
 }
 
 void TableStore::packText(Column& c) {
-    std::vector<char> bytes;
+    std::vector<char, BigAlloc<char>> bytes;
     bytes.reserve(c.bytes.size() - c.garbage);
     for (TextRef& r : c.refs) {
         if (r.length == kNullLength)
@@ -497,7 +498,59 @@ void TableStore::clearSlot(int slot) {
     }
 }
 
+namespace {
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kMapped = std::size_t(256) << 10; // smaller blocks come from malloc
+constexpr std::size_t kHuge = 2 * kHugePage;             // from here on in huge pages
+thread_local bool t_populate = false;                      // see TableStore::reserve
+std::size_t mappedSize(std::size_t bytes) {
+    const std::size_t unit = bytes >= kHuge ? kHugePage : kPage;
+    return (bytes + unit - 1) / unit * unit;
+}
+} // namespace
+
+void* BigAllocDetail::allocate(std::size_t bytes) {
+    if (bytes < kMapped) {
+        if (void* p = std::malloc(bytes ? bytes : 1))
+            return p;
+        throw std::bad_alloc();
+    }
+    const std::size_t size = mappedSize(bytes);
+    const std::size_t extra = bytes >= kHuge ? kHugePage : 0; // room to align to a huge page
+    void* raw =
+        ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t at = start;
+    if (extra) {
+        at = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (at > start)
+            ::munmap(raw, at - start);
+        if (const std::size_t tail = start + size + extra - (at + size))
+            ::munmap(reinterpret_cast<void*>(at + size), tail);
+        ::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
+    } else if (t_populate) {
+        // A block sized for what is about to be loaded: its pages are made in one call.
+        ::madvise(reinterpret_cast<void*>(at), size, MADV_POPULATE_WRITE);
+    }
+    return reinterpret_cast<void*>(at);
+}
+
+void BigAllocDetail::deallocate(void* p, std::size_t bytes) {
+    if (bytes < kMapped)
+        std::free(p);
+    else
+        ::munmap(p, mappedSize(bytes));
+}
+
 void TableStore::reserve(int count) {
+    // Every byte reserved here is filled by the load that follows.
+    struct Populate {
+        Populate() { t_populate = true; }
+        ~Populate() { t_populate = false; }
+    } populate;
     for (Column& c : m_cols) {
         if (!c.text) {
             c.ints.reserve(size_t(count));
@@ -512,7 +565,7 @@ void TableStore::reserve(int count) {
 void TableStore::compact(const std::vector<int>& remap, int newCount) {
     for (Column& c : m_cols) {
         if (c.text) {
-            std::vector<TextRef> refs(static_cast<size_t>(newCount));
+            std::vector<TextRef, BigAlloc<TextRef>> refs(static_cast<size_t>(newCount));
             for (size_t s = 0; s < remap.size(); ++s)
                 if (remap[s] >= 0)
                     refs[size_t(remap[s])] = c.refs[s];
@@ -523,7 +576,7 @@ void TableStore::compact(const std::vector<int>& remap, int newCount) {
                     c.garbage -= r.length;
             packText(c);
         } else {
-            std::vector<qint64> ints(static_cast<size_t>(newCount));
+            std::vector<qint64, BigAlloc<qint64>> ints(static_cast<size_t>(newCount));
             for (size_t s = 0; s < remap.size(); ++s)
                 if (remap[s] >= 0)
                     ints[size_t(remap[s])] = c.ints[s];

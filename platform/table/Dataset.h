@@ -16,6 +16,8 @@
 
 #include <QByteArrayView>
 
+#include "platform/table/BigAlloc.h"
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -147,9 +149,9 @@ private:
     static constexpr quint32 kNullLength = 0xffffffffu;
     struct Column {
         bool text = false;
-        std::vector<qint64> ints;
-        std::vector<TextRef> refs;
-        std::vector<char> bytes;
+        std::vector<qint64, BigAlloc<qint64>> ints;
+        std::vector<TextRef, BigAlloc<TextRef>> refs;
+        std::vector<char, BigAlloc<char>> bytes;
         size_t garbage = 0; // bytes no longer referenced
     };
     void dropText(Column& c, int slot);

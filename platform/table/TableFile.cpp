@@ -170,7 +170,9 @@ enum class Doing { Open, Read, Write };
 sqlite3* openDb(const QString& path) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(encoded(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
+                                       SQLITE_OPEN_NOMUTEX, // one thread per connection
+                                   nullptr);
     if (rc != SQLITE_OK) {
         try {
             fail(db, rc, path, Doing::Open);
@@ -593,13 +595,19 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
     const QList<FieldDef>& defs = m_layout.defs;
     const int nf = int(defs.size());
     store.reset(defs);
-    int expected = 0;
+    // The rows to expect, without a pass over the file: the highest row id (rows are numbered
+    // in order), bounded by what a file of this size can hold.
+    qint64 expected = 0;
     {
-        Stmt q(m_db, "SELECT count(*) FROM records", m_path, Doing::Read);
+        Stmt q(m_db,
+               "SELECT max(rowid), (SELECT page_count * page_size FROM pragma_page_count, "
+               "pragma_page_size) / 16 FROM records",
+               m_path, Doing::Read);
         if (q.step())
-            expected = sqlite3_column_int(q.get(), 0);
+            expected = std::min(sqlite3_column_int64(q.get(), 0), sqlite3_column_int64(q.get(), 1));
     }
-    store.reserve(expected);
+    expected = std::clamp<qint64>(expected, 0, std::numeric_limits<int>::max() / 2);
+    store.reserve(int(expected));
     ids.reserve(size_t(expected));
     Stmt q(m_db, "SELECT rowid, " + columnList(defs) + " FROM records ORDER BY rowid", m_path,
            Doing::Read);
@@ -615,7 +623,7 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
                         .arg(shown(m_path), cellText(st, f + 1), defs.at(f).name));
         }
         if (slot + 1 == kSample && expected > 2 * kSample)
-            store.reserve(expected);
+            store.reserve(int(expected));
     }
 }
 
@@ -639,7 +647,7 @@ void TableFile::writeDelta(const TableRows& rows) {
     exec(m_db, "BEGIN IMMEDIATE", m_path, Doing::Write);
     try {
         if (!rows.deletedIds.empty()) {
-            sqlite3_stmt* del = prepare(&m_delete, "DELETE FROM records WHERE rowid = ?1");
+            sqlite3_stmt* del = prepare(&m_delete, QByteArrayLiteral("DELETE FROM records WHERE rowid = ?1"));
             for (qint64 id : rows.deletedIds) {
                 sqlite3_bind_int64(del, 1, id);
                 run(m_db, del, m_path);
@@ -664,15 +672,16 @@ void TableFile::writeDelta(const TableRows& rows) {
                 sqlite3_bind_int64(m_update, nf + 1, rows.ids[s]);
                 run(m_db, m_update, m_path);
             } else {
-                prepare(&m_insert, "INSERT INTO records (rowid, " + columnList(rows.defs) +
-                                       ") VALUES (" + marks(nf + 1) + ")");
+                if (!m_insert)
+                    prepare(&m_insert, "INSERT INTO records (rowid, " + columnList(rows.defs) +
+                                           ") VALUES (" + marks(nf + 1) + ")");
                 sqlite3_bind_int64(m_insert, 1, rows.ids[s]);
                 bindRow(m_insert, 2, rows, int(s));
                 run(m_db, m_insert, m_path);
             }
         }
         if (rows.autoIncChanged) {
-            prepare(&m_counter, "INSERT OR REPLACE INTO meta VALUES ('autoinc', ?1)");
+            prepare(&m_counter, QByteArrayLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?1)"));
             const QByteArray n = QByteArray::number(rows.autoInc);
             sqlite3_bind_text(m_counter, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
             run(m_db, m_counter, m_path);
