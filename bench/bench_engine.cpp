@@ -2,9 +2,9 @@
 // change, locate, a one-record save and the same save written in full.
 // Usage: bench_engine <folder>   prints engine_* figures, one per line.
 
+#include "bench/sqlite_reference.h"
 #include "forms/TableCatalogue.h"
 #include "platform/table/Dataset.h"
-#include "bench/sqlite_reference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +82,11 @@ template <class F> double medianMs(int runs, F&& f) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // 10,000 bookmarks appended to a copy of the table in one handler, and the save that follows
 // once control is back in the event loop (one transaction).
 double flushPostsMs(const QString& path) {
@@ -136,9 +141,7 @@ int main(int argc, char** argv) {
         }));
         reads.push_back(sqliteReadAllMs(path));
     }
-    std::sort(opens.begin(), opens.end());
-    std::sort(reads.begin(), reads.end());
-    const double openMs = opens[2];
+    const double openMs = median(opens);
     ds.setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
     ds.First();
 
@@ -166,35 +169,46 @@ int main(int argc, char** argv) {
         ds.Locate(QStringLiteral("URL"), target);
     });
 
-    // One record changed and saved: the same row the reference updates.
-    int n = 0;
+    const double peak = rssMb("VmHWM:"); // before the reference holds its copy of the rows
+
+    // The saves, each taken in turns with its reference so that both see the same load.
+    SqliteReference ref(path);
+    std::vector<double> saveOne, updateOne, saveFull, writeAll, flushPosts, insertRows;
     ds.setIndexFieldNames(QString());
-    ds.setRecNo(kSavedRow);
-    const double saveOneMs = medianMs(7, [&] {
-        ds.Edit();
-        ds.Fields(3)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(n++));
-        ds.Post();
-        ds.SaveToFile();
-    });
+    for (int i = 0; i < 9; ++i) { // one record changed: the row the reference updates
+        ds.setRecNo(kSavedRow);
+        saveOne.push_back(timeMs([&] {
+            ds.Edit();
+            ds.Fields(3)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(i));
+            ds.Post();
+            ds.SaveToFile();
+        }));
+        updateOne.push_back(ref.updateOneMs());
+    }
     const QString copy = path + QStringLiteral(".full");
-    const double saveFullMs = medianMs(3, [&] { ds.SaveToFile(copy); });
+    for (int i = 0; i < 3; ++i) {
+        saveFull.push_back(timeMs([&] { ds.SaveToFile(copy); }));
+        writeAll.push_back(ref.writeAllMs());
+        flushPosts.push_back(flushPostsMs(path));
+        insertRows.push_back(ref.insertRowsMs());
+    }
     QFile::remove(copy);
-    const double peak = rssMb("VmHWM:");
     ds.Close();
 
     const double fileMb = QFileInfo(path).size() / 1048576.0;
     std::printf("engine_open_ms %.1f ms\n", openMs);
-    std::printf("sqlite_read_all_ms %.1f ms\n", reads[2]);
+    std::printf("sqlite_read_all_ms %.1f ms\n", median(reads));
     std::printf("engine_filter_ms %.2f ms\n", filterMs);
     std::printf("engine_index_ms %.2f ms\n", indexMs);
     std::printf("engine_locate_ms %.2f ms\n", locateMs);
-    std::printf("engine_save_one_ms %.2f ms\n", saveOneMs);
-    std::printf("engine_save_full_ms %.1f ms\n", saveFullMs);
+    std::printf("engine_save_one_ms %.2f ms\n", median(saveOne));
+    std::printf("sqlite_update_one_ms %.2f ms\n", median(updateOne));
+    std::printf("engine_save_full_ms %.1f ms\n", median(saveFull));
+    std::printf("sqlite_write_all_ms %.1f ms\n", median(writeAll));
+    std::printf("flush_10k_posts_ms %.1f ms\n", median(flushPosts));
+    std::printf("sqlite_10k_rows_ms %.1f ms\n", median(insertRows));
     std::printf("engine_peak_rss_mb %.1f MB\n", peak);
     std::printf("engine_table_rss_mb %.1f MB\n", peak - baseRss);
     std::printf("engine_file_mb %.1f MB\n", fileMb);
-    std::fflush(stdout);
-    printSqliteReferences(path);
-    std::printf("flush_10k_posts_ms %.1f ms\n", flushPostsMs(path));
     return 0;
 }

@@ -36,8 +36,8 @@ template <class F> double medianMs(int runs, F&& f) {
 
 sqlite3* openDb(const QString& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
     return db;
 }
@@ -138,40 +138,81 @@ double sqliteReadAllMs(const QString& path) {
     return ms;
 }
 
-void printSqliteReferences(const QString& path) {
-    // The layout and rows of the file, in memory, for the writes below.
-    sqlite3* src = openDb(path);
-    const std::vector<Row> schema =
-        readAll(src, "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
-    const std::vector<Row> fielddefs = readAll(src, "SELECT * FROM fielddefs");
-    const std::vector<Row> meta = readAll(src, "SELECT * FROM meta");
-    const std::vector<Row> rows = readAll(src, "SELECT rowid, * FROM records ORDER BY rowid");
-    sqlite3_close(src);
-    const int columns = rows.empty() ? 0 : int(rows.front().size()) - 1;
-
-    // Writing the whole table to a new file beside the target that then replaces it.
-    const QString target = path + QStringLiteral(".ref");
-    const QString folder = QFileInfo(path).absolutePath();
+struct SqliteReference::Data {
+    QString path, target, folder;
+    std::vector<Row> schema, fielddefs, meta, rows;
+    int columns = 0;
     int round = 0;
-    const double writeMs = medianMs(3, [&] {
-        const QString tmp = target + QStringLiteral(".tmp-%1").arg(round++);
-        const int fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL,
-                              0600);
+    sqlite3* updateDb = nullptr;
+    sqlite3_stmt* update = nullptr;
+    Row updated;
+};
+
+SqliteReference::SqliteReference(const QString& path) : d(new Data) {
+    d->path = path;
+    d->target = path + QStringLiteral(".ref");
+    d->folder = QFileInfo(path).absolutePath();
+    sqlite3* src = openDb(path);
+    d->schema = readAll(src, "SELECT sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    d->fielddefs = readAll(src, "SELECT * FROM fielddefs");
+    d->meta = readAll(src, "SELECT * FROM meta");
+    d->rows = readAll(src, "SELECT rowid, * FROM records ORDER BY rowid");
+    sqlite3_close(src);
+    d->columns = d->rows.empty() ? 0 : int(d->rows.front().size()) - 1;
+
+    const QString copy = path + QStringLiteral(".upd");
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    d->updateDb = openDb(copy);
+    settings(d->updateDb);
+    std::string sets;
+    for (int c = 0; c < d->columns; ++c) {
+        sqlite3_stmt* names = nullptr;
+        sqlite3_prepare_v2(d->updateDb,
+                           "SELECT name FROM pragma_table_info('records') WHERE cid = ?1", -1,
+                           &names, nullptr);
+        sqlite3_bind_int(names, 1, c);
+        if (sqlite3_step(names) == SQLITE_ROW)
+            sets += (c ? ", \"" : "\"") +
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(names, 0))) +
+                    "\" = ?" + std::to_string(c + 1);
+        sqlite3_finalize(names);
+    }
+    sqlite3_prepare_v2(
+        d->updateDb,
+        ("UPDATE records SET " + sets + " WHERE rowid = ?" + std::to_string(d->columns + 1))
+            .c_str(),
+        -1, &d->update, nullptr);
+    d->updated = d->rows.at(size_t(kSavedRow - 1));
+}
+
+SqliteReference::~SqliteReference() {
+    sqlite3_finalize(d->update);
+    sqlite3_close(d->updateDb);
+    QFile::remove(d->path + QStringLiteral(".upd"));
+    QFile::remove(d->target);
+    delete d;
+}
+
+double SqliteReference::writeAllMs() {
+    return medianMs(1, [&] {
+        const QString tmp = d->target + QStringLiteral(".tmp-%1").arg(d->round++);
+        const int fd =
+            ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         ::close(fd);
         sqlite3* db = openDb(tmp);
         settings(db);
         exec(db, "BEGIN");
-        for (const Row& r : schema)
+        for (const Row& r : d->schema)
             exec(db, r[0].text);
         for (const auto& [table, content] :
-             {std::pair{"fielddefs", &fielddefs}, std::pair{"meta", &meta}}) {
+             {std::pair{"fielddefs", &d->fielddefs}, std::pair{"meta", &d->meta}}) {
             const int n = content->empty() ? 0 : int(content->front().size());
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db,
-                               (std::string("INSERT INTO ") + table + " VALUES (" +
-                                placeholders(n) + ")")
-                                   .c_str(),
-                               -1, &st, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                (std::string("INSERT INTO ") + table + " VALUES (" + placeholders(n) + ")").c_str(),
+                -1, &st, nullptr);
             for (const Row& r : *content) {
                 for (int c = 0; c < n; ++c)
                     bindCell(st, c + 1, r[size_t(c)]);
@@ -180,87 +221,59 @@ void printSqliteReferences(const QString& path) {
             sqlite3_finalize(st);
         }
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           ("INSERT INTO records VALUES (" + placeholders(columns) + ")").c_str(),
-                           -1, &st, nullptr);
-        for (const Row& r : rows) {
-            for (int c = 0; c < columns; ++c)
+        sqlite3_prepare_v2(
+            db, ("INSERT INTO records VALUES (" + placeholders(d->columns) + ")").c_str(), -1, &st,
+            nullptr);
+        for (const Row& r : d->rows) {
+            for (int c = 0; c < d->columns; ++c)
                 bindCell(st, c + 1, r[size_t(c) + 1]);
             step(db, st);
         }
         sqlite3_finalize(st);
         exec(db, "COMMIT");
         sqlite3_close(db);
-        ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData());
-        const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(d->target).constData());
+        const int dir = ::open(QFile::encodeName(d->folder).constData(), O_RDONLY | O_DIRECTORY);
         ::fsync(dir);
         ::close(dir);
     });
+}
 
-    // One row updated in its own transaction on a connection kept open.
-    QFile::remove(target);
-    QFile::copy(path, target);
-    double updateMs = 0;
-    {
-        sqlite3* db = openDb(target);
-        settings(db);
-        std::string sets;
-        sqlite3_stmt* names = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('records')", -1, &names,
-                           nullptr);
-        int c = 0;
-        while (sqlite3_step(names) == SQLITE_ROW) {
-            sets += (c ? ", \"" : "\"") +
-                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(names, 0))) +
-                    "\" = ?" + std::to_string(c + 1);
-            ++c;
-        }
-        sqlite3_finalize(names);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(
-            db, ("UPDATE records SET " + sets + " WHERE rowid = ?" + std::to_string(columns + 1))
-                    .c_str(),
-            -1, &st, nullptr);
-        Row row = rows.at(size_t(kSavedRow - 1));
-        int n = 0;
-        updateMs = medianMs(7, [&] {
-            row[4].type = SQLITE_TEXT; // the description, as the engine's save changes it
-            row[4].text = "https://www.new" + std::to_string(n++) + ".example.com/";
-            exec(db, "BEGIN IMMEDIATE");
-            for (int f = 0; f < columns; ++f)
-                bindCell(st, f + 1, row[size_t(f) + 1]);
-            sqlite3_bind_int64(st, columns + 1, row[0].integer);
-            step(db, st);
-            exec(db, "COMMIT");
-        });
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
+double SqliteReference::updateOneMs() {
+    Row& row = d->updated;
+    return medianMs(1, [&] {
+        row[4].type = SQLITE_TEXT; // the description, as the engine's save changes it
+        row[4].text = "https://www.new" + std::to_string(d->round++) + ".example.com/";
+        exec(d->updateDb, "BEGIN IMMEDIATE");
+        for (int f = 0; f < d->columns; ++f)
+            bindCell(d->update, f + 1, row[size_t(f) + 1]);
+        sqlite3_bind_int64(d->update, d->columns + 1, row[0].integer);
+        step(d->updateDb, d->update);
+        exec(d->updateDb, "COMMIT");
+    });
+}
 
-    // 10,000 new rows in one transaction with one prepared statement.
-    QFile::remove(target);
-    QFile::copy(path, target);
-    double insertMs = 0;
-    {
-        std::vector<ReferenceRow> added;
-        for (int i = 0; i < kReferenceRows; ++i)
-            added.push_back(referenceRow(i));
-        sqlite3* db = openDb(target);
-        settings(db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           ("INSERT INTO records VALUES (" + placeholders(columns) + ")").c_str(),
-                           -1, &st, nullptr);
-        const sqlite3_int64 firstId = rows.empty() ? 1 : rows.back()[1].integer + 1;
-        QElapsedTimer t;
-        t.start();
+double SqliteReference::insertRowsMs() {
+    QFile::remove(d->target);
+    QFile::copy(d->path, d->target);
+    std::vector<ReferenceRow> added;
+    for (int i = 0; i < kReferenceRows; ++i)
+        added.push_back(referenceRow(i));
+    sqlite3* db = openDb(d->target);
+    settings(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       ("INSERT INTO records VALUES (" + placeholders(d->columns) + ")").c_str(),
+                       -1, &st, nullptr);
+    const sqlite3_int64 firstId = d->rows.empty() ? 1 : d->rows.back()[1].integer + 1;
+    const double ms = medianMs(1, [&] {
         exec(db, "BEGIN IMMEDIATE");
         for (int i = 0; i < kReferenceRows; ++i) {
             const ReferenceRow& r = added[size_t(i)];
             sqlite3_clear_bindings(st);
             sqlite3_bind_int64(st, 1, firstId + i);
-            const QByteArray* texts[] = {&r.name, &r.url, &r.description, nullptr, &r.group,
-                                         &r.priority};
+            const QByteArray* texts[] = {&r.name, &r.url,   &r.description,
+                                         nullptr, &r.group, &r.priority};
             for (int f = 0; f < 6; ++f)
                 if (texts[f])
                     sqlite3_bind_text(st, f + 2, texts[f]->constData(), int(texts[f]->size()),
@@ -268,14 +281,9 @@ void printSqliteReferences(const QString& path) {
             step(db, st);
         }
         exec(db, "COMMIT");
-        insertMs = t.nsecsElapsed() / 1e6;
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-    }
-    QFile::remove(target);
-
-    std::printf("sqlite_write_all_ms %.1f ms\n", writeMs);
-    std::printf("sqlite_update_one_ms %.2f ms\n", updateMs);
-    std::printf("sqlite_10k_rows_ms %.1f ms\n", insertMs);
-    std::fflush(stdout);
+    });
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QFile::remove(d->target);
+    return ms;
 }

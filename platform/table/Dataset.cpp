@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <atomic>
@@ -437,12 +438,21 @@ void TableStore::setInteger(int slot, int field, qint64 value) {
     m_cols[size_t(field)].ints[size_t(slot)] = value;
 }
 
+// The text as UTF-8 in a buffer reused from call to call (valid until the next call).
+QByteArrayView TableStore::utf8(const QString& text) {
+    static thread_local std::vector<char> buffer;
+    buffer.resize(size_t(text.size()) * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* end = encoder.appendToBuffer(buffer.data(), text);
+    return QByteArrayView(buffer.data(), end - buffer.data());
+}
+
 void TableStore::setCell(int slot, int field, const QVariant& cell) {
     if (m_cols[size_t(field)].text) {
         if (!cell.isValid())
             setText(slot, field, {});
         else
-            setText(slot, field, textOf(cell).toUtf8());
+            setText(slot, field, utf8(textOf(cell)));
     } else {
         setInteger(slot, field, cell.isValid() ? intOf(cell) : kNull);
     }
@@ -502,8 +512,8 @@ namespace {
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kMapped = std::size_t(256) << 10; // smaller blocks come from malloc
-constexpr std::size_t kHuge = 2 * kHugePage;             // from here on in huge pages
-thread_local bool t_populate = false;                      // see TableStore::reserve
+constexpr std::size_t kHuge = 2 * kHugePage;            // from here on in huge pages
+thread_local bool t_populate = false;                   // see TableStore::reserve
 std::size_t mappedSize(std::size_t bytes) {
     const std::size_t unit = bytes >= kHuge ? kHugePage : kPage;
     return (bytes + unit - 1) / unit * unit;

@@ -154,6 +154,7 @@ private:
         std::vector<char, BigAlloc<char>> bytes;
         size_t garbage = 0; // bytes no longer referenced
     };
+    static QByteArrayView utf8(const QString& text);
     void dropText(Column& c, int slot);
     void packText(Column& c);
     std::vector<Column> m_cols;
@@ -312,11 +313,11 @@ private:
     std::vector<qint64> m_deletedIds; // saved rows deleted since the last save
     int m_deadSlots = 0;
     qint64 m_lastRowId = 0;
-    qint64 m_autoInc = 0;       // last AutoInc value handed out
-    qint64 m_savedAutoInc = 0;  // as in the own file
-    bool m_synced = false;      // the own file holds the last saved state (deltas apply)
-    bool m_pendingSave = false; // posted changes not yet written
-    bool m_saveQueued = false;  // a save of the pending changes waits in the event loop
+    qint64 m_autoInc = 0;              // last AutoInc value handed out
+    qint64 m_savedAutoInc = 0;         // as in the own file
+    bool m_synced = false;             // the own file holds the last saved state (deltas apply)
+    bool m_pendingSave = false;        // posted changes not yet written
+    bool m_saveQueued = false;         // a save of the pending changes waits in the event loop
     std::unique_ptr<TableFile> m_file; // the own file's connection, kept while open
 
     mutable std::vector<int> m_view; // visible slots in order

@@ -139,16 +139,16 @@ enum class Doing { Open, Read, Write };
             throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept "
                                               "and will be saved when there is room.")
                                    .arg(name));
-        if (primary == SQLITE_READONLY || primary == SQLITE_PERM || sys == EROFS ||
-            sys == EACCES || sys == EPERM)
+        if (primary == SQLITE_READONLY || primary == SQLITE_PERM || sys == EROFS || sys == EACCES ||
+            sys == EPERM)
             throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
                                               "read-only; your changes are kept and will be saved "
                                               "when it can be written.")
                                    .arg(name));
     }
     const char* verb = doing == Doing::Open ? "open" : (doing == Doing::Read ? "read" : "write");
-    throw DataSetError(
-        QStringLiteral("Cannot %1 table file %2: %3").arg(QLatin1String(verb), shown(path), detail));
+    throw DataSetError(QStringLiteral("Cannot %1 table file %2: %3")
+                           .arg(QLatin1String(verb), shown(path), detail));
 }
 
 // The same for a failed system call on a file of the table (errno).
@@ -442,8 +442,7 @@ bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, 
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         const int n = sqlite3_column_bytes(st, col);
         qint64 ms = 0;
-        if (!parseIsoChars(p, n, &ms) &&
-            !TableCell::parseDateTime(QString::fromUtf8(p, n), &ms))
+        if (!parseIsoChars(p, n, &ms) && !TableCell::parseDateTime(QString::fromUtf8(p, n), &ms))
             return false;
         store.setInteger(slot, field, ms);
         return true;
@@ -606,9 +605,11 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
         if (q.step())
             expected = std::min(sqlite3_column_int64(q.get(), 0), sqlite3_column_int64(q.get(), 1));
     }
-    expected = std::clamp<qint64>(expected, 0, std::numeric_limits<int>::max() / 2);
-    store.reserve(int(expected));
-    ids.reserve(size_t(expected));
+    expected = std::clamp<qint64>(expected, 0, std::numeric_limits<int>::max() / 4);
+    // With room for the records the user adds next, so that they do not move the table.
+    const int room = int(expected + expected / 8);
+    store.reserve(room);
+    ids.reserve(size_t(room));
     Stmt q(m_db, "SELECT rowid, " + columnList(defs) + " FROM records ORDER BY rowid", m_path,
            Doing::Read);
     sqlite3_stmt* st = q.get();
@@ -623,7 +624,7 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
                         .arg(shown(m_path), cellText(st, f + 1), defs.at(f).name));
         }
         if (slot + 1 == kSample && expected > 2 * kSample)
-            store.reserve(int(expected));
+            store.reserve(room);
     }
 }
 
@@ -647,7 +648,8 @@ void TableFile::writeDelta(const TableRows& rows) {
     exec(m_db, "BEGIN IMMEDIATE", m_path, Doing::Write);
     try {
         if (!rows.deletedIds.empty()) {
-            sqlite3_stmt* del = prepare(&m_delete, QByteArrayLiteral("DELETE FROM records WHERE rowid = ?1"));
+            sqlite3_stmt* del =
+                prepare(&m_delete, QByteArrayLiteral("DELETE FROM records WHERE rowid = ?1"));
             for (qint64 id : rows.deletedIds) {
                 sqlite3_bind_int64(del, 1, id);
                 run(m_db, del, m_path);
@@ -681,7 +683,8 @@ void TableFile::writeDelta(const TableRows& rows) {
             }
         }
         if (rows.autoIncChanged) {
-            prepare(&m_counter, QByteArrayLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?1)"));
+            prepare(&m_counter,
+                    QByteArrayLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?1)"));
             const QByteArray n = QByteArray::number(rows.autoInc);
             sqlite3_bind_text(m_counter, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
             run(m_db, m_counter, m_path);
@@ -795,8 +798,9 @@ void TClientDataSet::loadFrom(const QString& path) {
     auto file = std::make_unique<TableFile>(path);
     FileLayout layout = file->layout();
     if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
-        throw DataSetError(QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
-                               .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
+        throw DataSetError(
+            QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
     TableStore store;
     std::vector<qint64> ids;
     file->readRows(store, ids);
@@ -819,6 +823,7 @@ void TClientDataSet::loadFrom(const QString& path) {
     m_indexFields = indexFields;
     m_store = std::move(store);
     m_rowIds = std::move(ids);
+    m_status.reserve(m_rowIds.capacity());
     m_status.assign(m_rowIds.size(), Clean);
     m_lastRowId = m_rowIds.empty() ? 0 : m_rowIds.back();
     m_autoInc = layout.autoInc;
@@ -840,8 +845,8 @@ void TClientDataSet::SaveToFile(const QString& path) {
     const QString target = path.isEmpty() ? m_fileName : path;
     if (target.isEmpty())
         throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
-    const TableRows rows{m_defs,       m_store,   m_rowIds, m_status,
-                         m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
+    const TableRows rows{
+        m_defs, m_store, m_rowIds, m_status, m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
     if (!isOwnPath(target)) {
         TableFile::writeFull(target, rows);
         return;

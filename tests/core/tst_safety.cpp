@@ -57,8 +57,7 @@ void SafetyTest::bookmarkInFileWhenClickHandled() {
     QVERIFY(program.showAndLogIn());
     addBookmark(kUrl);
     QCoreApplication::processEvents(); // back in the event loop after the click
-    QCOMPARE(sqlite(root.file("Samples/Urls.cds"), "SELECT URL FROM records"),
-             QStringList{kUrl});
+    QCOMPARE(sqlite(root.file("Samples/Urls.cds"), "SELECT URL FROM records"), QStringList{kUrl});
     QVERIFY(Corvel1->ClientDataSet2->Active());
     QVERIFY(!Corvel1->ClientDataSet2->HasUnsavedChanges());
     QVERIFY(program.errors().isEmpty());

@@ -27,11 +27,11 @@ TempDataRoot::~TempDataRoot() {
 }
 
 SmallDisk::SmallDisk(const QString& size) {
-    m_mounted = m_dir.isValid() &&
-                QProcess::execute(QStringLiteral("mount"),
-                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                   QStringLiteral("size=%1,mode=0700").arg(size),
-                                   QStringLiteral("tmpfs"), m_dir.path()}) == 0;
+    m_mounted = m_dir.isValid() && QProcess::execute(QStringLiteral("mount"),
+                                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                      QStringLiteral("-o"),
+                                                      QStringLiteral("size=%1,mode=0700").arg(size),
+                                                      QStringLiteral("tmpfs"), m_dir.path()}) == 0;
 }
 
 SmallDisk::~SmallDisk() {

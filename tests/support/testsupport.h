@@ -40,8 +40,8 @@ public:
     bool isMounted() const { return m_mounted; }
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const { return m_dir.filePath(name); }
-    bool fill();     // a file takes every byte left
-    void unfill();   // and is removed again
+    bool fill();   // a file takes every byte left
+    void unfill(); // and is removed again
     bool setReadOnly(bool on);
 
 private:
