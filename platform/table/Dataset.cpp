@@ -73,17 +73,16 @@ int digits(const QString& s, int from, int count, bool* ok) {
 
 // yyyy-MM-ddTHH:mm:ss.zzz, as the files hold them.
 bool parseStoredIso(const QString& s, qint64* out) {
-    if (s.size() != 23 || s.at(4) != u'-' || s.at(7) != u'-' || s.at(10) != u'T' ||
-        s.at(13) != u':' || s.at(16) != u':' || s.at(19) != u'.')
+    if (s.size() != 23)
         return false;
-    bool ok = true;
-    const QDate d(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok));
-    const QTime t(digits(s, 11, 2, &ok), digits(s, 14, 2, &ok), digits(s, 17, 2, &ok),
-                  digits(s, 20, 3, &ok));
-    if (!ok || !d.isValid() || !t.isValid())
-        return false;
-    *out = msecsOf(d, t);
-    return true;
+    char chars[23];
+    for (int i = 0; i < 23; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c > 127)
+            return false;
+        chars[i] = char(c);
+    }
+    return TableFormat::parseIsoChars(chars, 23, out);
 }
 
 } // namespace
@@ -111,19 +110,8 @@ QDateTime toDateTime(qint64 msecs) {
 }
 
 QString isoText(qint64 msecs) {
-    qint64 day = msecs / kMsPerDay;
-    qint64 rest = msecs % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --day;
-    }
-    int y = 0, m = 0, d = 0;
-    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
-    const int ms = int(rest);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d, ms / 3600000,
-                  ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
-    return QString::fromLatin1(buf);
+    char buf[TableFormat::kIsoChars];
+    return QString::fromLatin1(buf, TableFormat::isoChars(msecs, buf));
 }
 
 bool parseDateTime(const QString& text, qint64* msecs) {
@@ -167,6 +155,66 @@ bool parseDateTime(const QString& text, qint64* msecs) {
 }
 
 } // namespace TableCell
+
+namespace {
+inline void twoDigits(char* p, int v) {
+    p[0] = char('0' + v / 10 % 10);
+    p[1] = char('0' + v % 10);
+}
+} // namespace
+
+bool TableFormat::parseIsoChars(const char* s, int n, qint64* out) {
+    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+        s[19] != '.')
+        return false;
+    int v[7] = {};
+    const int at[7] = {0, 5, 8, 11, 14, 17, 20};
+    const int len[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int k = 0; k < 7; ++k) {
+        for (int i = at[k]; i < at[k] + len[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            v[k] = v[k] * 10 + (s[i] - '0');
+        }
+    }
+    const QDate date(v[0], v[1], v[2]);
+    if (!date.isValid() || v[3] > 23 || v[4] > 59 || v[5] > 59)
+        return false;
+    *out = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay +
+           ((v[3] * 60 + v[4]) * 60 + v[5]) * 1000 + v[6];
+    return true;
+}
+
+int TableFormat::isoChars(qint64 msecs, char* buf) {
+    qint64 day = msecs / kMsPerDay;
+    qint64 rest = msecs % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
+    const int ms = int(rest);
+    if (y < 0 || y > 9999) // more than four digits: the general form
+        return std::snprintf(buf, kIsoChars, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d,
+                             ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    twoDigits(buf, y / 100);
+    twoDigits(buf + 2, y % 100);
+    buf[4] = '-';
+    twoDigits(buf + 5, m);
+    buf[7] = '-';
+    twoDigits(buf + 8, d);
+    buf[10] = 'T';
+    twoDigits(buf + 11, ms / 3600000);
+    buf[13] = ':';
+    twoDigits(buf + 14, ms / 60000 % 60);
+    buf[16] = ':';
+    twoDigits(buf + 17, ms / 1000 % 60);
+    buf[19] = '.';
+    buf[20] = char('0' + ms / 100 % 10);
+    twoDigits(buf + 21, ms % 100);
+    return 23;
+}
 
 namespace {
 

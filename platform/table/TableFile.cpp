@@ -339,70 +339,6 @@ QByteArray marks(int n) {
     return m;
 }
 
-constexpr qint64 kMsPerDay = 86400000;
-constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
-
-inline void twoDigits(char* p, int v) {
-    p[0] = char('0' + v / 10 % 10);
-    p[1] = char('0' + v % 10);
-}
-
-// yyyy-MM-ddTHH:mm:ss.zzz into buf (23 bytes), as the files hold date-times.
-void isoChars(qint64 msecs, char* buf) {
-    qint64 day = msecs / kMsPerDay;
-    qint64 rest = msecs % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --day;
-    }
-    int y = 0, m = 0, d = 0;
-    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
-    if (y < 0 || y > 9999) { // outside what four digits hold: the slow, general form
-        const QByteArray s = TableCell::isoText(msecs).toLatin1().leftJustified(23, ' ', true);
-        std::memcpy(buf, s.constData(), 23);
-        return;
-    }
-    const int ms = int(rest);
-    twoDigits(buf, y / 100);
-    twoDigits(buf + 2, y % 100);
-    buf[4] = '-';
-    twoDigits(buf + 5, m);
-    buf[7] = '-';
-    twoDigits(buf + 8, d);
-    buf[10] = 'T';
-    twoDigits(buf + 11, ms / 3600000);
-    buf[13] = ':';
-    twoDigits(buf + 14, ms / 60000 % 60);
-    buf[16] = ':';
-    twoDigits(buf + 17, ms / 1000 % 60);
-    buf[19] = '.';
-    buf[20] = char('0' + ms / 100 % 10);
-    twoDigits(buf + 21, ms % 100);
-}
-
-// The stored form back; false for anything else (the general parser takes it then).
-bool parseIsoChars(const char* s, int n, qint64* out) {
-    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
-        s[19] != '.')
-        return false;
-    int v[7] = {};
-    const int at[7] = {0, 5, 8, 11, 14, 17, 20};
-    const int len[7] = {4, 2, 2, 2, 2, 2, 3};
-    for (int k = 0; k < 7; ++k) {
-        for (int i = at[k]; i < at[k] + len[k]; ++i) {
-            if (s[i] < '0' || s[i] > '9')
-                return false;
-            v[k] = v[k] * 10 + (s[i] - '0');
-        }
-    }
-    const QDate date(v[0], v[1], v[2]);
-    if (!date.isValid() || v[3] > 23 || v[4] > 59 || v[5] > 59)
-        return false;
-    *out = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay +
-           ((v[3] * 60 + v[4]) * 60 + v[5]) * 1000 + v[6];
-    return true;
-}
-
 // Binds the fields of one row from the store, text straight from its UTF-8 bytes.
 void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
     const int nf = int(rows.defs.size());
@@ -414,9 +350,9 @@ void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
             const QByteArrayView t = rows.store.text(slot, f);
             sqlite3_bind_text(st, p, t.data(), int(t.size()), SQLITE_STATIC);
         } else if (rows.defs.at(f).type == FieldType::DateTime) {
-            char buf[23];
-            isoChars(rows.store.integer(slot, f), buf);
-            sqlite3_bind_text(st, p, buf, 23, SQLITE_TRANSIENT);
+            char buf[TableFormat::kIsoChars];
+            const int n = TableFormat::isoChars(rows.store.integer(slot, f), buf);
+            sqlite3_bind_text(st, p, buf, n, SQLITE_TRANSIENT);
         } else {
             sqlite3_bind_int64(st, p, rows.store.integer(slot, f));
         }
@@ -442,7 +378,8 @@ bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, 
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         const int n = sqlite3_column_bytes(st, col);
         qint64 ms = 0;
-        if (!parseIsoChars(p, n, &ms) && !TableCell::parseDateTime(QString::fromUtf8(p, n), &ms))
+        if (!TableFormat::parseIsoChars(p, n, &ms) &&
+            !TableCell::parseDateTime(QString::fromUtf8(p, n), &ms))
             return false;
         store.setInteger(slot, field, ms);
         return true;

@@ -22,6 +22,11 @@ enum class Conv { Ok, Bad, Range };
 QVariant toCell(const FieldDef& def, const QVariant& v, Conv* conv);
 // Raises on an empty or repeated field name or a negative size.
 void checkDefs(const QList<FieldDef>& defs, const QString& where);
+// yyyy-MM-ddTHH:mm:ss.zzz into buf, as the files hold date-times; returns its length.
+constexpr int kIsoChars = 40;
+int isoChars(qint64 msecs, char* buf);
+// That form read back; false for anything else.
+bool parseIsoChars(const char* s, int n, qint64* out);
 // The first difference between two layouts, for messages.
 QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>& found);
 } // namespace TableFormat

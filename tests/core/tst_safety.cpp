@@ -8,7 +8,6 @@
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
-#include <QCryptographicHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -23,13 +22,6 @@ QStringList sqlite(const QString& path, const QString& sql) {
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         return {"sqlite3 failed: " + QString::fromLocal8Bit(p.readAllStandardError())};
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 // A new bookmark typed into the editor and saved with its button.

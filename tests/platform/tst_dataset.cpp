@@ -6,7 +6,6 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -60,13 +59,6 @@ QStringList texts(TClientDataSet& ds, const char* field) {
     for (ds.First(); !ds.Eof(); ds.Next())
         out.append(ds.FieldByName(field)->AsString());
     return out;
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 ino_t inodeOf(const QString& path) {
@@ -128,6 +120,13 @@ void writePeopleFile(const QString& path, int n) {
                  {"Index", i},
                  {"Notes", QStringLiteral("note %1 ").repeated(5).arg(i)}});
     ds.Close();
+}
+
+// The table of people attached to its file and opened.
+void openPeople(TClientDataSet& ds, const QString& path) {
+    ds.setFieldDefs(kPeople);
+    ds.setFileName(path);
+    ds.Open();
 }
 
 // ---- the crash test's writer, run as a child process of the test itself -------------------
@@ -917,9 +916,7 @@ void TstDataset::savedWhenHandlerReturns() {
     const QString path = dir.filePath("People.cds");
     writePeopleFile(path, 3);
     TClientDataSet ds;
-    ds.setFieldDefs(kPeople);
-    ds.setFileName(path);
-    ds.Open();
+    openPeople(ds, path);
     const quint64 before = TableFile::transactions();
     for (int i = 0; i < 10000; ++i)
         add(ds, {{"Name", "Bulk"}, {"Index", 100 + i}});
@@ -1007,9 +1004,7 @@ void TstDataset::staleTempFilesRemoved() {
         f.write("left over");
     }
     TClientDataSet ds;
-    ds.setFieldDefs(kPeople);
-    ds.setFileName(path);
-    ds.Open();
+    openPeople(ds, path);
     QCOMPARE(ds.RecordCount(), 3);
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();

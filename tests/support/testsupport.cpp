@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
@@ -109,6 +110,13 @@ void writeTable(const QString& path, const QString& catalogueName,
     }
     table.SaveToFile();
     table.Close();
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 QStringList readColumn(const QString& path, const QString& field) {

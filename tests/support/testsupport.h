@@ -64,6 +64,8 @@ public:
 // Writes a table file of the catalogue's layout with the given rows; each row lists the values
 // of the fields from position 1 on (an invalid QVariant leaves a field null).
 void writeTable(const QString& path, const QString& catalogueName, const QList<QVariantList>& rows);
+// A digest of a file's bytes (empty when it cannot be read), to see that it did not change.
+QByteArray fileHash(const QString& path);
 // The values of one field of a table file, in stored order.
 QStringList readColumn(const QString& path, const QString& field);
 
