@@ -5,7 +5,8 @@
 // cursor (First/Next/Eof), edits the current record in a buffer (Edit/Append ... Post/Cancel),
 // narrows the visible rows with a filter text and orders them with IndexFieldNames. All rows
 // live in memory; the file is written at Close/SaveToFile, by delta when it is the table's own
-// file and wholesale (temp file + rename) otherwise.
+// file and wholesale (temp file + rename) otherwise. Posted changes and deletes also reach the
+// own file as soon as the handler that made them returns to the event loop.
 
 #include <QDateTime>
 #include <QHash>
