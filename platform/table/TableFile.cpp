@@ -362,16 +362,16 @@ void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
 // A cell read from the file into the store; false when it does not fit the field.
 bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, sqlite3_stmt* st,
                    int col) {
+    if (TableCell::isText(def.type)) { // as stored (a BLOB's bytes too); null stays null
+        if (const unsigned char* p = sqlite3_column_text(st, col))
+            store.setText(
+                slot, field,
+                QByteArrayView(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, col)));
+        return true;
+    }
     const int type = sqlite3_column_type(st, col);
     if (type == SQLITE_NULL)
         return true; // slots start as nulls
-    if (TableCell::isText(def.type)) {
-        const char* p = type == SQLITE_BLOB
-                            ? static_cast<const char*>(sqlite3_column_blob(st, col))
-                            : reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        store.setText(slot, field, QByteArrayView(p, sqlite3_column_bytes(st, col)));
-        return true;
-    }
     if (def.type == FieldType::DateTime) {
         if (type != SQLITE_TEXT)
             return false;
