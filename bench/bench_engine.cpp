@@ -186,9 +186,11 @@ int main(int argc, char** argv) {
         updateOne.push_back(ref.updateOneMs());
     }
     const QString copy = path + QStringLiteral(".full");
-    for (int i = 0; i < 3; ++i) {
-        saveFull.push_back(timeMs([&] { ds.SaveToFile(copy); }));
-        writeAll.push_back(ref.writeAllMs());
+    for (int i = 0; i < 5; ++i) {
+        if (i < 3) {
+            saveFull.push_back(timeMs([&] { ds.SaveToFile(copy); }));
+            writeAll.push_back(ref.writeAllMs());
+        }
         flushPosts.push_back(flushPostsMs(path));
         insertRows.push_back(ref.insertRowsMs());
     }
