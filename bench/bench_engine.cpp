@@ -2,6 +2,7 @@
 // set): open, filter, index change, locate, a one-record save and the same save written in full.
 // Usage: bench_engine <folder>   prints engine_* figures, one per line.
 
+#include "bench/sqlite_reference.h"
 #include "forms/TableCatalogue.h"
 #include "platform/table/Dataset.h"
 
@@ -89,6 +90,40 @@ template <class F> double medianMs(int runs, F&& f) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// 10,000 bookmarks appended to a copy of the table in one handler, and the save that follows
+// once control is back in the event loop (one transaction).
+double flushPostsMs(const QString& path) {
+    const QString copy = path + QStringLiteral(".posts");
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    TClientDataSet ds;
+    ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
+    ds.setFileName(copy);
+    ds.Open();
+    const double ms = timeMs([&] {
+        for (int i = 0; i < kReferenceRows; ++i) {
+            const ReferenceRow r = referenceRow(i);
+            ds.Append();
+            ds.Fields(1)->setAsString(QString::fromUtf8(r.name));
+            ds.Fields(2)->setAsString(QString::fromUtf8(r.url));
+            ds.Fields(3)->setAsString(QString::fromUtf8(r.description));
+            ds.Fields(5)->setAsString(QString::fromUtf8(r.group));
+            ds.Fields(6)->setAsString(QString::fromUtf8(r.priority));
+            ds.Post();
+        }
+        QCoreApplication::processEvents(); // the handler has returned: the save runs
+    });
+    if (ds.HasUnsavedChanges())
+        std::fprintf(stderr, "the posts were not saved\n");
+    ds.Close();
+    QFile::remove(copy);
+    return ms;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +139,17 @@ int main(int argc, char** argv) {
     TClientDataSet ds;
     ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
     ds.setFileName(path);
-    const double openMs = timeMs([&] { ds.Open(); });
+    // Opening, and its reference read by plain SQLite, taken in turns so that both see the
+    // same load of the machine.
+    std::vector<double> opens, reads;
+    for (int i = 0; i < 5; ++i) {
+        opens.push_back(timeMs([&] {
+            ds.Close();
+            ds.Open();
+        }));
+        reads.push_back(sqliteReadAllMs(path));
+    }
+    const double openMs = median(opens);
     ds.setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
     ds.First();
 
@@ -137,28 +182,58 @@ int main(int argc, char** argv) {
         ds.Locate(QStringLiteral("URL"), target);
     });
 
-    int n = 0;
-    const double saveOneMs = medianMs(7, [&] {
-        ds.Append();
-        ds.Fields(1)->setAsString(QStringLiteral("new%1.example.com").arg(n));
-        ds.Fields(2)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(n++));
-        ds.Post();
-        ds.SaveToFile();
-    });
+    const double peak = rssMb("VmHWM:"); // before the reference holds its copy of the rows
+
+    // The saves, each taken in turns with its reference so that both see the same load.
+    SqliteReference ref(path);
+    std::vector<double> saveOne, updateOne, saveFull, writeAll, flushPosts, insertRows;
+    ds.setIndexFieldNames(QString());
+    for (int i = 0; i < 9; ++i) { // one record changed: the row the reference updates
+        ds.setRecNo(kSavedRow);
+        saveOne.push_back(timeMs([&] {
+            ds.Edit();
+            ds.Fields(3)->setAsString(QStringLiteral("https://www.new%1.example.com/").arg(i));
+            ds.Post();
+            ds.SaveToFile();
+        }));
+        updateOne.push_back(ref.updateOneMs());
+    }
     const QString copy = path + QStringLiteral(".full");
-    const double saveFullMs = medianMs(3, [&] { ds.SaveToFile(copy); });
+    for (int i = 0; i < 5; ++i) {
+        if (i < 3) {
+            saveFull.push_back(timeMs([&] { ds.SaveToFile(copy); }));
+            writeAll.push_back(ref.writeAllMs());
+        }
+        flushPosts.push_back(flushPostsMs(path));
+        insertRows.push_back(ref.insertRowsMs());
+    }
     QFile::remove(copy);
-    const double peak = rssMb("VmHWM:");
     ds.Close();
 
     const double fileMb = QFileInfo(path).size() / 1048576.0;
     std::printf("engine_open_ms %.1f ms\n", openMs);
-    std::printf("engine_filter_ms %.3f ms\n", filterMs);
-    std::printf("engine_index_ms %.4f ms\n", indexMs);
-    std::printf("engine_index_sort_ms %.1f ms\n", indexSortMs);
-    std::printf("engine_locate_ms %.4f ms\n", locateMs);
-    std::printf("engine_save_one_ms %.2f ms\n", saveOneMs);
-    std::printf("engine_save_full_ms %.1f ms\n", saveFullMs);
+    std::printf("sqlite_read_all_ms %.1f ms
+", median(reads));
+    std::printf("engine_filter_ms %.3f ms
+", filterMs);
+    std::printf("engine_index_ms %.4f ms
+", indexMs);
+    std::printf("engine_index_sort_ms %.1f ms
+", indexSortMs);
+    std::printf("engine_locate_ms %.4f ms
+", locateMs);
+    std::printf("engine_save_one_ms %.2f ms
+", median(saveOne));
+    std::printf("sqlite_update_one_ms %.2f ms
+", median(updateOne));
+    std::printf("engine_save_full_ms %.1f ms
+", median(saveFull));
+    std::printf("sqlite_write_all_ms %.1f ms
+", median(writeAll));
+    std::printf("flush_10k_posts_ms %.1f ms
+", median(flushPosts));
+    std::printf("sqlite_10k_rows_ms %.1f ms
+", median(insertRows));
     std::printf("engine_peak_rss_mb %.1f MB\n", peak);
     std::printf("engine_table_rss_mb %.1f MB\n", peak - baseRss);
     std::printf("engine_file_mb %.1f MB\n", fileMb);

@@ -367,6 +367,27 @@ bool TCorvel1::FormCloseQuery() {
     WINHEIGHT = height();
     WINWIDTH = width();
     MakeOptions();
+    return SaveTablesBeforeQuit();
+}
+
+bool TCorvel1::SaveTablesBeforeQuit() {
+    for (TClientDataSet* table : findChildren<TClientDataSet*>()) {
+        while (table->HasUnsavedChanges() && !table->FileName().isEmpty()) {
+            try {
+                table->SaveToFile();
+            } catch (const DataSetError& e) {
+                const int answer = MessageDlg(
+                    e.message() +
+                        QStringLiteral("\n\nTry to save again? Choose No to quit without these "
+                                       "changes."),
+                    TMsgDlgType::mtWarning, mbYes | mbNo);
+                if (answer == mrNo)
+                    table->CloseWithoutSaving();
+                else if (answer != mrYes)
+                    return false; // the box was closed: the program stays open
+            }
+        }
+    }
     return true;
 }
 

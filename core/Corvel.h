@@ -138,6 +138,9 @@ public:
     void OpenDataFile15();
     // The tables of the user's folder, in the order a change of user closes them.
     QList<TClientDataSet*> UserTables() const;
+    // Writes every table's unsaved changes before the program ends. When one cannot be
+    // written the user chooses to try again or to quit without them; false keeps the program.
+    bool SaveTablesBeforeQuit();
 
     // Folder tree: the folder lists of every tab and the folder editor's position.
     void LoadFavFolders();

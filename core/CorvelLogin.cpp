@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace {
 const QString kLoginWarning =
     QStringLiteral("You must Enter a Valid User ID or Samples to Continue.");
@@ -25,6 +27,26 @@ bool isValidUserName(const QString& name) {
         if (!c.isLetterOrNumber())
             return false;
     return true;
+}
+
+// A user's tables live in a real folder inside the data folder: a folder that is a symbolic
+// link, or whose real path leaves the data folder, is refused.
+void checkUserFolder(const QString& root, const QString& path) {
+    const QFileInfo folder(path);
+    if (folder.isSymLink())
+        throw std::runtime_error(
+            QStringLiteral("The user folder %1 is a symbolic link; Vantrel keeps a user's tables "
+                           "only in a folder inside its data folder.")
+                .arg(QDir::toNativeSeparators(path))
+                .toStdString());
+    const QString real = folder.canonicalFilePath();
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    if (!real.isEmpty() && !real.startsWith(realRoot + QLatin1Char('/')))
+        throw std::runtime_error(
+            QStringLiteral("The user folder %1 leads outside the data folder; Vantrel keeps a "
+                           "user's tables only in a folder inside its data folder.")
+                .arg(QDir::toNativeSeparators(path))
+                .toStdString());
 }
 
 void makeOwnerOnlyFolder(const QString& path) {
@@ -88,6 +110,7 @@ void TCorvel1::ChangeUsers() {
         makeOwnerOnlyFolder(Globals->CURRENT_PATH);
 
         const bool opened = Guarded([&] {
+            checkUserFolder(Globals->ROOTPATH, Globals->CURRENT_PATH);
             OpenDataFile2();
             OpenDataFile3();
             OpenDataFile4();

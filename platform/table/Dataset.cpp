@@ -1,6 +1,8 @@
 #include "platform/table/Dataset.h"
 
 #include "platform/table/FilterExpr.h"
+#include "platform/table/TableFile.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,9 +12,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -50,12 +51,8 @@ namespace {
 constexpr qint64 kMsPerDay = 86400000;
 constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
 
-inline const QString& textOf(const QVariant& v) {
-    return *static_cast<const QString*>(v.constData());
-}
-inline qint64 intOf(const QVariant& v) {
-    return *static_cast<const qlonglong*>(v.constData());
-}
+using TableFormat::intOf;
+using TableFormat::textOf;
 
 qint64 msecsOf(QDate d, QTime t) {
     return (d.toJulianDay() - kEpochJulianDay) * kMsPerDay + t.msecsSinceStartOfDay();
@@ -76,17 +73,16 @@ int digits(const QString& s, int from, int count, bool* ok) {
 
 // yyyy-MM-ddTHH:mm:ss.zzz, as the files hold them.
 bool parseStoredIso(const QString& s, qint64* out) {
-    if (s.size() != 23 || s.at(4) != u'-' || s.at(7) != u'-' || s.at(10) != u'T' ||
-        s.at(13) != u':' || s.at(16) != u':' || s.at(19) != u'.')
+    if (s.size() != 23)
         return false;
-    bool ok = true;
-    const QDate d(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok));
-    const QTime t(digits(s, 11, 2, &ok), digits(s, 14, 2, &ok), digits(s, 17, 2, &ok),
-                  digits(s, 20, 3, &ok));
-    if (!ok || !d.isValid() || !t.isValid())
-        return false;
-    *out = msecsOf(d, t);
-    return true;
+    char chars[23];
+    for (int i = 0; i < 23; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c > 127)
+            return false;
+        chars[i] = char(c);
+    }
+    return TableFormat::parseIsoChars(chars, 23, out);
 }
 
 } // namespace
@@ -114,19 +110,8 @@ QDateTime toDateTime(qint64 msecs) {
 }
 
 QString isoText(qint64 msecs) {
-    qint64 day = msecs / kMsPerDay;
-    qint64 rest = msecs % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --day;
-    }
-    int y = 0, m = 0, d = 0;
-    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
-    const int ms = int(rest);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d, ms / 3600000,
-                  ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
-    return QString::fromLatin1(buf);
+    char buf[TableFormat::kIsoChars];
+    return QString::fromLatin1(buf, TableFormat::isoChars(msecs, buf));
 }
 
 bool parseDateTime(const QString& text, qint64* msecs) {
@@ -172,8 +157,68 @@ bool parseDateTime(const QString& text, qint64* msecs) {
 } // namespace TableCell
 
 namespace {
+inline void twoDigits(char* p, int v) {
+    p[0] = char('0' + v / 10 % 10);
+    p[1] = char('0' + v % 10);
+}
+} // namespace
 
-enum class Conv { Ok, Bad, Range };
+bool TableFormat::parseIsoChars(const char* s, int n, qint64* out) {
+    if (n != 23 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
+        s[19] != '.')
+        return false;
+    int v[7] = {};
+    const int at[7] = {0, 5, 8, 11, 14, 17, 20};
+    const int len[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int k = 0; k < 7; ++k) {
+        for (int i = at[k]; i < at[k] + len[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            v[k] = v[k] * 10 + (s[i] - '0');
+        }
+    }
+    const QDate date(v[0], v[1], v[2]);
+    if (!date.isValid() || v[3] > 23 || v[4] > 59 || v[5] > 59)
+        return false;
+    *out = (date.toJulianDay() - kEpochJulianDay) * kMsPerDay +
+           ((v[3] * 60 + v[4]) * 60 + v[5]) * 1000 + v[6];
+    return true;
+}
+
+int TableFormat::isoChars(qint64 msecs, char* buf) {
+    qint64 day = msecs / kMsPerDay;
+    qint64 rest = msecs % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --day;
+    }
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day + kEpochJulianDay).getDate(&y, &m, &d);
+    const int ms = int(rest);
+    if (y < 0 || y > 9999) // more than four digits: the general form
+        return std::snprintf(buf, kIsoChars, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, m, d,
+                             ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    twoDigits(buf, y / 100);
+    twoDigits(buf + 2, y % 100);
+    buf[4] = '-';
+    twoDigits(buf + 5, m);
+    buf[7] = '-';
+    twoDigits(buf + 8, d);
+    buf[10] = 'T';
+    twoDigits(buf + 11, ms / 3600000);
+    buf[13] = ':';
+    twoDigits(buf + 14, ms / 60000 % 60);
+    buf[16] = ':';
+    twoDigits(buf + 17, ms / 1000 % 60);
+    buf[19] = '.';
+    buf[20] = char('0' + ms / 100 % 10);
+    twoDigits(buf + 21, ms % 100);
+    return 23;
+}
+
+namespace {
+
+using TableFormat::Conv;
 
 bool parseBool(const QString& text, bool* value) {
     const QString s = text.trimmed().toLower();
@@ -216,8 +261,10 @@ bool isIntegral(int typeId) {
     }
 }
 
+} // namespace
+
 // A value as its field keeps it in memory (see TableCell).
-QVariant toCell(const FieldDef& def, const QVariant& v, Conv* conv) {
+QVariant TableFormat::toCell(const FieldDef& def, const QVariant& v, Conv* conv) {
     *conv = Conv::Ok;
     if (!v.isValid() || v.isNull())
         return {};
@@ -309,6 +356,10 @@ QVariant toCell(const FieldDef& def, const QVariant& v, Conv* conv) {
     return QVariant(qlonglong(n));
 }
 
+namespace {
+
+using TableFormat::toCell;
+
 // A cell as the program sees it through TField::Value.
 QVariant fromCell(const FieldDef& def, const QVariant& cell) {
     if (!cell.isValid())
@@ -357,368 +408,6 @@ inline bool sameCell(const QVariant& a, const QVariant& b) {
     return !a.isValid() || compareCells(a, b) == 0;
 }
 
-const char* typeName(FieldType t) {
-    switch (t) {
-    case FieldType::AutoInc:
-        return "AutoInc";
-    case FieldType::String:
-        return "String";
-    case FieldType::Memo:
-        return "Memo";
-    case FieldType::FmtMemo:
-        return "FmtMemo";
-    case FieldType::Boolean:
-        return "Boolean";
-    case FieldType::SmallInt:
-        return "SmallInt";
-    case FieldType::Integer:
-        return "Integer";
-    case FieldType::LargeInt:
-        return "LargeInt";
-    case FieldType::DateTime:
-        return "DateTime";
-    }
-    return "";
-}
-
-bool typeFromName(const QString& name, FieldType* type) {
-    static const FieldType all[] = {FieldType::AutoInc, FieldType::String,   FieldType::Memo,
-                                    FieldType::FmtMemo, FieldType::Boolean,  FieldType::SmallInt,
-                                    FieldType::Integer, FieldType::LargeInt, FieldType::DateTime};
-    for (FieldType t : all) {
-        if (name == QLatin1String(typeName(t))) {
-            *type = t;
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* columnType(FieldType t) {
-    return TableCell::isText(t) || t == FieldType::DateTime ? "TEXT" : "INTEGER";
-}
-
-QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-QString describe(const FieldDef& d) {
-    QString s = QStringLiteral("%1 %2").arg(d.name, QLatin1String(typeName(d.type)));
-    if (d.type == FieldType::String)
-        s += QStringLiteral("(%1)").arg(d.size);
-    return s;
-}
-
-// The first difference between two layouts, for messages.
-QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>& found) {
-    for (int i = 0; i < std::min(expected.size(), found.size()); ++i) {
-        if (!sameFieldDefs({expected.at(i)}, {found.at(i)}))
-            return QStringLiteral("field %1 is %2, expected %3")
-                .arg(i + 1)
-                .arg(describe(found.at(i)), describe(expected.at(i)));
-    }
-    return QStringLiteral("%1 fields, expected %2").arg(found.size()).arg(expected.size());
-}
-
-void checkDefs(const QList<FieldDef>& defs, const QString& where) {
-    QSet<QString> seen;
-    for (const FieldDef& d : defs) {
-        const QString key = d.name.toLower();
-        if (d.name.trimmed().isEmpty())
-            throw DataSetError(QStringLiteral("%1: a field has an empty name").arg(where));
-        if (seen.contains(key))
-            throw DataSetError(QStringLiteral("%1: field %2 is defined twice").arg(where, d.name));
-        if (d.size < 0)
-            throw DataSetError(
-                QStringLiteral("%1: field %2 has a negative size").arg(where, d.name));
-        seen.insert(key);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Table files
-
-const QLatin1String kFormatMarker("vantrel-table");
-constexpr int kFormatVersion = 1;
-
-QString shown(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
-
-[[noreturn]] void sqlFail(const QString& path, const QString& doing, const QSqlError& e) {
-    const int code = e.nativeErrorCode().toInt() & 0xff;
-    if (code == 26) // SQLITE_NOTADB
-        throw DataSetError(
-            QStringLiteral("%1 is not a table file (%2)").arg(shown(path), e.databaseText()));
-    if (code == 11) // SQLITE_CORRUPT
-        throw DataSetError(QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
-                               .arg(shown(path), e.databaseText()));
-    throw DataSetError(
-        QStringLiteral("Cannot %1 table file %2: %3").arg(doing, shown(path), e.text()));
-}
-
-// One connection to one file under a name of its own, closed and removed with the object.
-class SqlFile {
-public:
-    enum Mode { Inspect, Write };
-
-    SqlFile(const QString& path, Mode mode) : m_path(path) {
-        static std::atomic<quint64> counter{0};
-        m_name = QStringLiteral("vantrel-table-%1").arg(++counter);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(path);
-        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-        // An interrupted save leaves a journal that SQLite rolls back on the next read, which
-        // needs a writable connection; anything else is only looked at.
-        if (mode == Inspect && !QFile::exists(path + QLatin1String("-journal")))
-            options += QLatin1String(";QSQLITE_OPEN_READONLY");
-        m_db.setConnectOptions(options);
-        if (!m_db.open()) {
-            const QSqlError e = m_db.lastError();
-            close();
-            sqlFail(path, QStringLiteral("open"), e);
-        }
-    }
-    ~SqlFile() { close(); }
-    SqlFile(const SqlFile&) = delete;
-    SqlFile& operator=(const SqlFile&) = delete;
-
-    QSqlQuery query() const {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        return q;
-    }
-    void exec(const QString& sql, const QString& doing) const {
-        QSqlQuery q = query();
-        if (!q.exec(sql))
-            sqlFail(m_path, doing, q.lastError());
-    }
-    void prepare(QSqlQuery& q, const QString& sql, const QString& doing) const {
-        if (!q.prepare(sql))
-            sqlFail(m_path, doing, q.lastError());
-    }
-    void run(QSqlQuery& q, const QString& doing) const {
-        if (!q.exec())
-            sqlFail(m_path, doing, q.lastError());
-    }
-
-private:
-    void close() {
-        if (m_name.isEmpty())
-            return;
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
-    }
-    QString m_path;
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
-struct FileLayout {
-    QList<FieldDef> defs;
-    qint64 autoInc = 0;
-};
-
-// Checks that the file is a table file and reads its layout; writes nothing.
-FileLayout readLayout(const SqlFile& db, const QString& path) {
-    const QString reading = QStringLiteral("read");
-    QSet<QString> tables;
-    {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next())
-            tables.insert(q.value(0).toString());
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
-    }
-    for (const char* t : {"records", "fielddefs", "meta"}) {
-        if (!tables.contains(QLatin1String(t)))
-            throw DataSetError(QStringLiteral("%1 is not a table file (it has no %2 table)")
-                                   .arg(shown(path), QLatin1String(t)));
-    }
-    FileLayout layout;
-    QHash<QString, QString> meta;
-    {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT key, value FROM meta")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next())
-            meta.insert(q.value(0).toString(), q.value(1).toString());
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
-    }
-    if (meta.value(QStringLiteral("format")) != kFormatMarker)
-        throw DataSetError(
-            QStringLiteral("%1 is not a table file (format marker missing)").arg(shown(path)));
-    bool ok = false;
-    const int version = meta.value(QStringLiteral("version")).toInt(&ok);
-    if (!ok || version < 1)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: bad version").arg(shown(path)));
-    if (version > kFormatVersion)
-        throw DataSetError(
-            QStringLiteral("Table file %1 was written by a newer version (format %2)")
-                .arg(shown(path))
-                .arg(version));
-    layout.autoInc = meta.value(QStringLiteral("autoinc"), QStringLiteral("0")).toLongLong(&ok);
-    if (!ok)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
-    {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT pos, name, type, size FROM fielddefs ORDER BY pos")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next()) {
-            FieldDef d{q.value(1).toString(), FieldType::String, q.value(3).toInt()};
-            if (q.value(0).toInt() != layout.defs.size() ||
-                !typeFromName(q.value(2).toString(), &d.type))
-                throw DataSetError(
-                    QStringLiteral("Table file %1 is damaged: bad field definition %2")
-                        .arg(shown(path), d.name));
-            layout.defs.append(d);
-        }
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
-    }
-    if (layout.defs.isEmpty())
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: no field definitions").arg(shown(path)));
-    try {
-        checkDefs(layout.defs, shown(path));
-    } catch (const DataSetError& e) {
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: %2").arg(shown(path), e.message()));
-    }
-    QStringList columns;
-    {
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("PRAGMA table_info(records)")))
-            sqlFail(path, reading, q.lastError());
-        while (q.next())
-            columns.append(q.value(1).toString());
-        if (q.lastError().isValid())
-            sqlFail(path, reading, q.lastError());
-    }
-    QStringList names;
-    for (const FieldDef& d : layout.defs)
-        names.append(d.name);
-    if (columns != names)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: its columns do not match its fields")
-                .arg(shown(path)));
-    return layout;
-}
-
-QString columnList(const QList<FieldDef>& defs) {
-    QStringList cols;
-    for (const FieldDef& d : defs)
-        cols.append(quoted(d.name));
-    return cols.join(QLatin1String(", "));
-}
-
-// A stored cell as it is written to the file.
-QVariant fileValue(const TableStore& store, int slot, int field, FieldType type) {
-    if (store.isNull(slot, field))
-        return QVariant();
-    if (store.isText(field)) {
-        const QByteArrayView t = store.text(slot, field);
-        return QString::fromUtf8(t.data(), t.size());
-    }
-    if (type == FieldType::DateTime)
-        return TableCell::isoText(store.integer(slot, field));
-    return qlonglong(store.integer(slot, field));
-}
-
-// A value read from the file into the store; false when it does not fit the field. Text
-// comes as UTF-8 bytes (read as BLOB), everything else as the driver gives it.
-bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, const QVariant& v) {
-    if (v.isNull())
-        return true; // slots start as nulls
-    const int tid = v.typeId();
-    if (TableCell::isText(def.type)) {
-        if (tid == QMetaType::QByteArray) {
-            const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-            store.setText(slot, field, bytes);
-        } else {
-            store.setText(slot, field, v.toString().toUtf8());
-        }
-        return true;
-    }
-    if (def.type == FieldType::DateTime) {
-        qint64 ms = 0;
-        if (tid == QMetaType::QString && TableCell::parseDateTime(textOf(v), &ms)) {
-            store.setInteger(slot, field, ms);
-            return true;
-        }
-        return false;
-    }
-    qint64 n = 0;
-    if (tid == QMetaType::LongLong) {
-        n = intOf(v);
-    } else {
-        Conv conv;
-        const QVariant c = toCell(def, v, &conv);
-        if (conv != Conv::Ok)
-            return false;
-        if (!c.isValid())
-            return true;
-        n = intOf(c);
-    }
-    if (def.type == FieldType::Boolean && n != 0)
-        n = 1;
-    store.setInteger(slot, field, n == TableStore::kNull ? TableStore::kNull + 1 : n);
-    return true;
-}
-
-void syncFolder(const QString& dir) {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// Creates the missing folders of dir, owner-only.
-void makeFolder(const QString& dir) {
-    QStringList missing;
-    QString d = QDir::cleanPath(dir);
-    while (!d.isEmpty() && !QFileInfo::exists(d)) {
-        missing.prepend(d);
-        const QString up = QFileInfo(d).path();
-        if (up == d)
-            break;
-        d = up;
-    }
-    for (const QString& m : missing) {
-        if (!QDir().mkdir(m) && !QFileInfo(m).isDir())
-            throw DataSetError(QStringLiteral("Cannot create folder %1").arg(shown(m)));
-        QFile::setPermissions(m, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-}
-
-// A journal beside a file that is about to be replaced belongs to the old file: let SQLite
-// settle it now, so that it can never be applied to the new one.
-void settleJournal(const QString& path) {
-    const QString journal = path + QLatin1String("-journal");
-    if (!QFile::exists(journal))
-        return;
-    if (!QFileInfo::exists(path)) {
-        QFile::remove(journal);
-        return;
-    }
-    try {
-        SqlFile db(path, SqlFile::Write);
-        db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), QStringLiteral("read"));
-    } catch (const DataSetError&) {
-    }
-    QFile::remove(journal);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -763,7 +452,7 @@ void TableStore::dropText(Column& c, int slot) {
 }
 
 void TableStore::packText(Column& c) {
-    std::vector<char> bytes;
+    std::vector<char, BigAlloc<char>> bytes;
     bytes.reserve(c.bytes.size() - c.garbage);
     for (TextRef& r : c.refs) {
         if (r.length == kNullLength)
@@ -797,12 +486,21 @@ void TableStore::setInteger(int slot, int field, qint64 value) {
     m_cols[size_t(field)].ints[size_t(slot)] = value;
 }
 
+// The text as UTF-8 in a buffer reused from call to call (valid until the next call).
+QByteArrayView TableStore::utf8(const QString& text) {
+    static thread_local std::vector<char> buffer;
+    buffer.resize(size_t(text.size()) * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    char* end = encoder.appendToBuffer(buffer.data(), text);
+    return QByteArrayView(buffer.data(), end - buffer.data());
+}
+
 void TableStore::setCell(int slot, int field, const QVariant& cell) {
     if (m_cols[size_t(field)].text) {
         if (!cell.isValid())
             setText(slot, field, {});
         else
-            setText(slot, field, textOf(cell).toUtf8());
+            setText(slot, field, utf8(textOf(cell)));
     } else {
         setInteger(slot, field, cell.isValid() ? intOf(cell) : kNull);
     }
@@ -844,10 +542,74 @@ void TableStore::clearSlot(int slot) {
     }
 }
 
+namespace {
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kMapped = std::size_t(256) << 10; // smaller blocks come from malloc
+constexpr std::size_t kHuge = 2 * kHugePage;            // from here on in huge pages
+thread_local bool t_populate = false;                   // see TableStore::reserve
+std::size_t mappedSize(std::size_t bytes) {
+    const std::size_t unit = bytes >= kHuge ? kHugePage : kPage;
+    return (bytes + unit - 1) / unit * unit;
+}
+} // namespace
+
+void* BigAllocDetail::allocate(std::size_t bytes) {
+    if (bytes < kMapped) {
+        if (void* p = std::malloc(bytes ? bytes : 1))
+            return p;
+        throw std::bad_alloc();
+    }
+    const std::size_t size = mappedSize(bytes);
+    const std::size_t extra = bytes >= kHuge ? kHugePage : 0; // room to align to a huge page
+    void* raw =
+        ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t at = start;
+    if (extra) {
+        at = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (at > start)
+            ::munmap(raw, at - start);
+        if (const std::size_t tail = start + size + extra - (at + size))
+            ::munmap(reinterpret_cast<void*>(at + size), tail);
+        ::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
+    } else if (t_populate) {
+        // A block sized for what is about to be loaded: its pages are made in one call.
+        ::madvise(reinterpret_cast<void*>(at), size, MADV_POPULATE_WRITE);
+    }
+    return reinterpret_cast<void*>(at);
+}
+
+void BigAllocDetail::deallocate(void* p, std::size_t bytes) {
+    if (bytes < kMapped)
+        std::free(p);
+    else
+        ::munmap(p, mappedSize(bytes));
+}
+
+void TableStore::reserve(int count) {
+    // Every byte reserved here is filled by the load that follows.
+    struct Populate {
+        Populate() { t_populate = true; }
+        ~Populate() { t_populate = false; }
+    } populate;
+    for (Column& c : m_cols) {
+        if (!c.text) {
+            c.ints.reserve(size_t(count));
+            continue;
+        }
+        c.refs.reserve(size_t(count));
+        if (m_slots > 0 && count > m_slots)
+            c.bytes.reserve(c.bytes.size() * size_t(count) / size_t(m_slots) * 5 / 4);
+    }
+}
+
 void TableStore::compact(const std::vector<int>& remap, int newCount) {
     for (Column& c : m_cols) {
         if (c.text) {
-            std::vector<TextRef> refs(static_cast<size_t>(newCount));
+            std::vector<TextRef, BigAlloc<TextRef>> refs(static_cast<size_t>(newCount));
             for (size_t s = 0; s < remap.size(); ++s)
                 if (remap[s] >= 0)
                     refs[size_t(remap[s])] = c.refs[s];
@@ -858,7 +620,7 @@ void TableStore::compact(const std::vector<int>& remap, int newCount) {
                     c.garbage -= r.length;
             packText(c);
         } else {
-            std::vector<qint64> ints(static_cast<size_t>(newCount));
+            std::vector<qint64, BigAlloc<qint64>> ints(static_cast<size_t>(newCount));
             for (size_t s = 0; s < remap.size(); ++s)
                 if (remap[s] >= 0)
                     ints[size_t(remap[s])] = c.ints[s];
@@ -1012,7 +774,7 @@ void TClientDataSet::setFieldDefs(const QList<FieldDef>& defs) {
     if (Active())
         throw DataSetError(
             QStringLiteral("Cannot change the fields of %1 while it is open").arg(tableName()));
-    checkDefs(defs, tableName());
+    TableFormat::checkDefs(defs, tableName());
     const bool same = sameFieldDefs(m_defs, defs);
     m_defs = defs;
     if (!same)
@@ -1056,8 +818,10 @@ TField* TClientDataSet::FieldByName(const QString& name) const {
 }
 
 void TClientDataSet::setFileName(const QString& fileName) {
-    if (Active() && !isOwnPath(fileName))
+    if (Active() && !isOwnPath(fileName)) {
         m_synced = false; // the new file gets the whole table at the next save
+        m_file.reset();
+    }
     m_fileName = fileName;
 }
 
@@ -1526,6 +1290,8 @@ void TClientDataSet::Post() {
             m_status[size_t(slot)] = Updated;
     }
     m_pendingSave = m_pendingSave || changed;
+    if (changed)
+        scheduleSave();
     m_buf.clear();
     m_editSlot = -1;
     m_modified = false;
@@ -1582,6 +1348,7 @@ void TClientDataSet::Delete() {
     ++m_deadSlots;
     m_view.erase(m_view.begin() + pos);
     m_pendingSave = true;
+    scheduleSave();
     const int n = int(m_view.size());
     if (n == 0) {
         m_pos = -1;
@@ -1884,6 +1651,7 @@ void TClientDataSet::CreateDataSet() {
     clearData();
     m_autoInc = m_savedAutoInc = 0;
     m_synced = false; // written in full at the first save
+    m_file.reset();
     opened();
 }
 
@@ -1899,74 +1667,6 @@ void TClientDataSet::LoadFromFile(const QString& path) {
     loadFrom(path);
 }
 
-void TClientDataSet::loadFrom(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
-    // Everything is read and checked before the table changes, so a bad file leaves it as it was.
-    FileLayout layout;
-    TableStore store;
-    std::vector<qint64> ids;
-    {
-        SqlFile db(path, SqlFile::Inspect);
-        layout = readLayout(db, path);
-        if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
-            throw DataSetError(
-                QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
-                    .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
-        const QList<FieldDef>& defs = layout.defs;
-        const int nf = int(defs.size());
-        store.reset(defs);
-        // Text as BLOB: the UTF-8 bytes as stored, without a detour through UTF-16.
-        QStringList columns;
-        for (const FieldDef& d : defs)
-            columns.append(TableCell::isText(d.type)
-                               ? QStringLiteral("CAST(%1 AS BLOB)").arg(quoted(d.name))
-                               : quoted(d.name));
-        QSqlQuery q = db.query();
-        if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM records ORDER BY rowid")
-                        .arg(columns.join(QLatin1String(", ")))))
-            sqlFail(path, QStringLiteral("read"), q.lastError());
-        while (q.next()) {
-            ids.push_back(q.value(0).toLongLong());
-            const int slot = store.appendSlot();
-            for (int f = 0; f < nf; ++f) {
-                const QVariant v = q.value(f + 1);
-                if (!storeFromFile(store, slot, f, defs.at(f), v))
-                    throw DataSetError(
-                        QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
-                            .arg(shown(path), v.toString(), defs.at(f).name));
-            }
-        }
-        if (q.lastError().isValid())
-            sqlFail(path, QStringLiteral("read"), q.lastError());
-        for (int f = 0; f < nf; ++f) {
-            if (defs.at(f).type != FieldType::AutoInc)
-                continue;
-            for (int r = 0; r < store.slotCount(); ++r)
-                layout.autoInc = std::max(layout.autoInc, store.integer(r, f));
-        }
-    }
-    QList<int> indexFields;
-    prepareView(layout.defs, &indexFields);
-
-    if (Active())
-        discardEdit();
-    if (m_defs.isEmpty() || !sameFieldDefs(m_defs, layout.defs)) {
-        m_defs = layout.defs;
-        rebuildFields();
-    }
-    clearData();
-    m_indexFields = indexFields;
-    m_store = std::move(store);
-    m_rowIds = std::move(ids);
-    m_status.assign(m_rowIds.size(), Clean);
-    m_lastRowId = m_rowIds.empty() ? 0 : m_rowIds.back();
-    m_autoInc = layout.autoInc;
-    m_savedAutoInc = layout.autoInc;
-    m_synced = isOwnPath(path);
-    opened();
-}
-
 bool TClientDataSet::HasUnsavedChanges() const {
     return Active() && (m_pendingSave || !m_synced);
 }
@@ -1980,28 +1680,44 @@ void TClientDataSet::Close() {
     }
     if (!m_fileName.isEmpty() && (m_pendingSave || !m_synced))
         SaveToFile(); // on failure the table stays open with its data
+    m_file.reset();
     clearData();
     m_state = DataSetState::Inactive;
     notify(NotifyLayout | NotifyState | NotifyCurrent);
 }
 
-void TClientDataSet::SaveToFile(const QString& path) {
-    requireActive("save");
-    const QString target = path.isEmpty() ? m_fileName : path;
-    if (target.isEmpty())
-        throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
-    if (!isOwnPath(target)) {
-        writeFull(target);
+void TClientDataSet::CloseWithoutSaving() {
+    if (!Active())
         return;
+    markSaved(); // nothing is left to write
+    Close();
+}
+
+void TClientDataSet::scheduleSave() {
+    if (m_saveQueued || m_fileName.isEmpty() || !QCoreApplication::instance())
+        return;
+    m_saveQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_saveQueued = false;
+            savePending();
+        },
+        Qt::QueuedConnection);
+}
+
+void TClientDataSet::savePending() {
+    if (!Active() || m_fileName.isEmpty() || !HasUnsavedChanges())
+        return;
+    try {
+        SaveToFile();
+    } catch (const DataSetError& e) {
+        // The changes stay in memory; the next save (or the close) tries again.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            ErrorReporter::Report(e.message());
+        else
+            qWarning("%s", e.what());
     }
-    if (m_synced && QFileInfo(target).isFile()) {
-        if (!m_pendingSave && m_autoInc == m_savedAutoInc)
-            return;
-        writeDelta(target);
-    } else {
-        writeFull(target);
-    }
-    markSaved();
 }
 
 void TClientDataSet::markSaved() {
@@ -2010,161 +1726,6 @@ void TClientDataSet::markSaved() {
     m_pendingSave = false;
     m_synced = true;
     m_savedAutoInc = m_autoInc;
-}
-
-QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
-    SqlFile db(path, SqlFile::Inspect);
-    return readLayout(db, path).defs;
-}
-
-void TClientDataSet::writeFull(const QString& path) const {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    makeFolder(folder);
-    const QString tmp =
-        QStringLiteral("%1/.%2.tmp-%3")
-            .arg(folder, info.fileName())
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-    {
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DataSetError(
-                QStringLiteral("Cannot write table file %1: %2").arg(shown(path), f.errorString()));
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    const QString writing = QStringLiteral("write");
-    try {
-        {
-            SqlFile db(tmp, SqlFile::Write);
-            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), writing);
-            db.exec(QStringLiteral("PRAGMA synchronous=FULL"), writing);
-            db.exec(QStringLiteral("BEGIN"), writing);
-            QStringList columns;
-            for (const FieldDef& d : m_defs)
-                columns.append(quoted(d.name) + QLatin1Char(' ') +
-                               QLatin1String(columnType(d.type)));
-            db.exec(
-                QStringLiteral("CREATE TABLE records (%1)").arg(columns.join(QLatin1String(", "))),
-                writing);
-            db.exec(QStringLiteral("CREATE TABLE fielddefs (pos INTEGER NOT NULL, name TEXT NOT "
-                                   "NULL, type TEXT NOT NULL, size INTEGER NOT NULL)"),
-                    writing);
-            db.exec(QStringLiteral("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)"),
-                    writing);
-            QSqlQuery q = db.query();
-            db.prepare(q, QStringLiteral("INSERT INTO fielddefs VALUES (?, ?, ?, ?)"), writing);
-            for (int i = 0; i < m_defs.size(); ++i) {
-                q.bindValue(0, i);
-                q.bindValue(1, m_defs.at(i).name);
-                q.bindValue(2, QString::fromLatin1(typeName(m_defs.at(i).type)));
-                q.bindValue(3, m_defs.at(i).size);
-                db.run(q, writing);
-            }
-            db.prepare(q, QStringLiteral("INSERT INTO meta VALUES (?, ?)"), writing);
-            const QList<QPair<QString, QString>> meta = {
-                {QStringLiteral("format"), kFormatMarker},
-                {QStringLiteral("version"), QString::number(kFormatVersion)},
-                {QStringLiteral("autoinc"), QString::number(m_autoInc)}};
-            for (const auto& [key, value] : meta) {
-                q.bindValue(0, key);
-                q.bindValue(1, value);
-                db.run(q, writing);
-            }
-            QStringList marks(m_nf + 1, QStringLiteral("?"));
-            db.prepare(q,
-                       QStringLiteral("INSERT INTO records (rowid, %1) VALUES (%2)")
-                           .arg(columnList(m_defs), marks.join(QLatin1String(", "))),
-                       writing);
-            for (size_t s = 0; s < m_rowIds.size(); ++s) {
-                if (!m_rowIds[s])
-                    continue;
-                q.bindValue(0, qlonglong(m_rowIds[s]));
-                for (int f = 0; f < m_nf; ++f)
-                    q.bindValue(f + 1, fileValue(m_store, int(s), f, m_defs.at(f).type));
-                db.run(q, writing);
-            }
-            q.finish();
-            db.exec(QStringLiteral("COMMIT"), writing);
-        }
-        settleJournal(path);
-        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0)
-            throw DataSetError(QStringLiteral("Cannot replace table file %1: %2")
-                                   .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
-        syncFolder(folder);
-    } catch (...) {
-        QFile::remove(tmp);
-        QFile::remove(tmp + QLatin1String("-journal"));
-        throw;
-    }
-}
-
-void TClientDataSet::writeDelta(const QString& path) const {
-    const QString writing = QStringLiteral("write");
-    SqlFile db(path, SqlFile::Write);
-    const FileLayout layout = readLayout(db, path); // still ours? (nothing written yet)
-    if (!sameFieldDefs(m_defs, layout.defs))
-        throw DataSetError(
-            QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
-                .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
-    db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"), writing);
-    db.exec(QStringLiteral("PRAGMA synchronous=FULL"), writing);
-    db.exec(QStringLiteral("BEGIN IMMEDIATE"), writing);
-    try {
-        QSqlQuery q = db.query();
-        if (!m_deletedIds.empty()) {
-            db.prepare(q, QStringLiteral("DELETE FROM records WHERE rowid = ?"), writing);
-            for (qint64 id : m_deletedIds) {
-                q.bindValue(0, qlonglong(id));
-                db.run(q, writing);
-            }
-        }
-        QStringList sets;
-        for (const FieldDef& d : m_defs)
-            sets.append(quoted(d.name) + QLatin1String(" = ?"));
-        QSqlQuery update = db.query();
-        db.prepare(update,
-                   QStringLiteral("UPDATE records SET %1 WHERE rowid = ?")
-                       .arg(sets.join(QLatin1String(", "))),
-                   writing);
-        QStringList marks(m_nf + 1, QStringLiteral("?"));
-        QSqlQuery insert = db.query();
-        db.prepare(insert,
-                   QStringLiteral("INSERT INTO records (rowid, %1) VALUES (%2)")
-                       .arg(columnList(m_defs), marks.join(QLatin1String(", "))),
-                   writing);
-        for (size_t s = 0; s < m_rowIds.size(); ++s) {
-            const quint8 st = m_status[s];
-            if (st == Clean || !m_rowIds[s])
-                continue;
-            const int slot = int(s);
-            if (st == Updated) {
-                for (int f = 0; f < m_nf; ++f)
-                    update.bindValue(f, fileValue(m_store, slot, f, m_defs.at(f).type));
-                update.bindValue(m_nf, qlonglong(m_rowIds[s]));
-                db.run(update, writing);
-            } else {
-                insert.bindValue(0, qlonglong(m_rowIds[s]));
-                for (int f = 0; f < m_nf; ++f)
-                    insert.bindValue(f + 1, fileValue(m_store, slot, f, m_defs.at(f).type));
-                db.run(insert, writing);
-            }
-        }
-        db.prepare(q, QStringLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?)"), writing);
-        q.bindValue(0, QString::number(m_autoInc));
-        db.run(q, writing);
-        q.finish();
-        update.finish();
-        insert.finish();
-        db.exec(QStringLiteral("COMMIT"), writing);
-    } catch (...) {
-        try {
-            db.exec(QStringLiteral("ROLLBACK"), writing);
-        } catch (const DataSetError&) {
-        }
-        throw;
-    }
 }
 
 void TClientDataSet::notify(int what) {

@@ -5,7 +5,8 @@
 // cursor (First/Next/Eof), edits the current record in a buffer (Edit/Append ... Post/Cancel),
 // narrows the visible rows with a filter text and orders them with IndexFieldNames. All rows
 // live in memory; the file is written at Close/SaveToFile, by delta when it is the table's own
-// file and wholesale (temp file + rename) otherwise.
+// file and wholesale (temp file + rename) otherwise. Posted changes and deletes also reach the
+// own file as soon as the handler that made them returns to the event loop.
 
 #include <QDateTime>
 #include <QHash>
@@ -15,6 +16,8 @@
 #include <QVariant>
 
 #include <QByteArrayView>
+
+#include "platform/table/BigAlloc.h"
 
 #include <functional>
 #include <limits>
@@ -60,6 +63,7 @@ using LocateOptions = int;
 
 class TClientDataSet;
 class FilterExpr;
+class TableFile;
 
 // Keeps a table's linked controls still for the life of the object.
 class DisabledControls {
@@ -132,6 +136,8 @@ public:
     void sortSlots(std::vector<int>& order, const QList<int>& fields) const;
 
     int appendSlot(); // a row of nulls
+    // Room for this many slots; text buffers grow in proportion to what the slots so far hold.
+    void reserve(int count);
     void clearSlot(int slot);
     // Keeps the slots whose remap entry is >= 0, renumbered to that entry.
     void compact(const std::vector<int>& remap, int newCount);
@@ -144,11 +150,12 @@ private:
     static constexpr quint32 kNullLength = 0xffffffffu;
     struct Column {
         bool text = false;
-        std::vector<qint64> ints;
-        std::vector<TextRef> refs;
-        std::vector<char> bytes;
+        std::vector<qint64, BigAlloc<qint64>> ints;
+        std::vector<TextRef, BigAlloc<TextRef>> refs;
+        std::vector<char, BigAlloc<char>> bytes;
         size_t garbage = 0; // bytes no longer referenced
     };
+    static QByteArrayView utf8(const QString& text);
     void dropText(Column& c, int slot);
     void packText(Column& c);
     std::vector<Column> m_cols;
@@ -172,6 +179,9 @@ public:
     CreateDataSet(); // an empty table from FieldDefs, open; the file is written at Close/SaveToFile
     void Open();     // loads FileName; raises if missing, not a table file, or of another layout
     void Close(); // drops an unposted edit, writes the file when it has unsaved changes, inactive
+    // Closes without writing: posted changes not yet in the file are dropped (the user chose to
+    // quit without changes that could not be written).
+    void CloseWithoutSaving();
     bool Active() const { return m_state != DataSetState::Inactive; }
     void LoadFromFile(const QString& path);
     // Own file (empty or same path): writes what changed since the last save in one transaction.
@@ -290,8 +300,10 @@ private:
 
     // files
     void loadFrom(const QString& path);
-    void writeFull(const QString& path) const;
-    void writeDelta(const QString& path) const;
+    // Posted changes and deletes reach the own file once control is back in the event loop:
+    // everything one handler did, in one transaction.
+    void scheduleSave();
+    void savePending();
     bool isOwnPath(const QString& path) const;
     void markSaved();
 
@@ -307,10 +319,12 @@ private:
     std::vector<qint64> m_deletedIds; // saved rows deleted since the last save
     int m_deadSlots = 0;
     qint64 m_lastRowId = 0;
-    qint64 m_autoInc = 0;       // last AutoInc value handed out
-    qint64 m_savedAutoInc = 0;  // as in the own file
-    bool m_synced = false;      // the own file holds the last saved state (deltas apply)
-    bool m_pendingSave = false; // posted changes not yet written
+    qint64 m_autoInc = 0;              // last AutoInc value handed out
+    qint64 m_savedAutoInc = 0;         // as in the own file
+    bool m_synced = false;             // the own file holds the last saved state (deltas apply)
+    bool m_pendingSave = false;        // posted changes not yet written
+    bool m_saveQueued = false;         // a save of the pending changes waits in the event loop
+    std::unique_ptr<TableFile> m_file; // the own file's connection, kept while open
 
     mutable std::vector<int> m_view; // visible slots in order
     mutable bool m_viewDirty = false;

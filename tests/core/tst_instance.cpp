@@ -235,7 +235,6 @@ void InstanceTest::signalEndsThroughClose() {
     next.signal(SIGTERM);
     QVERIFY(next.endedWith(0));
 
-    QEXPECT_FAIL("SIGKILL", "a posted change reaches the file only when its table closes", Abort);
     QCOMPARE(stored, QStringList{"kept"});
 }
 

@@ -8,7 +8,6 @@
 #include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
-#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -57,12 +56,6 @@ int warnings() {
     for (const auto& r : DialogSeam::records())
         n += r.kind == "message" && r.text == kWarning;
     return n;
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 // Users "Samples" (password "Secret42") and "Bob" (no password asked).

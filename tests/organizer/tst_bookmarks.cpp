@@ -430,14 +430,15 @@ void BookmarksTest::editorButtons() {
     QCOMPARE(f.urls()->State(), DataSetState::Browse);
     QCOMPARE(f.urls()->RecordCount(), 2);
 
-    // Edit and Save post the record; the file waits for the table to close.
+    // Edit and Save post the record; the file has it once the click is handled.
     Corvel1->TUEditBtn->click();
     QCOMPARE(f.urls()->State(), DataSetState::Edit);
     f.urls()->FieldByName("Search2")->setAsString("kept");
     Corvel1->TUSaveBtn->click();
     QCOMPARE(f.urls()->State(), DataSetState::Browse);
     QCOMPARE(f.field("Search2"), QString("kept"));
-    QCOMPARE(readColumn(f.urlsFile(), "Search2"), (QStringList{"", ""}));
+    QCoreApplication::processEvents();
+    QCOMPARE(readColumn(f.urlsFile(), "Search2"), (QStringList{"kept", ""}));
 
     Corvel1->TUPictBtn->click();
     QVERIFY(HtmlExt1->isVisible());

@@ -3,9 +3,10 @@
 
 #include "platform/table/Dataset.h"
 #include "platform/table/FilterExpr.h"
+#include "platform/table/TableFile.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -59,13 +60,6 @@ QStringList texts(TClientDataSet& ds, const char* field) {
     for (ds.First(); !ds.Eof(); ds.Next())
         out.append(ds.FieldByName(field)->AsString());
     return out;
-}
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 ino_t inodeOf(const QString& path) {
@@ -127,6 +121,13 @@ void writePeopleFile(const QString& path, int n) {
                  {"Index", i},
                  {"Notes", QStringLiteral("note %1 ").repeated(5).arg(i)}});
     ds.Close();
+}
+
+// The table of people attached to its file and opened.
+void openPeople(TClientDataSet& ds, const QString& path) {
+    ds.setFieldDefs(kPeople);
+    ds.setFileName(path);
+    ds.Open();
 }
 
 // ---- the crash test's writer, run as a child process of the test itself -------------------
@@ -239,6 +240,12 @@ private slots:
     void badFiles_data();
     void badFiles();
     void crashDuringSave();
+    void savedWhenHandlerReturns();
+    void linksRefused_data();
+    void linksRefused();
+    void staleTempFilesRemoved();
+    void failedWriteKeepsChanges_data();
+    void failedWriteKeepsChanges();
 };
 
 // Leaving a record posts it when modified and drops it otherwise, however the cursor leaves.
@@ -1081,6 +1088,164 @@ void TstDataset::crashDuringSave() {
     }
     QVERIFY(lastSeq > 0);
     qDebug() << "saves:" << lastSeq << "kills that left a journal:" << journals;
+}
+
+// Posts and deletes of one handler reach the file in one transaction once control is back in
+// the event loop, before any Close.
+void TstDataset::savedWhenHandlerReturns() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("People.cds");
+    writePeopleFile(path, 3);
+    TClientDataSet ds;
+    openPeople(ds, path);
+    const quint64 before = TableFile::transactions();
+    for (int i = 0; i < 10000; ++i)
+        add(ds, {{"Name", "Bulk"}, {"Index", 100 + i}});
+    QVERIFY(ds.Locate("Index", 2));
+    ds.Delete();
+    QCoreApplication::processEvents(); // the handler has returned
+    QCOMPARE(TableFile::transactions() - before, quint64(1));
+    QVERIFY(!ds.HasUnsavedChanges());
+    RawDb raw(path);
+    QCOMPARE(raw.value("SELECT count(*) FROM records WHERE \"Name\" = 'Bulk'").toInt(), 10000);
+    QCOMPARE(raw.value("SELECT count(*) FROM records WHERE \"Index\" = 2").toInt(), 0);
+    QCOMPARE(raw.value("SELECT value FROM meta WHERE key = 'autoinc'").toInt(), 10003);
+
+    // One more post: one more transaction of its own, and nothing left for Close.
+    QVERIFY(ds.Locate("Index", 1));
+    ds.Edit();
+    ds.FieldByName("Name")->setAsString("Edited");
+    ds.Post();
+    QCoreApplication::processEvents();
+    QCOMPARE(TableFile::transactions() - before, quint64(2));
+    QCOMPARE(raw.value("SELECT \"Name\" FROM records WHERE \"Index\" = 1").toString(),
+             QString("Edited"));
+    ds.Close();
+    QCOMPARE(TableFile::transactions() - before, quint64(2));
+}
+
+void TstDataset::linksRefused_data() {
+    QTest::addColumn<bool>("linkedBeforeOpen");
+    QTest::newRow("table file is a link") << true;
+    QTest::newRow("table file replaced by a link while open") << false;
+}
+
+// A table file that is a symbolic link is neither read nor written through.
+void TstDataset::linksRefused() {
+    QFETCH(bool, linkedBeforeOpen);
+    QTemporaryDir dir, outside;
+    const QString path = dir.filePath("People.cds");
+    const QString target = outside.filePath("People.cds");
+    writePeopleFile(linkedBeforeOpen ? target : path, 3);
+    if (!linkedBeforeOpen)
+        writePeopleFile(target, 3);
+    const QByteArray targetBefore = fileHash(target);
+    TClientDataSet ds;
+    ds.setFieldDefs(kPeople);
+    ds.setFileName(path);
+    if (linkedBeforeOpen) {
+        QVERIFY(QFile::link(target, path));
+    } else {
+        ds.Open();
+        add(ds, {{"Name", "New"}});
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(target, path));
+    }
+    try {
+        linkedBeforeOpen ? ds.Open() : ds.SaveToFile();
+        QFAIL("the link was followed");
+    } catch (const DataSetError& e) {
+        QVERIFY2(e.message().contains(path) && e.message().contains("symbolic link"),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(ds.Active(), !linkedBeforeOpen);
+    QCOMPARE(fileHash(target), targetBefore);
+    if (!linkedBeforeOpen) {
+        QVERIFY(ds.HasUnsavedChanges());
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds.Close());
+        QCOMPARE(fileHash(target), targetBefore);
+        QVERIFY(QFile::remove(path));
+        ds.Close(); // the link gone: the own file is written again, in full
+        QCOMPARE(RawDb(path).value("SELECT count(*) FROM records").toInt(), 4);
+    }
+}
+
+// What an interrupted full save left beside a table goes at the next open of that table.
+void TstDataset::staleTempFilesRemoved() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("People.cds");
+    writePeopleFile(path, 3);
+    const QStringList stale = {".People.cds.tmp-0123456789abcdef",
+                               ".People.cds.tmp-0123456789abcdef-journal"};
+    const QStringList kept = {"People.cds", ".Other.cds.tmp-0123456789abcdef",
+                              ".People.cds.tmp-notes.txt"};
+    for (const QString& name : stale + kept.mid(1)) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("left over");
+    }
+    TClientDataSet ds;
+    openPeople(ds, path);
+    QCOMPARE(ds.RecordCount(), 3);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(left, expected);
+}
+
+void TstDataset::failedWriteKeepsChanges_data() {
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("disk full") << true
+                               << "The disk holding People.cds is full; your changes are kept and "
+                                  "will be saved when there is room.";
+    QTest::newRow("read-only") << false
+                               << "People.cds cannot be written because it or its folder is "
+                                  "read-only; your changes are kept and will be saved when it can "
+                                  "be written.";
+}
+
+// A save that cannot be written says why in plain words, leaves the file as it was and keeps
+// the changes; the next save, once the disk allows it, writes them.
+void TstDataset::failedWriteKeepsChanges() {
+    QFETCH(bool, full);
+    QFETCH(QString, message);
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    const QString path = disk.file("People.cds");
+    writePeopleFile(path, 20);
+    const QByteArray before = fileHash(path);
+    TClientDataSet ds;
+    ds.setFieldDefs(kPeople);
+    ds.setFileName(path);
+    if (!full) // a file system with files open for writing cannot become read-only
+        QVERIFY(disk.setReadOnly(true));
+    ds.Open();
+    if (full)
+        QVERIFY(disk.fill());
+    for (int i = 0; i < 200; ++i)
+        add(ds, {{"Name", "Kept"}, {"Notes", QString(400, QChar('n'))}});
+    QVERIFY(ds.Locate("Index", 5));
+    ds.Delete();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            ds.SaveToFile();
+            QFAIL("saved on a disk that cannot take it");
+        } catch (const DataSetError& e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(ds.HasUnsavedChanges());
+    }
+    QVERIFY(full ? (disk.unfill(), true) : disk.setReadOnly(false));
+    ds.SaveToFile();
+    QVERIFY(!ds.HasUnsavedChanges());
+    RawDb raw(path);
+    QCOMPARE(raw.value("SELECT count(*) FROM records WHERE \"Name\" = 'Kept'").toInt(), 200);
+    QCOMPARE(raw.value("SELECT count(*) FROM records WHERE \"Index\" = 5").toInt(), 0);
+    QVERIFY(!QFile::exists(path + "-journal"));
 }
 
 int main(int argc, char** argv) {

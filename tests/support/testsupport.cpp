@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
 
@@ -25,6 +27,40 @@ TempDataRoot::TempDataRoot() : m_previous(QDir::currentPath()) {
 
 TempDataRoot::~TempDataRoot() {
     QDir::setCurrent(m_previous);
+}
+
+SmallDisk::SmallDisk(const QString& size) {
+    m_mounted = m_dir.isValid() && QProcess::execute(QStringLiteral("mount"),
+                                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                      QStringLiteral("-o"),
+                                                      QStringLiteral("size=%1,mode=0700").arg(size),
+                                                      QStringLiteral("tmpfs"), m_dir.path()}) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+}
+
+bool SmallDisk::fill() {
+    QFile filler(file(QStringLiteral(".filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    return true;
+}
+
+void SmallDisk::unfill() {
+    QFile::remove(file(QStringLiteral(".filler")));
+}
+
+bool SmallDisk::setReadOnly(bool on) {
+    return QProcess::execute(QStringLiteral("mount"),
+                             {QStringLiteral("-o"),
+                              on ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw"),
+                              m_dir.path()}) == 0;
 }
 
 void answerDialogsForTests() {
@@ -84,6 +120,13 @@ void writeTable(const QString& path, const QString& catalogueName,
     }
     table.SaveToFile();
     table.Close();
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
 QStringList readColumn(const QString& path, const QString& field) {

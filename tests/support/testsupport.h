@@ -37,6 +37,24 @@ void answerDialogsForTests();
 // The answer given to a message box with these buttons.
 int defaultAnswer(int buttons);
 
+// A small file system of its own (tmpfs, mounted for the object's life) that a test can fill
+// or make read-only. isMounted() is false where mounting is not allowed (not root).
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& size = QStringLiteral("1m"));
+    ~SmallDisk();
+    bool isMounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    bool fill();   // a file takes every byte left
+    void unfill(); // and is removed again
+    bool setReadOnly(bool on);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
 // The fifteen windows, created in a data root and destroyed again; message boxes and modal
 // windows answered through the seams, errors collected instead of shown.
 class ProgramUnderTest {
@@ -52,6 +70,8 @@ public:
 // Writes a table file of the catalogue's layout with the given rows; each row lists the values
 // of the fields from position 1 on (an invalid QVariant leaves a field null).
 void writeTable(const QString& path, const QString& catalogueName, const QList<QVariantList>& rows);
+// A digest of a file's bytes (empty when it cannot be read), to see that it did not change.
+QByteArray fileHash(const QString& path);
 // The values of one field of a table file, in stored order.
 QStringList readColumn(const QString& path, const QString& field);
 

@@ -1,0 +1,816 @@
+// The table files: one SQLite file per table (see the README's table file format), read and
+// written through SQLite's C API: text goes between the store and the file as UTF-8 bytes.
+
+#include "platform/table/TableFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TableFormat;
+
+namespace {
+
+const char* typeName(FieldType t) {
+    switch (t) {
+    case FieldType::AutoInc:
+        return "AutoInc";
+    case FieldType::String:
+        return "String";
+    case FieldType::Memo:
+        return "Memo";
+    case FieldType::FmtMemo:
+        return "FmtMemo";
+    case FieldType::Boolean:
+        return "Boolean";
+    case FieldType::SmallInt:
+        return "SmallInt";
+    case FieldType::Integer:
+        return "Integer";
+    case FieldType::LargeInt:
+        return "LargeInt";
+    case FieldType::DateTime:
+        return "DateTime";
+    }
+    return "";
+}
+
+bool typeFromName(const QString& name, FieldType* type) {
+    static const FieldType all[] = {FieldType::AutoInc, FieldType::String,   FieldType::Memo,
+                                    FieldType::FmtMemo, FieldType::Boolean,  FieldType::SmallInt,
+                                    FieldType::Integer, FieldType::LargeInt, FieldType::DateTime};
+    for (FieldType t : all) {
+        if (name == QLatin1String(typeName(t))) {
+            *type = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* columnType(FieldType t) {
+    return TableCell::isText(t) || t == FieldType::DateTime ? "TEXT" : "INTEGER";
+}
+
+QByteArray quoted(const QString& identifier) {
+    QByteArray s = identifier.toUtf8();
+    s.replace('"', "\"\"");
+    return '"' + s + '"';
+}
+
+QString describe(const FieldDef& d) {
+    QString s = QStringLiteral("%1 %2").arg(d.name, QLatin1String(typeName(d.type)));
+    if (d.type == FieldType::String)
+        s += QStringLiteral("(%1)").arg(d.size);
+    return s;
+}
+
+} // namespace
+
+QString TableFormat::layoutDifference(const QList<FieldDef>& expected,
+                                      const QList<FieldDef>& found) {
+    for (int i = 0; i < std::min(expected.size(), found.size()); ++i) {
+        if (!sameFieldDefs({expected.at(i)}, {found.at(i)}))
+            return QStringLiteral("field %1 is %2, expected %3")
+                .arg(i + 1)
+                .arg(describe(found.at(i)), describe(expected.at(i)));
+    }
+    return QStringLiteral("%1 fields, expected %2").arg(found.size()).arg(expected.size());
+}
+
+void TableFormat::checkDefs(const QList<FieldDef>& defs, const QString& where) {
+    QSet<QString> seen;
+    for (const FieldDef& d : defs) {
+        const QString key = d.name.toLower();
+        if (d.name.trimmed().isEmpty())
+            throw DataSetError(QStringLiteral("%1: a field has an empty name").arg(where));
+        if (seen.contains(key))
+            throw DataSetError(QStringLiteral("%1: field %2 is defined twice").arg(where, d.name));
+        if (d.size < 0)
+            throw DataSetError(
+                QStringLiteral("%1: field %2 has a negative size").arg(where, d.name));
+        seen.insert(key);
+    }
+}
+
+namespace {
+
+const char* const kFormatMarker = "vantrel-table";
+constexpr int kFormatVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+
+std::atomic<quint64> g_transactions{0};
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+enum class Doing { Open, Read, Write };
+
+// SQLite's failure as a message that names the file. A write that fails for want of room or
+// of permission says so in the user's words; the caller keeps the changes for the next save.
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& path, Doing doing) {
+    const int primary = rc & 0xff;
+    const int sys = db ? sqlite3_system_errno(db) : 0;
+    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    if (primary == SQLITE_NOTADB)
+        throw DataSetError(QStringLiteral("%1 is not a table file (%2)").arg(shown(path), detail));
+    if (primary == SQLITE_CORRUPT)
+        throw DataSetError(QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
+                               .arg(shown(path), detail));
+    const QString name = QFileInfo(path).fileName();
+    if (doing == Doing::Write) {
+        if (primary == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT)
+            throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept "
+                                              "and will be saved when there is room.")
+                                   .arg(name));
+        if (primary == SQLITE_READONLY || primary == SQLITE_PERM || sys == EROFS || sys == EACCES ||
+            sys == EPERM)
+            throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
+                                              "read-only; your changes are kept and will be saved "
+                                              "when it can be written.")
+                                   .arg(name));
+    }
+    const char* verb = doing == Doing::Open ? "open" : (doing == Doing::Read ? "read" : "write");
+    throw DataSetError(QStringLiteral("Cannot %1 table file %2: %3")
+                           .arg(QLatin1String(verb), shown(path), detail));
+}
+
+// The same for a failed system call on a file of the table (errno).
+[[noreturn]] void failErrno(int err, const QString& path, const QString& what) {
+    const QString name = QFileInfo(path).fileName();
+    if (err == ENOSPC || err == EDQUOT)
+        throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept and "
+                                          "will be saved when there is room.")
+                               .arg(name));
+    if (err == EROFS || err == EACCES || err == EPERM)
+        throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
+                                          "read-only; your changes are kept and will be saved "
+                                          "when it can be written.")
+                               .arg(name));
+    throw DataSetError(
+        QStringLiteral("%1 %2: %3").arg(what, shown(path), QString::fromLocal8Bit(strerror(err))));
+}
+
+sqlite3* openDb(const QString& path) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(encoded(path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
+                                       SQLITE_OPEN_NOMUTEX, // one thread per connection
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            fail(db, rc, path, Doing::Open);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return db;
+}
+
+// A connection closed with the object (for files written once).
+struct Db {
+    explicit Db(const QString& p) : path(p), db(openDb(p)) {}
+    ~Db() { sqlite3_close_v2(db); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+    QString path;
+    sqlite3* db;
+};
+
+void exec(sqlite3* db, const char* sql, const QString& path, Doing doing) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc, path, doing);
+}
+
+QString cellText(sqlite3_stmt* st, int col) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                             sqlite3_column_bytes(st, col));
+}
+
+// A prepared statement, finalized with the object.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const QByteArray& sql, const QString& path, Doing doing)
+        : m_db(db), m_path(path), m_doing(doing) {
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db, rc, path, doing);
+    }
+    ~Stmt() { sqlite3_finalize(m_st); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    sqlite3_stmt* get() const { return m_st; }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(m_db, rc, m_path, m_doing);
+        return false;
+    }
+    QString text(int col) const { return cellText(m_st, col); }
+
+private:
+    sqlite3* m_db;
+    QString m_path;
+    Doing m_doing;
+    sqlite3_stmt* m_st = nullptr;
+};
+
+void run(sqlite3* db, sqlite3_stmt* st, const QString& path) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail(db, rc, path, Doing::Write);
+}
+
+// Checks that the file is a table file and reads its layout; writes nothing.
+FileLayout readLayout(sqlite3* db, const QString& path) {
+    QSet<QString> tables;
+    {
+        Stmt q(db, "SELECT name FROM sqlite_master WHERE type = 'table'", path, Doing::Read);
+        while (q.step())
+            tables.insert(q.text(0));
+    }
+    for (const char* t : {"records", "fielddefs", "meta"}) {
+        if (!tables.contains(QLatin1String(t)))
+            throw DataSetError(QStringLiteral("%1 is not a table file (it has no %2 table)")
+                                   .arg(shown(path), QLatin1String(t)));
+    }
+    FileLayout layout;
+    QHash<QString, QString> meta;
+    {
+        Stmt q(db, "SELECT key, value FROM meta", path, Doing::Read);
+        while (q.step())
+            meta.insert(q.text(0), q.text(1));
+    }
+    if (meta.value(QStringLiteral("format")) != QLatin1String(kFormatMarker))
+        throw DataSetError(
+            QStringLiteral("%1 is not a table file (format marker missing)").arg(shown(path)));
+    bool ok = false;
+    const int version = meta.value(QStringLiteral("version")).toInt(&ok);
+    if (!ok || version < 1)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: bad version").arg(shown(path)));
+    if (version > kFormatVersion)
+        throw DataSetError(
+            QStringLiteral("Table file %1 was written by a newer version (format %2)")
+                .arg(shown(path))
+                .arg(version));
+    layout.autoInc = meta.value(QStringLiteral("autoinc"), QStringLiteral("0")).toLongLong(&ok);
+    if (!ok)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
+    {
+        Stmt q(db, "SELECT pos, name, type, size FROM fielddefs ORDER BY pos", path, Doing::Read);
+        while (q.step()) {
+            FieldDef d{q.text(1), FieldType::String, sqlite3_column_int(q.get(), 3)};
+            if (sqlite3_column_int(q.get(), 0) != layout.defs.size() ||
+                !typeFromName(q.text(2), &d.type))
+                throw DataSetError(
+                    QStringLiteral("Table file %1 is damaged: bad field definition %2")
+                        .arg(shown(path), d.name));
+            layout.defs.append(d);
+        }
+    }
+    if (layout.defs.isEmpty())
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: no field definitions").arg(shown(path)));
+    try {
+        checkDefs(layout.defs, shown(path));
+    } catch (const DataSetError& e) {
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: %2").arg(shown(path), e.message()));
+    }
+    QStringList columns;
+    {
+        Stmt q(db, "PRAGMA table_info(records)", path, Doing::Read);
+        while (q.step())
+            columns.append(q.text(1));
+    }
+    QStringList names;
+    for (const FieldDef& d : layout.defs)
+        names.append(d.name);
+    if (columns != names)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: its columns do not match its fields")
+                .arg(shown(path)));
+    return layout;
+}
+
+QByteArray columnList(const QList<FieldDef>& defs) {
+    QByteArray cols;
+    for (const FieldDef& d : defs) {
+        if (!cols.isEmpty())
+            cols += ", ";
+        cols += quoted(d.name);
+    }
+    return cols;
+}
+
+QByteArray marks(int n) {
+    QByteArray m;
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1)
+            m += ", ";
+        m += '?' + QByteArray::number(i);
+    }
+    return m;
+}
+
+// Binds the fields of one row from the store, text straight from its UTF-8 bytes.
+void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
+    const int nf = int(rows.defs.size());
+    for (int f = 0; f < nf; ++f) {
+        const int p = first + f;
+        if (rows.store.isNull(slot, f)) {
+            sqlite3_bind_null(st, p);
+        } else if (rows.store.isText(f)) {
+            const QByteArrayView t = rows.store.text(slot, f);
+            sqlite3_bind_text(st, p, t.data(), int(t.size()), SQLITE_STATIC);
+        } else if (rows.defs.at(f).type == FieldType::DateTime) {
+            char buf[TableFormat::kIsoChars];
+            const int n = TableFormat::isoChars(rows.store.integer(slot, f), buf);
+            sqlite3_bind_text(st, p, buf, n, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, p, rows.store.integer(slot, f));
+        }
+    }
+}
+
+// A cell read from the file into the store; false when it does not fit the field.
+bool storeFromFile(TableStore& store, int slot, int field, const FieldDef& def, sqlite3_stmt* st,
+                   int col) {
+    if (TableCell::isText(def.type)) { // as stored (a BLOB's bytes too); null stays null
+        if (const unsigned char* p = sqlite3_column_text(st, col))
+            store.setText(
+                slot, field,
+                QByteArrayView(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, col)));
+        return true;
+    }
+    const int type = sqlite3_column_type(st, col);
+    if (type == SQLITE_NULL)
+        return true; // slots start as nulls
+    if (def.type == FieldType::DateTime) {
+        if (type != SQLITE_TEXT)
+            return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const int n = sqlite3_column_bytes(st, col);
+        qint64 ms = 0;
+        if (!TableFormat::parseIsoChars(p, n, &ms) &&
+            !TableCell::parseDateTime(QString::fromUtf8(p, n), &ms))
+            return false;
+        store.setInteger(slot, field, ms);
+        return true;
+    }
+    qint64 n = 0;
+    if (type == SQLITE_INTEGER) {
+        n = sqlite3_column_int64(st, col);
+    } else {
+        QVariant v;
+        if (type == SQLITE_FLOAT)
+            v = sqlite3_column_double(st, col);
+        else if (type == SQLITE_TEXT)
+            v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                  sqlite3_column_bytes(st, col));
+        else
+            v = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, col)),
+                           sqlite3_column_bytes(st, col));
+        Conv conv;
+        const QVariant c = toCell(def, v, &conv);
+        if (conv != Conv::Ok)
+            return false;
+        if (!c.isValid())
+            return true;
+        n = intOf(c);
+    }
+    if (def.type == FieldType::Boolean && n != 0)
+        n = 1;
+    store.setInteger(slot, field, n == TableStore::kNull ? TableStore::kNull + 1 : n);
+    return true;
+}
+
+void syncFolder(const QString& dir) {
+    const int fd = ::open(encoded(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Creates the missing folders of dir, owner-only.
+void makeFolder(const QString& dir) {
+    QStringList missing;
+    QString d = QDir::cleanPath(dir);
+    while (!d.isEmpty() && !QFileInfo::exists(d)) {
+        missing.prepend(d);
+        const QString up = QFileInfo(d).path();
+        if (up == d)
+            break;
+        d = up;
+    }
+    for (const QString& m : missing) {
+        if (!QDir().mkdir(m) && !QFileInfo(m).isDir())
+            throw DataSetError(QStringLiteral("Cannot create folder %1").arg(shown(m)));
+        QFile::setPermissions(m, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// A journal beside a file that is about to be replaced belongs to the old file: let SQLite
+// settle it now, so that it can never be applied to the new one.
+void settleJournal(const QString& path) {
+    const QString journal = path + QLatin1String("-journal");
+    if (!QFile::exists(journal))
+        return;
+    if (QFileInfo::exists(path)) {
+        try {
+            Db db(path);
+            exec(db.db, "SELECT count(*) FROM sqlite_master", path, Doing::Read);
+        } catch (const DataSetError&) {
+        }
+    }
+    QFile::remove(journal);
+}
+
+const char kTempInfix[] = ".tmp-";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TableFile
+
+TableFile::TableFile(const QString& path) : m_path(path) {
+    checkNotLink(path);
+    m_db = openDb(path);
+    try {
+        m_layout = readLayout(m_db, path);
+        struct stat st {};
+        if (::stat(encoded(path).constData(), &st) == 0) {
+            m_dev = st.st_dev;
+            m_ino = st.st_ino;
+        }
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+TableFile::~TableFile() {
+    close();
+}
+
+void TableFile::close() {
+    for (sqlite3_stmt** st : {&m_insert, &m_update, &m_delete, &m_counter}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool TableFile::current() const {
+    struct stat st {};
+    if (::lstat(encoded(m_path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return st.st_dev == m_dev && st.st_ino == m_ino;
+}
+
+quint64 TableFile::transactions() {
+    return g_transactions.load();
+}
+
+void TableFile::checkNotLink(const QString& path) {
+    if (QFileInfo(path).isSymLink())
+        throw DataSetError(
+            QStringLiteral("Table file %1 is a symbolic link; Vantrel opens and writes only "
+                           "table files that are inside its data folder.")
+                .arg(shown(path)));
+}
+
+void TableFile::removeStaleTemps(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1String(kTempInfix);
+    QDir dir(info.absolutePath());
+    const QStringList found =
+        dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : found) {
+        // Only what writeFull names: the prefix, 16 hex digits, perhaps SQLite's "-journal".
+        QString rest = name.mid(prefix.size());
+        if (rest.endsWith(QLatin1String("-journal")))
+            rest.chop(8);
+        bool hex = rest.size() == 16;
+        for (const QChar c : rest)
+            hex = hex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'));
+        if (hex)
+            dir.remove(name);
+    }
+}
+
+void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
+    const QList<FieldDef>& defs = m_layout.defs;
+    const int nf = int(defs.size());
+    store.reset(defs);
+    // The rows to expect, without a pass over the file: the highest row id (rows are numbered
+    // in order), bounded by what a file of this size can hold.
+    qint64 expected = 0;
+    {
+        Stmt q(m_db,
+               "SELECT max(rowid), (SELECT page_count * page_size FROM pragma_page_count, "
+               "pragma_page_size) / 16 FROM records",
+               m_path, Doing::Read);
+        if (q.step())
+            expected = std::min(sqlite3_column_int64(q.get(), 0), sqlite3_column_int64(q.get(), 1));
+    }
+    expected = std::clamp<qint64>(expected, 0, std::numeric_limits<int>::max() / 4);
+    // With room for the records the user adds next, so that they do not move the table.
+    const int room = int(expected + expected / 8);
+    store.reserve(room);
+    ids.reserve(size_t(room));
+    Stmt q(m_db, "SELECT rowid, " + columnList(defs) + " FROM records ORDER BY rowid", m_path,
+           Doing::Read);
+    sqlite3_stmt* st = q.get();
+    constexpr int kSample = 1024; // rows read before the text buffers are sized for the rest
+    while (q.step()) {
+        ids.push_back(sqlite3_column_int64(st, 0));
+        const int slot = store.appendSlot();
+        for (int f = 0; f < nf; ++f) {
+            if (!storeFromFile(store, slot, f, defs.at(f), st, f + 1))
+                throw DataSetError(
+                    QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
+                        .arg(shown(m_path), cellText(st, f + 1), defs.at(f).name));
+        }
+        if (slot + 1 == kSample && expected > 2 * kSample)
+            store.reserve(room);
+    }
+}
+
+sqlite3_stmt* TableFile::prepare(sqlite3_stmt** slot, const QByteArray& sql) {
+    if (!*slot) {
+        const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+        if (rc != SQLITE_OK)
+            fail(m_db, rc, m_path, Doing::Write);
+    }
+    return *slot;
+}
+
+void TableFile::writeDelta(const TableRows& rows) {
+    if (!m_writeReady) {
+        exec(m_db, "PRAGMA journal_mode=DELETE", m_path, Doing::Write);
+        exec(m_db, "PRAGMA synchronous=FULL", m_path, Doing::Write);
+        m_writeReady = true;
+    }
+    const int nf = int(rows.defs.size());
+    exec(m_db, "BEGIN IMMEDIATE", m_path, Doing::Write);
+    try {
+        if (!rows.deletedIds.empty()) {
+            sqlite3_stmt* del =
+                prepare(&m_delete, QByteArrayLiteral("DELETE FROM records WHERE rowid = ?1"));
+            for (qint64 id : rows.deletedIds) {
+                sqlite3_bind_int64(del, 1, id);
+                run(m_db, del, m_path);
+            }
+        }
+        for (size_t s = 0; s < rows.ids.size(); ++s) {
+            const quint8 st = rows.status[s];
+            if (st == 0 || !rows.ids[s])
+                continue;
+            if (st == 2) {
+                if (!m_update) {
+                    QByteArray sets;
+                    for (int f = 0; f < nf; ++f) {
+                        if (f)
+                            sets += ", ";
+                        sets += quoted(rows.defs.at(f).name) + " = ?" + QByteArray::number(f + 1);
+                    }
+                    prepare(&m_update, "UPDATE records SET " + sets + " WHERE rowid = ?" +
+                                           QByteArray::number(nf + 1));
+                }
+                bindRow(m_update, 1, rows, int(s));
+                sqlite3_bind_int64(m_update, nf + 1, rows.ids[s]);
+                run(m_db, m_update, m_path);
+            } else {
+                if (!m_insert)
+                    prepare(&m_insert, "INSERT INTO records (rowid, " + columnList(rows.defs) +
+                                           ") VALUES (" + marks(nf + 1) + ")");
+                sqlite3_bind_int64(m_insert, 1, rows.ids[s]);
+                bindRow(m_insert, 2, rows, int(s));
+                run(m_db, m_insert, m_path);
+            }
+        }
+        if (rows.autoIncChanged) {
+            prepare(&m_counter,
+                    QByteArrayLiteral("INSERT OR REPLACE INTO meta VALUES ('autoinc', ?1)"));
+            const QByteArray n = QByteArray::number(rows.autoInc);
+            sqlite3_bind_text(m_counter, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+            run(m_db, m_counter, m_path);
+        }
+        exec(m_db, "COMMIT", m_path, Doing::Write);
+        ++g_transactions;
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TableFile::writeFull(const QString& path, const TableRows& rows) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    makeFolder(folder);
+    const QString tmp =
+        QStringLiteral("%1/.%2%3%4")
+            .arg(folder, info.fileName(), QLatin1String(kTempInfix))
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const int fd = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failErrno(errno, path, QStringLiteral("Cannot write table file"));
+    ::close(fd);
+    try {
+        {
+            Db db(tmp);
+            sqlite3* d = db.db;
+            exec(d, "PRAGMA journal_mode=DELETE", path, Doing::Write);
+            exec(d, "PRAGMA synchronous=FULL", path, Doing::Write);
+            exec(d, "BEGIN", path, Doing::Write);
+            QByteArray columns;
+            for (const FieldDef& f : rows.defs) {
+                if (!columns.isEmpty())
+                    columns += ", ";
+                columns += quoted(f.name) + ' ' + columnType(f.type);
+            }
+            exec(d, QByteArray("CREATE TABLE records (" + columns + ")").constData(), path,
+                 Doing::Write);
+            exec(d,
+                 "CREATE TABLE fielddefs (pos INTEGER NOT NULL, name TEXT NOT NULL, type TEXT NOT "
+                 "NULL, size INTEGER NOT NULL);"
+                 "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT)",
+                 path, Doing::Write);
+            {
+                Stmt q(d, "INSERT INTO fielddefs VALUES (?1, ?2, ?3, ?4)", path, Doing::Write);
+                for (int i = 0; i < rows.defs.size(); ++i) {
+                    const QByteArray name = rows.defs.at(i).name.toUtf8();
+                    sqlite3_bind_int(q.get(), 1, i);
+                    sqlite3_bind_text(q.get(), 2, name.constData(), int(name.size()),
+                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_text(q.get(), 3, typeName(rows.defs.at(i).type), -1,
+                                      SQLITE_STATIC);
+                    sqlite3_bind_int(q.get(), 4, rows.defs.at(i).size);
+                    run(d, q.get(), path);
+                }
+            }
+            {
+                Stmt q(d, "INSERT INTO meta VALUES (?1, ?2)", path, Doing::Write);
+                const QByteArray version = QByteArray::number(kFormatVersion);
+                const QByteArray counter = QByteArray::number(rows.autoInc);
+                const std::pair<const char*, const QByteArray> meta[] = {
+                    {"format", QByteArray(kFormatMarker)},
+                    {"version", version},
+                    {"autoinc", counter}};
+                for (const auto& [key, value] : meta) {
+                    sqlite3_bind_text(q.get(), 1, key, -1, SQLITE_STATIC);
+                    sqlite3_bind_text(q.get(), 2, value.constData(), int(value.size()),
+                                      SQLITE_STATIC);
+                    run(d, q.get(), path);
+                }
+            }
+            const int nf = int(rows.defs.size());
+            Stmt q(d,
+                   "INSERT INTO records (rowid, " + columnList(rows.defs) + ") VALUES (" +
+                       marks(nf + 1) + ")",
+                   path, Doing::Write);
+            for (size_t s = 0; s < rows.ids.size(); ++s) {
+                if (!rows.ids[s])
+                    continue;
+                sqlite3_bind_int64(q.get(), 1, rows.ids[s]);
+                bindRow(q.get(), 2, rows, int(s));
+                run(d, q.get(), path);
+            }
+            exec(d, "COMMIT", path, Doing::Write);
+            ++g_transactions;
+        }
+        settleJournal(path);
+        if (::rename(encoded(tmp).constData(), encoded(path).constData()) != 0)
+            failErrno(errno, path, QStringLiteral("Cannot replace table file"));
+        syncFolder(folder);
+    } catch (...) {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QLatin1String("-journal"));
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TClientDataSet: its file
+
+void TClientDataSet::loadFrom(const QString& path) {
+    TableFile::checkNotLink(path);
+    if (!QFileInfo(path).isFile())
+        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
+    const bool own = isOwnPath(path);
+    if (own)
+        TableFile::removeStaleTemps(path);
+    // Everything is read and checked before the table changes, so a bad file leaves it as it was.
+    auto file = std::make_unique<TableFile>(path);
+    FileLayout layout = file->layout();
+    if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
+        throw DataSetError(
+            QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
+    TableStore store;
+    std::vector<qint64> ids;
+    file->readRows(store, ids);
+    for (int f = 0; f < layout.defs.size(); ++f) {
+        if (layout.defs.at(f).type != FieldType::AutoInc)
+            continue;
+        for (int r = 0; r < store.slotCount(); ++r)
+            layout.autoInc = std::max(layout.autoInc, store.integer(r, f));
+    }
+    QList<int> indexFields;
+    prepareView(layout.defs, &indexFields);
+
+    if (Active())
+        discardEdit();
+    if (m_defs.isEmpty() || !sameFieldDefs(m_defs, layout.defs)) {
+        m_defs = layout.defs;
+        rebuildFields();
+    }
+    clearData();
+    m_indexFields = indexFields;
+    m_store = std::move(store);
+    m_rowIds = std::move(ids);
+    m_status.reserve(m_rowIds.capacity());
+    m_status.assign(m_rowIds.size(), Clean);
+    m_lastRowId = m_rowIds.empty() ? 0 : m_rowIds.back();
+    m_autoInc = layout.autoInc;
+    m_savedAutoInc = layout.autoInc;
+    m_synced = own;
+    m_file = own ? std::move(file) : nullptr;
+    opened();
+}
+
+QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {
+    TableFile::checkNotLink(path);
+    if (!QFileInfo(path).isFile())
+        throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
+    return TableFile(path).layout().defs;
+}
+
+void TClientDataSet::SaveToFile(const QString& path) {
+    requireActive("save");
+    const QString target = path.isEmpty() ? m_fileName : path;
+    if (target.isEmpty())
+        throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
+    const TableRows rows{
+        m_defs, m_store, m_rowIds, m_status, m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
+    if (!isOwnPath(target)) {
+        TableFile::writeFull(target, rows);
+        return;
+    }
+    TableFile::checkNotLink(target);
+    if (m_file && !m_file->current())
+        m_file.reset(); // removed or replaced since it was opened
+    const bool delta = m_synced && (m_file || QFileInfo(target).isFile());
+    if (delta && !m_pendingSave && m_autoInc == m_savedAutoInc)
+        return;
+    try {
+        if (delta) {
+            if (!m_file)
+                m_file = std::make_unique<TableFile>(target);
+            if (!sameFieldDefs(m_defs, m_file->layout().defs))
+                throw DataSetError(
+                    QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
+                        .arg(shown(target), tableName(),
+                             layoutDifference(m_defs, m_file->layout().defs)));
+            m_file->writeDelta(rows);
+        } else {
+            m_file.reset();
+            TableFile::writeFull(target, rows);
+        }
+    } catch (...) {
+        m_file.reset(); // the next save starts from a new connection
+        throw;
+    }
+    markSaved();
+}

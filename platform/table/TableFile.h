@@ -1,0 +1,90 @@
+#pragma once
+// Engine internals shared by the table and its file layer: one SQLite file per table (see the
+// README's table file format), read and written through SQLite's C API.
+
+#include "platform/table/Dataset.h"
+
+#include <sys/types.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace TableFormat {
+// A cell of the edit buffer (see TableCell): text fields hold a QString, the others a qlonglong.
+inline const QString& textOf(const QVariant& v) {
+    return *static_cast<const QString*>(v.constData());
+}
+inline qint64 intOf(const QVariant& v) {
+    return *static_cast<const qlonglong*>(v.constData());
+}
+enum class Conv { Ok, Bad, Range };
+// A value as its field keeps it in memory (see TableCell).
+QVariant toCell(const FieldDef& def, const QVariant& v, Conv* conv);
+// Raises on an empty or repeated field name or a negative size.
+void checkDefs(const QList<FieldDef>& defs, const QString& where);
+// yyyy-MM-ddTHH:mm:ss.zzz into buf, as the files hold date-times; returns its length.
+constexpr int kIsoChars = 40;
+int isoChars(qint64 msecs, char* buf);
+// That form read back; false for anything else.
+bool parseIsoChars(const char* s, int n, qint64* out);
+// The first difference between two layouts, for messages.
+QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>& found);
+} // namespace TableFormat
+
+struct FileLayout {
+    QList<FieldDef> defs;
+    qint64 autoInc = 0;
+};
+
+// What a save writes: the rows of a table and what changed since its last save.
+struct TableRows {
+    const QList<FieldDef>& defs;
+    const TableStore& store;
+    const std::vector<qint64>& ids;        // per slot; 0 marks a deleted slot
+    const std::vector<quint8>& status;     // per slot: 0 unchanged, 1 inserted, 2 updated
+    const std::vector<qint64>& deletedIds; // saved rows deleted since
+    qint64 autoInc;
+    bool autoIncChanged;
+};
+
+// One table file, with its connection kept open while the table is open, so that a save of a
+// few records costs one transaction and nothing more.
+class TableFile {
+public:
+    // Opens the file and checks that it is a table file (its layout is read); writes nothing.
+    // Refuses a symbolic link. Raises DataSetError naming the file.
+    explicit TableFile(const QString& path);
+    ~TableFile();
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    const FileLayout& layout() const { return m_layout; }
+    // Every row into store (reset to the layout), with its row id.
+    void readRows(TableStore& store, std::vector<qint64>& ids);
+    // The file at the path is still the one this connection holds (not removed or replaced).
+    bool current() const;
+    // The changed and inserted rows, the deletes and the counter, in one transaction.
+    void writeDelta(const TableRows& rows);
+    // The whole table to path: written to a new file beside it that replaces it in one step.
+    static void writeFull(const QString& path, const TableRows& rows);
+    // Refuses a table file that is a symbolic link.
+    static void checkNotLink(const QString& path);
+    // Removes what an interrupted full save of the file at path left beside it.
+    static void removeStaleTemps(const QString& path);
+    // How many transactions wrote to table files in this process (for tests and benchmarks).
+    static quint64 transactions();
+
+private:
+    void close();
+    sqlite3_stmt* prepare(sqlite3_stmt** slot, const QByteArray& sql);
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    FileLayout m_layout;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    bool m_writeReady = false;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+    sqlite3_stmt* m_counter = nullptr;
+};

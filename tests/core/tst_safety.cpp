@@ -1,0 +1,141 @@
+// Nothing the user saved is lost: a bookmark saved through the window is in its file as soon
+// as the click is handled, a user's tables are never read or written through a link out of the
+// data folder, and a disk that cannot take the changes keeps them until it can.
+
+#include "core/Corvel.h"
+#include "core/DBLogin.h"
+#include "platform/ui/Dialogs.h"
+#include "support/testsupport.h"
+
+#include <QAbstractButton>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+namespace {
+const QString kUrl = "https://www.saved-at-once.example.org/";
+
+// What the sqlite3 tool prints for a query on a table file (one line per row).
+QStringList sqlite(const QString& path, const QString& sql) {
+    QProcess p;
+    p.start("sqlite3", {"-readonly", path, sql});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {"sqlite3 failed: " + QString::fromLocal8Bit(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A new bookmark typed into the editor and saved with its button.
+void addBookmark(const QString& url) {
+    Corvel1->TUAddBtn->click();
+    Corvel1->Edit5->setFocus();
+    QTest::keyClicks(Corvel1->Edit5, url);
+    Corvel1->TUSaveBtn->click();
+}
+} // namespace
+
+class SafetyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void bookmarkInFileWhenClickHandled();
+    void linkOutOfDataFolderRefused_data();
+    void linkOutOfDataFolderRefused();
+    void fullDiskAtCloseAsksAndTriesAgain();
+};
+
+void SafetyTest::bookmarkInFileWhenClickHandled() {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    addBookmark(kUrl);
+    QCoreApplication::processEvents(); // back in the event loop after the click
+    QCOMPARE(sqlite(root.file("Samples/Urls.cds"), "SELECT URL FROM records"), QStringList{kUrl});
+    QVERIFY(Corvel1->ClientDataSet2->Active());
+    QVERIFY(!Corvel1->ClientDataSet2->HasUnsavedChanges());
+    QVERIFY(program.errors().isEmpty());
+}
+
+void SafetyTest::linkOutOfDataFolderRefused_data() {
+    QTest::addColumn<QString>("link"); // in the data root, pointing outside it
+    QTest::newRow("user folder") << "Samples";
+    QTest::newRow("table file") << "Samples/Urls.cds";
+}
+
+void SafetyTest::linkOutOfDataFolderRefused() {
+    QFETCH(QString, link);
+    TempDataRoot root;
+    QTemporaryDir outside;
+    QDir().mkpath(root.file("Samples"));
+    const bool folder = link == "Samples";
+    if (folder)
+        QVERIFY(QDir(root.path()).rmdir("Samples"));
+    const QString target = outside.filePath(folder ? "" : "Urls.cds");
+    if (!folder)
+        writeTable(target, "Urls.cds", {{"outside", "https://outside.example/"}});
+    QVERIFY(QFile::link(QDir::cleanPath(target), root.file(link)));
+    const QByteArray before = folder ? QByteArray() : fileHash(target);
+
+    ProgramUnderTest program;
+    int logins = 0;
+    DialogSeam::setModalDriver([&](QDialog* dialog) {
+        if (auto* login = qobject_cast<TDBLogin1*>(dialog))
+            (logins++ == 0 ? login->OKBtn : login->CancelBtn)->click();
+    });
+    Corvel1->show();
+    QVERIFY(waitFor([] { return Corvel1->ProgramEnded(); }));
+    QCOMPARE(program.errors().size(), 1);
+    const QString error = program.errors().first();
+    QVERIFY2(error.contains(root.file(link)), qPrintable(error));
+    for (TClientDataSet* table : Corvel1->UserTables())
+        QVERIFY(!table->Active());
+    if (folder)
+        QCOMPARE(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    else
+        QCOMPARE(fileHash(target), before);
+}
+
+// The close of the program finds changes that the full disk did not take: it asks, and
+// "try again" (Yes) writes them once there is room.
+void SafetyTest::fullDiskAtCloseAsksAndTriesAgain() {
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    QDir::setCurrent(disk.path());
+    const auto leave = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); }); // before umount
+    const QString urls = disk.file("Samples/Urls.cds");
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    addBookmark("https://first.example.org/");
+    QCoreApplication::processEvents();
+    const QByteArray saved = fileHash(urls);
+
+    QVERIFY(disk.fill());
+    addBookmark(kUrl);
+    QCoreApplication::processEvents();
+    const QString full = "The disk holding Urls.cds is full; your changes are kept and will be "
+                         "saved when there is room.";
+    QCOMPARE(program->errors(), QStringList{full});
+    QCOMPARE(fileHash(urls), saved);
+
+    QStringList asked;
+    DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
+        asked.append(text);
+        if (asked.size() == 1) // still full: try again, with room this time
+            return int(mrYes);
+        disk.unfill();
+        return (buttons & mbYes) ? int(mrYes) : int(mrOk);
+    });
+    QVERIFY(Corvel1->close());
+    QVERIFY(Corvel1->ProgramEnded());
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked.first().startsWith(full), qPrintable(asked.first()));
+    QVERIFY2(asked.first().contains("quit without"), qPrintable(asked.first()));
+    QCOMPARE(sqlite(urls, "SELECT URL FROM records ORDER BY rowid"),
+             (QStringList{"https://first.example.org/", kUrl}));
+    program.reset();
+    QCOMPARE(sqlite(urls, "SELECT count(*) FROM records"), QStringList{"2"});
+}
+
+QTEST_MAIN(SafetyTest)
+#include "tst_safety.moc"
