@@ -212,28 +212,17 @@ int main(int argc, char** argv) {
 
     const double fileMb = QFileInfo(path).size() / 1048576.0;
     std::printf("engine_open_ms %.1f ms\n", openMs);
-    std::printf("sqlite_read_all_ms %.1f ms
-", median(reads));
-    std::printf("engine_filter_ms %.3f ms
-", filterMs);
-    std::printf("engine_index_ms %.4f ms
-", indexMs);
-    std::printf("engine_index_sort_ms %.1f ms
-", indexSortMs);
-    std::printf("engine_locate_ms %.4f ms
-", locateMs);
-    std::printf("engine_save_one_ms %.2f ms
-", median(saveOne));
-    std::printf("sqlite_update_one_ms %.2f ms
-", median(updateOne));
-    std::printf("engine_save_full_ms %.1f ms
-", median(saveFull));
-    std::printf("sqlite_write_all_ms %.1f ms
-", median(writeAll));
-    std::printf("flush_10k_posts_ms %.1f ms
-", median(flushPosts));
-    std::printf("sqlite_10k_rows_ms %.1f ms
-", median(insertRows));
+    std::printf("sqlite_read_all_ms %.1f ms\n", median(reads));
+    std::printf("engine_filter_ms %.3f ms\n", filterMs);
+    std::printf("engine_index_ms %.4f ms\n", indexMs);
+    std::printf("engine_index_sort_ms %.1f ms\n", indexSortMs);
+    std::printf("engine_locate_ms %.4f ms\n", locateMs);
+    std::printf("engine_save_one_ms %.2f ms\n", median(saveOne));
+    std::printf("sqlite_update_one_ms %.2f ms\n", median(updateOne));
+    std::printf("engine_save_full_ms %.1f ms\n", median(saveFull));
+    std::printf("sqlite_write_all_ms %.1f ms\n", median(writeAll));
+    std::printf("flush_10k_posts_ms %.1f ms\n", median(flushPosts));
+    std::printf("sqlite_10k_rows_ms %.1f ms\n", median(insertRows));
     std::printf("engine_peak_rss_mb %.1f MB\n", peak);
     std::printf("engine_table_rss_mb %.1f MB\n", peak - baseRss);
     std::printf("engine_file_mb %.1f MB\n", fileMb);
