@@ -1,0 +1,125 @@
+// Sending a message with a 5 MB attachment over SMTP to the local sink: our path (the message
+// put together from the fields and the file, encoded, and sent through our session) beside the
+// curl command line tool sending the same message, prepared once, over one connection. The
+// sink of tests/peers (plain port only) is started and stopped here.
+// Usage: bench_smtp   prints: smtp_send_5mb_ms, curl_send_5mb_ms (medians of 5)
+
+#include "platform/mail/MailCompose.h"
+#include "platform/mail/SmtpSession.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString peersScript() {
+    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
+    return (source.isEmpty() ? QStringLiteral(VANTREL_PEERS_DIR)
+                             : source + QStringLiteral("/tests/peers")) +
+           QStringLiteral("/smtp_sink.py");
+}
+
+bool runSink(const QStringList& args, QByteArray* out = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{peersScript()} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+const ComposedFields kFields{QStringLiteral("Alice <alice@example.com>"),
+                             QStringLiteral("bob@example.org"), QString(),
+                             QStringLiteral("Five megabytes"), QStringLiteral("See attached.\n")};
+
+double ourRun(const SmtpAccount& account, const QString& file) {
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        SmtpSession::send(account, MailCompose::compose(kFields, {{file, {}}}));
+    } catch (const MailError& e) {
+        std::fprintf(stderr, "smtp session: %s\n", e.what());
+        return -1;
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double curlRun(int port, const QString& prepared) {
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral("curl"),
+            {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--url"),
+             QStringLiteral("smtp://127.0.0.1:%1/").arg(port), QStringLiteral("--user"),
+             QStringLiteral("alice:secret"), QStringLiteral("--login-options"),
+             QStringLiteral("AUTH=LOGIN"), QStringLiteral("--mail-from"),
+             QStringLiteral("<alice@example.com>"), QStringLiteral("--mail-rcpt"),
+             QStringLiteral("<bob@example.org>"), QStringLiteral("--upload-file"), prepared});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "curl: %s\n", p.readAllStandardError().right(500).constData());
+        return -1;
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QByteArray started;
+    if (!dir.isValid() || !runSink({QStringLiteral("start"), dir.path(), QStringLiteral("--tls-port"),
+                                    QStringLiteral("0")},
+                                   &started))
+        return 1;
+    int port = 0;
+    for (const QByteArray& line : started.split('\n'))
+        if (line.startsWith("ports "))
+            port = line.split(' ').value(1).toInt();
+
+    // 5 MB that do not compress, the attachment of both.
+    QByteArray data(5 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator gen(5);
+    gen.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+    const QString file = dir.filePath(QStringLiteral("photo.raw"));
+    const QString prepared = dir.filePath(QStringLiteral("prepared.eml"));
+    QFile f(file), m(prepared);
+    int status = 1;
+    if (port > 0 && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && (f.close(), true) &&
+        m.open(QIODevice::WriteOnly)) {
+        m.write(MailCompose::compose(kFields, {{file, {}}}).toBytes());
+        m.close();
+        const SmtpAccount account{QStringLiteral("127.0.0.1"), port, SmtpAccount::Auth::Login,
+                                  QStringLiteral("alice"), QStringLiteral("secret")};
+        std::vector<double> ours, theirs;
+        for (int i = 0; i < 5; ++i) {
+            ours.push_back(ourRun(account, file));
+            theirs.push_back(curlRun(port, prepared));
+        }
+        if (std::none_of(ours.begin(), ours.end(), [](double v) { return v < 0; }) &&
+            std::none_of(theirs.begin(), theirs.end(), [](double v) { return v < 0; })) {
+            std::printf("smtp_send_5mb_ms %.1f ms\n", median(ours));
+            std::printf("curl_send_5mb_ms %.1f ms\n", median(theirs));
+            std::fflush(stdout);
+            status = 0;
+        }
+    }
+    if (!runSink({QStringLiteral("stop"), dir.path()}))
+        status = 1;
+    return status;
+}
