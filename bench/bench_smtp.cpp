@@ -7,6 +7,8 @@
 #include "platform/mail/MailCompose.h"
 #include "platform/mail/SmtpSession.h"
 
+#include "bench/PeerScript.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,30 +20,6 @@
 #include <vector>
 
 namespace {
-
-QString peersScript() {
-    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
-    return (source.isEmpty() ? QStringLiteral(VANTREL_PEERS_DIR)
-                             : source + QStringLiteral("/tests/peers")) +
-           QStringLiteral("/smtp_sink.py");
-}
-
-bool runSink(const QStringList& args, QByteArray* out = nullptr) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{peersScript()} + args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 const ComposedFields kFields{QStringLiteral("Alice <alice@example.com>"),
                              QStringLiteral("bob@example.org"), QString(),
@@ -83,9 +61,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QByteArray started;
-    if (!dir.isValid() || !runSink({QStringLiteral("start"), dir.path(), QStringLiteral("--tls-port"),
-                                    QStringLiteral("0")},
-                                   &started))
+    if (!dir.isValid() || !runPeerScript(QStringLiteral("smtp_sink.py"),
+                                         {QStringLiteral("start"), dir.path(),
+                                          QStringLiteral("--tls-port"), QStringLiteral("0")},
+                                         &started))
         return 1;
     int port = 0;
     for (const QByteArray& line : started.split('\n'))
@@ -100,8 +79,8 @@ int main(int argc, char** argv) {
     const QString prepared = dir.filePath(QStringLiteral("prepared.eml"));
     QFile f(file), m(prepared);
     int status = 1;
-    if (port > 0 && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && (f.close(), true) &&
-        m.open(QIODevice::WriteOnly)) {
+    if (port > 0 && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() &&
+        (f.close(), true) && m.open(QIODevice::WriteOnly)) {
         m.write(MailCompose::compose(kFields, {{file, {}}}).toBytes());
         m.close();
         const SmtpAccount account{QStringLiteral("127.0.0.1"), port, SmtpAccount::Auth::Login,
@@ -119,7 +98,7 @@ int main(int argc, char** argv) {
             status = 0;
         }
     }
-    if (!runSink({QStringLiteral("stop"), dir.path()}))
+    if (!runPeerScript(QStringLiteral("smtp_sink.py"), {QStringLiteral("stop"), dir.path()}))
         status = 1;
     return status;
 }

@@ -6,9 +6,9 @@
 
 #include "forms/AccountFields.h"
 
-#include "platform/table/Dataset.h"
 #include "platform/mail/MailCompose.h"
 #include "platform/mail/Pop3Session.h"
+#include "platform/table/Dataset.h"
 
 #include <QMainWindow>
 #include <QMenu>

@@ -233,8 +233,9 @@ void TCorvel1::DellAttBtnClick() {
 }
 
 void TCorvel1::Edit17DblClick() {
-    const QString file = PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"),
-                                            QString(), DialogFilter(QStringLiteral("Zip Files|*.zip")));
+    const QString file =
+        PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"), QString(),
+                           DialogFilter(QStringLiteral("Zip Files|*.zip")));
     if (!file.isEmpty())
         Edit17->setText(file + QStringLiteral(".zip"));
 }
@@ -276,7 +277,8 @@ void TCorvel1::ListBox2DblClick() {
         return;
     }
     const int nameDot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = MailMessage::safeFileName((nameDot < 0 ? name : name.left(nameDot)).trimmed());
+    const QString base =
+        MailMessage::safeFileName((nameDot < 0 ? name : name.left(nameDot)).trimmed());
     const QString folder = AttachmentFolder() + FILE_DELIM + base;
     const QStringList entries = ZipArchive::extractAll(path, folder);
     ListBox2->clear();

@@ -44,8 +44,9 @@ std::optional<MailError> connectionError(CURLcode code, const Peer& peer) {
     const QString where = peer.where();
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return MailError(K::Connection,
-                         QStringLiteral("The mail server \"%1\" could not be found.").arg(peer.host));
+        return MailError(
+            K::Connection,
+            QStringLiteral("The mail server \"%1\" could not be found.").arg(peer.host));
     case CURLE_COULDNT_CONNECT:
         return MailError(K::Connection, QStringLiteral("The mail server %1 could not be reached: "
                                                        "the connection was refused.")

@@ -7,10 +7,10 @@
 #include <QString>
 
 struct ComposedFields {
-    QString from;    // "Name <user@domain>" or a bare address; also the Reply-To
-    QString to, cc;  // addresses separated by ";" (or ",")
+    QString from;   // "Name <user@domain>" or a bare address; also the Reply-To
+    QString to, cc; // addresses separated by ";" (or ",")
     QString subject;
-    QString body;    // plain text
+    QString body; // plain text
 };
 
 // One attachment to send: the file at path (chosen by the user), or a part taken over from a

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
     static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
     return size * count;

@@ -47,11 +47,11 @@ int watchCommands(CURL*, curl_infotype type, char* data, size_t size, void* targ
 // An address fit for the envelope: one mailbox, nothing that could end the command early.
 QByteArray envelopeAddress(const QString& address) {
     const QString a = address.trimmed();
-    const bool fit = !a.isEmpty() && a.size() <= 254 &&
-                     std::none_of(a.begin(), a.end(), [](QChar c) {
-                         return c.unicode() < 0x21 || c.unicode() == 0x7f ||
-                                c == QLatin1Char('<') || c == QLatin1Char('>');
-                     });
+    const bool fit =
+        !a.isEmpty() && a.size() <= 254 && std::none_of(a.begin(), a.end(), [](QChar c) {
+            return c.unicode() < 0x21 || c.unicode() == 0x7f || c == QLatin1Char('<') ||
+                   c == QLatin1Char('>');
+        });
     if (!fit)
         throw MailError(MailError::Kind::Format,
                         QStringLiteral("\"%1\" is not a mail address the message can be sent "
@@ -156,12 +156,12 @@ void sendRaw(const SmtpAccount& account, const QString& sender, const QStringLis
             CurlTransport::close(curl);
     };
 
-    const QByteArray url = QStringLiteral("%1://%2:%3/")
-                               .arg(peer.port == 465 ? QStringLiteral("smtps")
-                                                     : QStringLiteral("smtp"),
-                                    peer.urlHost())
-                               .arg(peer.port)
-                               .toUtf8();
+    const QByteArray url =
+        QStringLiteral("%1://%2:%3/")
+            .arg(peer.port == 465 ? QStringLiteral("smtps") : QStringLiteral("smtp"),
+                 peer.urlHost())
+            .arg(peer.port)
+            .toUtf8();
     const int connectMs = std::max(1, options.connectTimeoutMs);
     const int transferMs = std::max(1, options.transferTimeoutMs);
     Upload upload{&message, 0};

@@ -33,8 +33,8 @@ Archive openForReading(const QString& zipPath) {
         zip_error_init_with_code(&error, code);
         const QString why = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw ZipError(QStringLiteral("The zip file \"%1\" could not be opened: %2")
-                           .arg(shown(zipPath), why));
+        throw ZipError(
+            QStringLiteral("The zip file \"%1\" could not be opened: %2").arg(shown(zipPath), why));
     }
     return Archive(z);
 }
@@ -74,7 +74,8 @@ void create(const QString& zipPath, const QList<ZipInput>& inputs) {
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z)
-        throw ZipError(QStringLiteral("The zip file \"%1\" could not be created.").arg(shown(zipPath)));
+        throw ZipError(
+            QStringLiteral("The zip file \"%1\" could not be created.").arg(shown(zipPath)));
     Archive archive(z);
     // The bytes handed to libzip must live until it writes them at zip_close.
     std::vector<QByteArray> kept;
@@ -89,7 +90,8 @@ void create(const QString& zipPath, const QList<ZipInput>& inputs) {
             source = zip_source_file(z, QFile::encodeName(input.path).constData(), 0, -1);
         } else {
             kept.push_back(input.data);
-            source = zip_source_buffer(z, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
+            source =
+                zip_source_buffer(z, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
         }
         if (!source)
             throw ZipError(QStringLiteral("\"%1\" could not be added to the zip file: %2")
@@ -146,8 +148,9 @@ QStringList extractAll(const QString& zipPath, const QString& folder, const ZipL
         e.name = QString::fromUtf8(st.name);
         e.relative = safeRelativePath(e.name);
         const auto refuse = [&](const QString& why) {
-            return ZipError(QStringLiteral("The zip file \"%1\" was not unpacked: its entry \"%2\" %3.")
-                                .arg(shown(zipPath), e.name, why));
+            return ZipError(
+                QStringLiteral("The zip file \"%1\" was not unpacked: its entry \"%2\" %3.")
+                    .arg(shown(zipPath), e.name, why));
         };
         if (e.relative.isEmpty() || e.relative == QLatin1String("."))
             throw refuse(QStringLiteral("would be written outside the folder"));

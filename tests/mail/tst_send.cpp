@@ -63,7 +63,8 @@ private:
                                                   m_sinkDir.filePath("ca.crt"));
         if (f->loggedIn) {
             SMTP_PORT = tls ? m_sink.tlsPort() : m_sink.plainPort();
-            DialogSeam::setFileAnswer([this](const QString&, const QString&) { return m_chosenFile; });
+            DialogSeam::setFileAnswer(
+                [this](const QString&, const QString&) { return m_chosenFile; });
         }
         return f;
     }
@@ -82,7 +83,8 @@ private:
         for (const QString& file : files)
             addAttachment(file);
     }
-    static void checkAttachments(const MailMessage& m, const QList<std::pair<QString, QByteArray>>& expected) {
+    static void checkAttachments(const MailMessage& m,
+                                 const QList<std::pair<QString, QByteArray>>& expected) {
         QCOMPARE(m.attachmentCount(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(m.attachments()[i].fileName, expected[i].first);
@@ -162,13 +164,15 @@ private slots:
                  QStringList({"bob@example.org", "dave@example.org", "carol@example.net"}));
         const MailMessage m = MailMessage::parse(got.last().raw);
         QCOMPARE(m.from().text(), QString("Alice Example <alice@example.com>"));
-        QCOMPARE(MailMessage::addressListText(m.replyTo()), QString("Alice Example <alice@example.com>"));
+        QCOMPARE(MailMessage::addressListText(m.replyTo()),
+                 QString("Alice Example <alice@example.com>"));
         QCOMPARE(MailMessage::addressListText(m.to()),
                  QString("bob@example.org; \"Dave, D.\" <dave@example.org>"));
         QCOMPARE(MailMessage::addressListText(m.cc()), QString("carol@example.net"));
         QCOMPARE(m.subject(), QStringLiteral("Grüße with files"));
         QCOMPARE(m.textBody(), QStringLiteral("Hello,\n.dot line\nbientôt\n"));
-        checkAttachments(m, {{"photo.raw", binary}, {QStringLiteral("notes é.txt"), "two\nlines\n"}});
+        checkAttachments(m,
+                         {{"photo.raw", binary}, {QStringLiteral("notes é.txt"), "two\nlines\n"}});
 
         Corvel1->MSendBtn->click();
         QCOMPARE(Corvel1->Label36->text(), QString(" - Receive Mode - "));
@@ -193,7 +197,8 @@ private slots:
         const QList<MailPart> shown = Corvel1->Msg.attachments(); // as the server delivered them
         (forward ? Corvel1->MFrwdBtn : Corvel1->MReplyBtn)->click();
         QCOMPARE(Corvel1->Edit21->text(), QString("alice@example.com"));
-        QCOMPARE(Corvel1->Edit22->text(), forward ? QString() : QString("Frank <frank@example.com>"));
+        QCOMPARE(Corvel1->Edit22->text(),
+                 forward ? QString() : QString("Frank <frank@example.com>"));
         QCOMPARE(Corvel1->Label36->text(),
                  forward ? QString(" - Forward Message - ") : QString(" - Compose Reply - "));
         QCOMPARE(Corvel1->MSendBtn->text(), QString("Send"));
@@ -247,7 +252,8 @@ private slots:
         QCOMPARE(m.attachmentCount(), 1);
         QCOMPARE(m.attachments()[0].fileName, QString("bundle.zip"));
         const QString zip = writeFile(f->root.file("came.zip"), m.attachments()[0].data);
-        QCOMPARE(ZipArchive::extractAll(zip, f->root.file("out")), QStringList({"photo.raw", "notes.txt"}));
+        QCOMPARE(ZipArchive::extractAll(zip, f->root.file("out")),
+                 QStringList({"photo.raw", "notes.txt"}));
         QVERIFY(readFile(f->root.file("out/photo.raw")) == binary);
         QCOMPARE(readFile(f->root.file("out/notes.txt")), QByteArray("two\nlines\n"));
     }
@@ -257,12 +263,18 @@ private slots:
     void failures_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("told");
-        QTest::newRow("log-in refused") << "password" << "refused the user name or password";
-        QTest::newRow("recipient refused") << "recipient" << "refused the recipient refused@example.org";
-        QTest::newRow("connection dropped") << "drop" << "was lost";
-        QTest::newRow("unknown certificate") << "certificate" << "could not be verified";
-        QTest::newRow("attachment vanished") << "vanished" << "no longer exists";
-        QTest::newRow("zip file without a folder") << "zip" << "";
+        QTest::newRow("log-in refused") << "password"
+                                        << "refused the user name or password";
+        QTest::newRow("recipient refused") << "recipient"
+                                           << "refused the recipient refused@example.org";
+        QTest::newRow("connection dropped") << "drop"
+                                            << "was lost";
+        QTest::newRow("unknown certificate") << "certificate"
+                                             << "could not be verified";
+        QTest::newRow("attachment vanished") << "vanished"
+                                             << "no longer exists";
+        QTest::newRow("zip file without a folder") << "zip"
+                                                   << "";
     }
     void failures() {
         QFETCH(QString, failure);

@@ -38,6 +38,8 @@ import sys
 import threading
 import time
 
+from peerprocess import stop_recorded
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER, PASSWORD = b"alice", b"secret"
 
@@ -162,39 +164,8 @@ def start(d, tls_port):
     sys.stdout.flush()
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    try:  # a zombie nobody reaps has ended too
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def stop(d):
-    try:
-        with open(os.path.join(os.path.abspath(d), "sink.pid")) as f:
-            pid = int(f.read().strip())
-    except (OSError, ValueError):
-        return
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    end = time.monotonic() + 15
-    while time.monotonic() < end:
-        try:  # our own child when start failed: reap it
-            if os.waitpid(pid, os.WNOHANG)[0] == pid:
-                return
-        except ChildProcessError:
-            pass
-        if not alive(pid):
-            return
-        time.sleep(0.05)
-    sys.exit("the SMTP sink (pid %d) did not stop" % pid)
+    stop_recorded(os.path.join(os.path.abspath(d), "sink.pid"), "the SMTP sink")
 
 
 def main(argv):

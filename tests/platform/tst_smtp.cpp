@@ -33,13 +33,15 @@ private:
         m.setReplyTo(QStringLiteral("alice@example.com"));
         m.setTo(to);
         m.setCc(QStringLiteral("carol@example.net"));
-        m.setSubject(QStringLiteral("Grüße, über = ?Q? and a long subject that must be folded into more than one line"));
+        m.setSubject(QStringLiteral(
+            "Grüße, über = ?Q? and a long subject that must be folded into more than one line"));
         m.setTextBody(QStringLiteral("Hello,\n.a line that starts with a dot\nÀ bientôt\n"));
         QByteArray binary;
         for (int i = 0; i < 4096; ++i)
             binary.append(char((i * 7) & 0xff));
         m.addAttachment(QStringLiteral("every byte.bin"), binary);
-        m.addAttachment(QStringLiteral("notes.txt"), "two\r\nlines\n", QStringLiteral("text/plain"));
+        m.addAttachment(QStringLiteral("notes.txt"), "two\r\nlines\n",
+                        QStringLiteral("text/plain"));
         return m;
     }
 
@@ -68,7 +70,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, login);
         const int before = m_sink.received().size();
-        const MailMessage sent = sample(QStringLiteral("bob@example.org; \"Dave, D.\" <dave@example.org>"));
+        const MailMessage sent =
+            sample(QStringLiteral("bob@example.org; \"Dave, D.\" <dave@example.org>"));
         SmtpSession::send(account(kind, login ? SmtpAccount::Auth::Login : SmtpAccount::Auth::None),
                           sent, options());
         const QList<SinkDelivery> got = m_sink.received();
@@ -76,8 +79,8 @@ private slots:
         const SinkDelivery& d = got.last();
         QCOMPARE(d.auth, login ? QStringLiteral("LOGIN") : QStringLiteral("-"));
         QCOMPARE(d.from, QStringLiteral("alice@example.com"));
-        QCOMPARE(d.recipients, QStringList({"bob@example.org", "dave@example.org",
-                                            "carol@example.net"}));
+        QCOMPARE(d.recipients,
+                 QStringList({"bob@example.org", "dave@example.org", "carol@example.net"}));
         const MailMessage back = MailMessage::parse(d.raw);
         QCOMPARE(back.from(), sent.from());
         QCOMPARE(back.to(), sent.to());
@@ -100,21 +103,35 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("mentions");
         using K = MailError::Kind;
-        QTest::newRow("wrong password") << "plain" << "wrong" << "bob@example.org" << "ca.crt"
-                                        << int(K::LoginRefused) << "refused the user name";
-        QTest::newRow("wrong password, TLS") << "tls" << "wrong" << "bob@example.org" << "ca.crt"
-                                             << int(K::LoginRefused) << "refused the user name";
+        QTest::newRow("wrong password")
+            << "plain"
+            << "wrong"
+            << "bob@example.org"
+            << "ca.crt" << int(K::LoginRefused) << "refused the user name";
+        QTest::newRow("wrong password, TLS")
+            << "tls"
+            << "wrong"
+            << "bob@example.org"
+            << "ca.crt" << int(K::LoginRefused) << "refused the user name";
         QTest::newRow("refused recipient among good ones")
-            << "plain" << "secret" << "bob@example.org; refused@example.org" << "ca.crt"
-            << int(K::Protocol) << "refused the recipient refused@example.org";
-        QTest::newRow("connection cut after DATA") << "tls" << "secret" << "drop@example.org"
-                                                   << "ca.crt" << int(K::ConnectionLost)
-                                                   << "was lost";
-        QTest::newRow("unknown certificate") << "tls" << "secret" << "bob@example.org"
-                                             << "other-ca.crt" << int(K::Certificate)
-                                             << "could not be verified";
-        QTest::newRow("server too slow") << "plain" << "secret" << "slow@example.org" << "ca.crt"
-                                         << int(K::Timeout) << "did not answer in time";
+            << "plain"
+            << "secret"
+            << "bob@example.org; refused@example.org"
+            << "ca.crt" << int(K::Protocol) << "refused the recipient refused@example.org";
+        QTest::newRow("connection cut after DATA")
+            << "tls"
+            << "secret"
+            << "drop@example.org"
+            << "ca.crt" << int(K::ConnectionLost) << "was lost";
+        QTest::newRow("unknown certificate")
+            << "tls"
+            << "secret"
+            << "bob@example.org"
+            << "other-ca.crt" << int(K::Certificate) << "could not be verified";
+        QTest::newRow("server too slow") << "plain"
+                                         << "secret"
+                                         << "slow@example.org"
+                                         << "ca.crt" << int(K::Timeout) << "did not answer in time";
     }
     void refused() {
         if (!m_skipReason.isEmpty())

@@ -64,7 +64,8 @@ private slots:
         old.close();
         ZipArchive::create(zip, {{"photo.bin", f.fileName(), {}},
                                  {QStringLiteral("notes é.txt"), {}, "two\nlines\n"}});
-        QCOMPARE(ZipArchive::entryNames(zip), QStringList({"photo.bin", QStringLiteral("notes é.txt")}));
+        QCOMPARE(ZipArchive::entryNames(zip),
+                 QStringList({"photo.bin", QStringLiteral("notes é.txt")}));
         QVERIFY(QFileInfo(zip).size() < binary.size()); // deflated
         const QString into = dir.filePath("into/deeper");
         QCOMPARE(ZipArchive::extractAll(zip, into),
@@ -75,8 +76,9 @@ private slots:
 
     void createRefusesMissingFile() {
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(ZipError, ZipArchive::create(dir.filePath("a.zip"),
-                                                              {{"gone", dir.filePath("gone"), {}}}));
+        QVERIFY_THROWS_EXCEPTION(
+            ZipError,
+            ZipArchive::create(dir.filePath("a.zip"), {{"gone", dir.filePath("gone"), {}}}));
         QVERIFY(!QFileInfo::exists(dir.filePath("a.zip")));
     }
 
@@ -121,8 +123,8 @@ private slots:
         QTemporaryDir dir;
         const QString zip = dir.filePath("big.zip");
         ZipArchive::create(zip, {{"zeros", {}, QByteArray(2 * 1024 * 1024, '\0')}});
-        QVERIFY_THROWS_EXCEPTION(ZipError, ZipArchive::extractAll(zip, dir.filePath("out"),
-                                                                  {10, 1024 * 1024}));
+        QVERIFY_THROWS_EXCEPTION(
+            ZipError, ZipArchive::extractAll(zip, dir.filePath("out"), {10, 1024 * 1024}));
         QVERIFY(!QFileInfo::exists(dir.filePath("out/zeros")));
     }
 };

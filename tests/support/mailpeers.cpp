@@ -82,12 +82,11 @@ bool ScriptPeer::stop() {
 QList<SinkDelivery> SmtpSinkPeer::received() const {
     QList<SinkDelivery> out;
     const QDir mail(dir() + QStringLiteral("/mail"));
-    for (const QString& name :
-         mail.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : mail.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
         SinkDelivery d;
         d.raw = readFile(mail.filePath(name));
-        const QString envelope = QString::fromUtf8(
-            readFile(mail.filePath(name.chopped(4) + QStringLiteral(".env"))));
+        const QString envelope =
+            QString::fromUtf8(readFile(mail.filePath(name.chopped(4) + QStringLiteral(".env"))));
         for (const QString& line : envelope.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QString key = line.section(QLatin1Char(' '), 0, 0);
             const QString value = line.section(QLatin1Char(' '), 1);

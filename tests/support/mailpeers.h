@@ -1,7 +1,7 @@
 #pragma once
 // Mail servers the mail tests talk to on 127.0.0.1: the private Dovecot and the SMTP sink of
-// tests/peers (started and stopped through their scripts) and a scripted POP3 server on a thread of its own for what
-// Dovecot will not do: go silent, drop a message half way, talk nonsense.
+// tests/peers (started and stopped through their scripts) and a scripted POP3 server on a thread of
+// its own for what Dovecot will not do: go silent, drop a message half way, talk nonsense.
 
 #include <QByteArray>
 #include <QProcess>

@@ -1,0 +1,35 @@
+#pragma once
+// The benchmarks' use of the test peers (tests/peers): running a peer's script, and the median
+// of a few runs.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// Runs "<script> args..." from the peers' folder; false (with its errors printed) when it
+// failed or took longer than two minutes. out receives what it printed.
+inline bool runPeerScript(const QString& script, const QStringList& args,
+                          QByteArray* out = nullptr) {
+    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
+    const QString dir = source.isEmpty() ? QStringLiteral(VANTREL_PEERS_DIR)
+                                         : source + QStringLiteral("/tests/peers");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            QStringList{dir + QLatin1Char('/') + script} + args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
+        return false;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
