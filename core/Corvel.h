@@ -6,9 +6,8 @@
 
 #include "forms/AccountFields.h"
 
-#include "platform/mail/MailCompose.h"
-#include "platform/mail/Pop3Session.h"
 #include "platform/table/Dataset.h"
+#include "platform/mail/Pop3Session.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -517,8 +516,6 @@ public:
 private:
     // The folder received attachments are written into and unpacked under.
     QString AttachmentFolder() const;
-    // The attachment items as what to send, in list order.
-    QList<OutgoingAttachment> ListedAttachments() const;
     // The log-in the SMTP client uses; an account's unknown type leaves it as it was.
     bool m_smtpLogin = true;
 

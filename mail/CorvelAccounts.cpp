@@ -45,7 +45,6 @@ void TCorvel1::ConnectMail() {
     connect(DellMsgBtn, &QPushButton::clicked, this, guard(this, &TCorvel1::DellMsgBtnClick));
     connect(StringGrid1, &QTableWidget::itemSelectionChanged, this,
             guard(this, &TCorvel1::StringGrid1Click));
-    ConnectSend();
 }
 
 void TCorvel1::GetConfigRecord(const QString& accountName) {

@@ -4,6 +4,7 @@
 
 #include "core/Corvel.h"
 
+#include "platform/mail/MailCompose.h"
 #include "platform/mail/SmtpSession.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -33,6 +34,32 @@ QListWidgetItem* selectedItem(QListWidget* list) {
     QListWidgetItem* item = list->count() > 0 ? list->currentItem() : nullptr;
     return item && item->isSelected() ? item : nullptr;
 }
+
+// The attachment items as what to send, in list order.
+QList<OutgoingAttachment> listedAttachments(const QListWidget* list, const MailMessage& shown) {
+    QList<OutgoingAttachment> out;
+    const QList<MailPart> received = shown.attachments();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const QString path = item->data(TCorvel1::AttachmentPathRole).toString();
+        if (!path.isEmpty()) {
+            out.append({path, {}});
+            continue;
+        }
+        // A received attachment goes out from the message it came with, never from a file
+        // that happens to carry its name.
+        const int part = item->data(TCorvel1::AttachmentPartRole).toInt();
+        if (!item->data(TCorvel1::AttachmentPartRole).isValid() || part < 0 ||
+            part >= received.size())
+            throw MailError(MailError::Kind::File,
+                            QStringLiteral("The attachment \"%1\" is no longer in the message "
+                                           "shown; the message was not sent.")
+                                .arg(item->text()));
+        out.append({QString(), received[part]});
+    }
+    return out;
+}
+
 } // namespace
 
 void TCorvel1::ConnectSend() {
@@ -115,7 +142,7 @@ bool TCorvel1::SendMessage() {
             }
             attachments.append({Edit17->text(), {}});
         } else {
-            attachments = ListedAttachments();
+            attachments = listedAttachments(ListBox2, Msg);
         }
     }
     const MailMessage outgoing = MailCompose::compose(
@@ -142,29 +169,6 @@ bool TCorvel1::SendMessage2() {
     return false;
 }
 
-QList<OutgoingAttachment> TCorvel1::ListedAttachments() const {
-    QList<OutgoingAttachment> out;
-    const QList<MailPart> received = Msg.attachments();
-    for (int i = 0; i < ListBox2->count(); ++i) {
-        const QListWidgetItem* item = ListBox2->item(i);
-        const QString path = item->data(AttachmentPathRole).toString();
-        if (!path.isEmpty()) {
-            out.append({path, {}});
-            continue;
-        }
-        // A received attachment goes out from the message it came with, never from a file
-        // that happens to carry its name.
-        const int part = item->data(AttachmentPartRole).toInt();
-        if (!item->data(AttachmentPartRole).isValid() || part < 0 || part >= received.size())
-            throw MailError(MailError::Kind::File,
-                            QStringLiteral("The attachment \"%1\" is no longer in the message "
-                                           "shown; the message was not sent.")
-                                .arg(item->text()));
-        out.append({QString(), received[part]});
-    }
-    return out;
-}
-
 bool TCorvel1::CreateZipFile() {
     const QString path = Edit17->text();
     const int p = InStrRev(path, FILE_DELIM2);
@@ -174,7 +178,7 @@ bool TCorvel1::CreateZipFile() {
     if (!QFileInfo(folder).isDir())
         return false;
     QList<ZipInput> inputs;
-    for (const OutgoingAttachment& a : ListedAttachments()) {
+    for (const OutgoingAttachment& a : listedAttachments(ListBox2, Msg)) {
         if (a.path.isEmpty())
             inputs.append({a.part.fileName, QString(), a.part.data});
         else
@@ -249,8 +253,8 @@ void TCorvel1::SaveAttBtnClick() {
     if (!item || USEGMAIL_FLG)
         return;
     // Only an attachment of the message shown is written; a file of this computer already is one.
-    const QVariant part = item->data(AttachmentPartRole);
-    if (part.isValid() && item->data(AttachmentPathRole).toString().isEmpty())
+    const QVariant part = item->data(TCorvel1::AttachmentPartRole);
+    if (part.isValid() && item->data(TCorvel1::AttachmentPathRole).toString().isEmpty())
         Msg.saveAttachment(part.toInt(), AttachmentFolder());
 }
 
@@ -264,7 +268,7 @@ void TCorvel1::ListBox2DblClick() {
     const QString ext = dot < 0 ? QString() : t.mid(dot).toUpper();
     // A received attachment lives in the attachment folder under its (bare) name; any other
     // item is the path of a file here.
-    QString path = item->data(AttachmentPathRole).toString();
+    QString path = item->data(TCorvel1::AttachmentPathRole).toString();
     QString name;
     if (path.isEmpty()) {
         name = MailMessage::safeFileName(t);

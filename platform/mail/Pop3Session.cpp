@@ -9,6 +9,8 @@
 
 namespace {
 
+// Starting libcurl, the checks every connection gets and closing are CurlTransport's.
+
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
     static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
     return size * count;
