@@ -273,6 +273,7 @@ private slots:
                                              << "could not be verified";
         QTest::newRow("attachment vanished") << "vanished"
                                              << "no longer exists";
+        QTest::newRow("attachments too large") << "large" << "larger than 50 MB";
         QTest::newRow("zip file without a folder") << "zip"
                                                    << "";
     }
@@ -290,6 +291,8 @@ private slots:
             SMTP_PASSWORD = "wrong";
         if (failure == "certificate")
             Corvel1->MailCAFile = m_sinkDir.filePath("other-ca.crt");
+        if (failure == "large") // sparse: refused by its size, before anything is read
+            QVERIFY(QFile(file).resize(qint64(51) * 1024 * 1024));
         if (failure == "vanished")
             QVERIFY(QFile::remove(file));
         if (failure == "zip") {
