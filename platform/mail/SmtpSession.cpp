@@ -171,8 +171,16 @@ void sendRaw(const SmtpAccount& account, const QString& sender, const QStringLis
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_NONE)); // 465 is TLS from the start
     CurlTransport::secure(curl, options.caFile, connectMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(connectMs) + transferMs);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((transferMs + 999) / 1000));
+    // Each reply of the server, and any stall of the upload, is bounded by the transfer time;
+    // the whole send by that time plus one second for every 64 KB of the message, so that a
+    // large attachment on a slow line still goes while a server that trickles does not hold
+    // the window for ever.
+    const long transferSeconds = long((transferMs + 999) / 1000);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, transferSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1024L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, transferSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     long(connectMs) + transferMs + long(message.size() / 64));
     if (account.auth == SmtpAccount::Auth::Login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, account.user.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, account.password.toUtf8().constData());

@@ -14,9 +14,11 @@
 #include <QString>
 
 struct SmtpOptions {
-    QString caFile;                // trusted authorities (PEM file); empty = the system's
-    int connectTimeoutMs = 15000;  // reaching the server, TLS handshake and log-in
-    int transferTimeoutMs = 60000; // the rest of the exchange, the message included
+    QString caFile;               // trusted authorities (PEM file); empty = the system's
+    int connectTimeoutMs = 15000; // reaching the server, TLS handshake and log-in
+    // Any one reply of the server, and any stall of the upload; the whole send may take this
+    // plus a second for every 64 KB of the message.
+    int transferTimeoutMs = 60000;
 };
 
 struct SmtpAccount {
