@@ -33,3 +33,18 @@ inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+// Prints "<ours> <median> ms" and "<reference> <median> ms" when no run failed (a run that
+// failed counts as a negative time); false when one did.
+inline bool printPair(const char* ours, const std::vector<double>& ourRuns, const char* reference,
+                      const std::vector<double>& referenceRuns) {
+    const auto failed = [](const std::vector<double>& v) {
+        return std::any_of(v.begin(), v.end(), [](double t) { return t < 0; });
+    };
+    if (failed(ourRuns) || failed(referenceRuns))
+        return false;
+    std::printf("%s %.1f ms\n", ours, median(ourRuns));
+    std::printf("%s %.1f ms\n", reference, median(referenceRuns));
+    std::fflush(stdout);
+    return true;
+}

@@ -122,13 +122,8 @@ int main(int argc, char** argv) {
             ours.push_back(ourRun(port));
             theirs.push_back(curlRun(config));
         }
-        if (std::none_of(ours.begin(), ours.end(), [](double v) { return v < 0; }) &&
-            std::none_of(theirs.begin(), theirs.end(), [](double v) { return v < 0; })) {
-            std::printf("pop3_headers_1000_ms %.1f ms\n", median(ours));
-            std::printf("curl_headers_1000_ms %.1f ms\n", median(theirs));
-            std::fflush(stdout);
+        if (printPair("pop3_headers_1000_ms", ours, "curl_headers_1000_ms", theirs))
             status = 0;
-        }
     }
     if (!runPeerScript(QStringLiteral("dovecot.py"), {QStringLiteral("stop"), dir.path()}))
         status = 1;

@@ -90,13 +90,8 @@ int main(int argc, char** argv) {
             ours.push_back(ourRun(account, file));
             theirs.push_back(curlRun(port, prepared));
         }
-        if (std::none_of(ours.begin(), ours.end(), [](double v) { return v < 0; }) &&
-            std::none_of(theirs.begin(), theirs.end(), [](double v) { return v < 0; })) {
-            std::printf("smtp_send_5mb_ms %.1f ms\n", median(ours));
-            std::printf("curl_send_5mb_ms %.1f ms\n", median(theirs));
-            std::fflush(stdout);
+        if (printPair("smtp_send_5mb_ms", ours, "curl_send_5mb_ms", theirs))
             status = 0;
-        }
     }
     if (!runPeerScript(QStringLiteral("smtp_sink.py"), {QStringLiteral("stop"), dir.path()}))
         status = 1;
