@@ -7,6 +7,8 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/Pop3Session.h"
 
+#include "bench/PeerScript.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,30 +24,6 @@ namespace {
 constexpr int kMessages = 1000;
 const char* const kUser = "alice";
 const char* const kPassword = "secret";
-
-QString peersScript() {
-    const QString source = qEnvironmentVariable("VANTREL_SOURCE_DIR");
-    return (source.isEmpty() ? QStringLiteral(VANTREL_PEERS_DIR)
-                             : source + QStringLiteral("/tests/peers")) +
-           QStringLiteral("/dovecot.py");
-}
-
-bool runPeers(const QStringList& args, QByteArray* out = nullptr) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{peersScript()} + args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s", p.readAllStandardError().constData());
-        return false;
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    return true;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Our session: connect, STAT, TOP n 0 for each message, QUIT. Returns the milliseconds, or
 // -1 on failure.
@@ -121,10 +99,11 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     QByteArray started;
-    if (!dir.isValid() ||
-        !runPeers({QStringLiteral("start"), dir.path(), QStringLiteral("--tls-port"),
-                   QStringLiteral("0"), QStringLiteral("--generate"), QString::number(kMessages)},
-                  &started))
+    if (!dir.isValid() || !runPeerScript(QStringLiteral("dovecot.py"),
+                                         {QStringLiteral("start"), dir.path(),
+                                          QStringLiteral("--tls-port"), QStringLiteral("0"),
+                                          QStringLiteral("--generate"), QString::number(kMessages)},
+                                         &started))
         return 1;
     int port = 0;
     for (const QByteArray& line : started.split('\n'))
@@ -143,15 +122,10 @@ int main(int argc, char** argv) {
             ours.push_back(ourRun(port));
             theirs.push_back(curlRun(config));
         }
-        if (std::none_of(ours.begin(), ours.end(), [](double v) { return v < 0; }) &&
-            std::none_of(theirs.begin(), theirs.end(), [](double v) { return v < 0; })) {
-            std::printf("pop3_headers_1000_ms %.1f ms\n", median(ours));
-            std::printf("curl_headers_1000_ms %.1f ms\n", median(theirs));
-            std::fflush(stdout);
+        if (printPair("pop3_headers_1000_ms", ours, "curl_headers_1000_ms", theirs))
             status = 0;
-        }
     }
-    if (!runPeers({QStringLiteral("stop"), dir.path()}))
+    if (!runPeerScript(QStringLiteral("dovecot.py"), {QStringLiteral("stop"), dir.path()}))
         status = 1;
     return status;
 }

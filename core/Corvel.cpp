@@ -159,6 +159,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectLists();
     ConnectPasswords();
     ConnectMail();
+    ConnectSend();
 
     FormCreate();
     Timer1->start();

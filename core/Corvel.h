@@ -495,6 +495,39 @@ private:
 public:
     // ---- end of the mail block --------------------------------------------------------------
 
+    // ---- Mail: composing and sending ---------------------------------------------------------
+    // Connects the "New"/"Send", "Reply" and "Forward" buttons and the attachment controls.
+    void ConnectSend();
+    void MSendBtnClick();
+    void MReplyBtnClick();
+    void MFrwdBtnClick();
+    // Sends the composed message over SMTP; true when the server accepted it. Anything that
+    // stops the send (an attachment that cannot be read, a zip file that cannot be made, a
+    // refusal of the server) leaves the message as it was composed.
+    bool SendMessage();
+    bool SendMessage2();
+    bool CreateZipFile();
+    void AttachBtnClick();
+    void DellAttBtnClick();
+    void Edit17DblClick();
+    void ListBox2DblClick();
+    void SaveAttBtnClick();
+
+    // An attachment item holds, besides its text, where its contents come from: the path of
+    // a file on this computer (chosen in the file dialog, or unpacked here), or the position of
+    // a part among the attachments of the message shown (Msg).
+    static constexpr int AttachmentPathRole = Qt::UserRole;
+    static constexpr int AttachmentPartRole = Qt::UserRole + 1;
+
+private:
+    // The folder received attachments are written into and unpacked under.
+    QString AttachmentFolder() const;
+    // The log-in the SMTP client uses; an account's unknown type leaves it as it was.
+    bool m_smtpLogin = true;
+
+public:
+    // ---- end of the sending block -------------------------------------------------------------
+
     // True once the window has been closed: the program ends with its event loop.
     bool ProgramEnded() const { return m_ended; }
 

@@ -163,9 +163,12 @@ void TCorvel1::ShowPOPMessage(int n) {
     MSG_DATE = Msg.date();
     ListBox2->clear();
     // Each text part replaces the body shown, so the last one is what the body shows.
+    int attachment = 0; // the item's attachment among the message's, for saving and forwarding
     for (const MailPart& part : Msg.parts()) {
         if (part.isAttachment()) {
-            ListBox2->addItem(part.fileName);
+            auto* item = new QListWidgetItem(part.fileName);
+            item->setData(AttachmentPartRole, attachment++);
+            ListBox2->addItem(item);
             SaveAttBtn->setEnabled(true);
         } else {
             Memo4->clear();

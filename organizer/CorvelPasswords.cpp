@@ -7,6 +7,7 @@
 
 #include "core/NewUser.h"
 #include "platform/system/Clock.h"
+#include "platform/ui/DoubleClickWatch.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/StandardIcon.h"
 
@@ -43,25 +44,6 @@ enum PassField {
 const QString kIconFilter =
     QStringLiteral("Bitmaps|*.bmp|Icons|*.ico;*.icns|Other Picture Files|*.jpg;*.png;*.tif;*.tiff;"
                    "*.Jp2;*.pds;*.gif;*.wmf");
-
-// Calls handler on every double click on the watched control.
-class DoubleClickWatch : public QObject {
-public:
-    DoubleClickWatch(QWidget* control, std::function<void()> handler)
-        : QObject(control), m_handler(std::move(handler)) {
-        control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            m_handler();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_handler;
-};
 
 // The first character of typed that the conversion cannot keep, as the user sees it (both
 // halves of a character outside the basic plane), or an empty text.

@@ -1,4 +1,5 @@
 #include "platform/mail/Pop3Session.h"
+#include "platform/mail/CurlTransport.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -9,12 +10,7 @@
 
 namespace {
 
-void ensureCurl() {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK)
-        throw MailError(MailError::Kind::Connection,
-                        QStringLiteral("The network library could not be started."));
-}
+// Starting libcurl, the checks every connection gets and closing are CurlTransport's.
 
 // The reply's body, up to a limit: past it the transfer is broken off (curl ends it with
 // CURLE_WRITE_ERROR), so a server that keeps sending never fills the memory.
@@ -55,6 +51,7 @@ struct Pop3Session::Impl {
     bool connected = false;
     QString where; // "host:port" for messages
     QString host;
+    int port = 0;
     QByteArray password; // only to keep it out of messages
     Pop3Options options;
     int count = 0; // the mailbox's message count, from the last STAT
@@ -70,14 +67,7 @@ struct Pop3Session::Impl {
     // (quit() has sent its own QUIT by then, and after a failure nobody waits for a server
     // that may have gone silent).
     void close() {
-        if (curl) {
-            curl_socket_t socket = CURL_SOCKET_BAD;
-            if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-                socket != CURL_SOCKET_BAD)
-                ::shutdown(socket, SHUT_RDWR);
-            curl_easy_cleanup(curl);
-        }
-        curl = nullptr;
+        CurlTransport::close(curl);
         connected = false;
         deleted.clear();
     }
@@ -113,53 +103,8 @@ struct Pop3Session::Impl {
             return MailError(K::Protocol, QStringLiteral("The mail server %1 refused the "
                                                          "request: %2")
                                               .arg(where, refused));
-        switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return MailError(
-                K::Connection,
-                QStringLiteral("The mail server \"%1\" could not be found.").arg(host));
-        case CURLE_COULDNT_CONNECT:
-            return MailError(K::Connection,
-                             QStringLiteral("The mail server %1 could not be reached: the "
-                                            "connection was refused.")
-                                 .arg(where));
-        case CURLE_OPERATION_TIMEDOUT:
-            return MailError(
-                K::Timeout,
-                QStringLiteral("The mail server %1 did not answer in time.").arg(where));
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return MailError(K::Certificate,
-                             QStringLiteral("The certificate of the mail server %1 could not be "
-                                            "verified; the connection was not made.")
-                                 .arg(where));
-        case CURLE_SSL_CACERT_BADFILE:
-            return MailError(K::Certificate,
-                             options.caFile.isEmpty()
-                                 ? QStringLiteral("The system's trusted certificates could not "
-                                                  "be read.")
-                                 : QStringLiteral("The certificate file \"%1\" could not be "
-                                                  "read.")
-                                       .arg(options.caFile));
-        case CURLE_SSL_CONNECT_ERROR:
-            return MailError(K::Connection,
-                             QStringLiteral("A secure connection to the mail server %1 could not "
-                                            "be made.")
-                                 .arg(where));
-        case CURLE_WEIRD_SERVER_REPLY:
-            return MailError(K::Protocol,
-                             QStringLiteral("The reply of the mail server %1 could not be "
-                                            "understood.")
-                                 .arg(where));
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-            return MailError(
-                K::ConnectionLost,
-                QStringLiteral("The connection to the mail server %1 was lost.").arg(where));
-        default:
-            break;
-        }
+        if (auto error = CurlTransport::connectionError(code, {host, port, options.caFile}))
+            return *error;
         const QString detail =
             redacted(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code)));
         return MailError(K::Protocol,
@@ -319,9 +264,10 @@ void Pop3Session::connect(const QString& host, int port, const QString& user,
         throw MailError(
             MailError::Kind::Certificate,
             QStringLiteral("The certificate file \"%1\" could not be read.").arg(options.caFile));
-    ensureCurl();
+    CurlTransport::ensureStarted();
 
     d->host = host.trimmed();
+    d->port = port;
     d->where = QStringLiteral("%1:%2").arg(d->host).arg(port);
     d->password = password.toUtf8();
     d->options = options;
@@ -348,12 +294,7 @@ void Pop3Session::connect(const QString& host, int port, const QString& user,
     curl_easy_setopt(c, CURLOPT_USERNAME, user.toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, d->password.constData());
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_NONE)); // 995 is TLS from the start
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.toLocal8Bit().constData());
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(d->options.connectTimeoutMs));
+    CurlTransport::secure(c, options.caFile, d->options.connectTimeoutMs);
     // Bounds the wait for the reply to the QUIT that curl sends when it closes a connection.
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      long((d->options.transferTimeoutMs + 999) / 1000));

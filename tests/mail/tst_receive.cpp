@@ -8,6 +8,7 @@
 #include "core/DBLogin.h"
 #include "core/NewUser.h"
 #include "platform/ui/Dialogs.h"
+#include "support/mailfixture.h"
 #include "support/mailpeers.h"
 #include "support/testsupport.h"
 
@@ -63,10 +64,7 @@ ScriptedPop3Server::Script answers(Script script) {
     };
 }
 
-struct Row {
-    QString date, from, subject;
-    bool operator==(const Row&) const = default;
-};
+using Row = MailRow;
 
 const Row kPlain{"05 Mar 2021 14:07:09", "Alice Example <alice@example.com>", "Plain hello"};
 const Row kEncoded{"16 Nov 2021 07:30:00", QStringLiteral("René Dürr <rene@example.com>"),
@@ -160,67 +158,7 @@ private slots:
     void changeOfUserClearsMail();
 };
 
-namespace {
-
-// A data root whose user "Samples" has one account on the test server, logged in; the
-// program trusts the test authority. Further users are "Bob" (no account).
-class Fixture {
-public:
-    Fixture(const QString& user, int port, const QString& password, const QString& caFile) {
-        QDir().mkpath(root.file("Samples"));
-        writeTable(root.file("Users.cds"), "Users.cds",
-                   {{"Samples", QVariant(), false}, {"Bob", QVariant(), false}});
-        TNewUser1 conv;
-        // The table keeps a port as a small integer; the test servers' free ports lie above
-        // that range, so those are made current after the log-in.
-        const bool storable = port <= 32767;
-        writeTable(root.file("Samples/EMailCfg.cds"), "EMailCfg.cds",
-                   {{"Test", "127.0.0.1", storable ? port : 110, user,
-                     conv.ConvertPassword(password), user + "@example.com", "127.0.0.1", 25,
-                     "Simple Login", user, conv.ConvertPassword(password)}});
-        program = std::make_unique<ProgramUnderTest>();
-        loggedIn = program->showAndLogIn() && POP_SERVER == "127.0.0.1";
-        if (loggedIn) {
-            Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem5); // the "Email" tab
-            POP_PORT = port;
-            Corvel1->MailCAFile = caFile;
-            Corvel1->MailConnectTimeoutMs = 5000;
-            Corvel1->MailTransferTimeoutMs = 5000;
-        }
-    }
-    void receive() { Corvel1->MRecvBtn->click(); }
-    QList<Row> rows() const {
-        QList<Row> out;
-        QTableWidget* grid = Corvel1->StringGrid1;
-        auto cell = [grid](int r, int c) {
-            return grid->item(r, c) ? grid->item(r, c)->text() : QString();
-        };
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out.append({cell(r, 0), cell(r, 1), cell(r, 2)});
-        return out;
-    }
-    void select(int row) { Corvel1->StringGrid1->selectRow(row); }
-    int rowOf(const QString& subject) const {
-        const QList<Row> all = rows();
-        for (int r = 0; r < all.size(); ++r)
-            if (all[r].subject == subject)
-                return r;
-        return -1;
-    }
-    QStringList attachments() const {
-        QStringList out;
-        for (int i = 0; i < Corvel1->ListBox2->count(); ++i)
-            out.append(Corvel1->ListBox2->item(i)->text());
-        return out;
-    }
-    QStringList errors() const { return program->errors(); }
-
-    TempDataRoot root;
-    std::unique_ptr<ProgramUnderTest> program;
-    bool loggedIn = false;
-};
-
-} // namespace
+using Fixture = MailTabFixture;
 
 void ReceiveTest::initTestCase() {
     // Dates read in UTC with English month names, whatever the machine's settings.

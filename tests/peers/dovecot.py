@@ -23,11 +23,12 @@ Needs root: Dovecot gives the mailbox to uid/gid 65534 and port 995 is privilege
 """
 
 import os
-import signal
 import socket
 import subprocess
 import sys
 import time
+
+from peerprocess import stop_recorded
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 USERS, PASSWORD, MAIL_UID = ("alice", "bob"), "secret", 65534
@@ -257,35 +258,8 @@ def start(d, tls_port, generate):
     print("dir %s" % d)
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    try:  # a zombie nobody reaps has ended too
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 def stop(d):
-    pid_file = os.path.join(os.path.abspath(d), "run", "master.pid")
-    try:
-        with open(pid_file) as f:
-            pid = int(f.read().strip())
-    except (OSError, ValueError):
-        return
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    end = time.monotonic() + 15
-    while time.monotonic() < end:
-        if not alive(pid):
-            return
-        time.sleep(0.05)
-    sys.exit("dovecot (pid %d) did not stop" % pid)
+    stop_recorded(os.path.join(os.path.abspath(d), "run", "master.pid"), "dovecot")
 
 
 def main(argv):

@@ -27,26 +27,23 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-namespace {
-
-// Runs "dovecot.py <command> <dir>"; false where it did not finish within timeoutMs.
-bool runDovecotPy(QProcess& process, const QString& command, const QString& dir, int timeoutMs) {
+bool ScriptPeer::run(QProcess& process, const QString& command, int timeoutMs,
+                     const QStringList& args) {
     process.start(QStringLiteral("/usr/bin/python3"),
-                  {peersDir() + QStringLiteral("/dovecot.py"), command, dir});
+                  QStringList{peersDir() + QLatin1Char('/') + m_script, command, m_dir} + args);
     return process.waitForFinished(timeoutMs);
 }
 
-} // namespace
-
-bool DovecotPeer::start(const QString& dir, int attempts, int pauseSeconds) {
+bool ScriptPeer::start(const QString& dir, int attempts, int pauseSeconds,
+                       const QStringList& args) {
     m_dir = dir;
     m_failure.clear();
     for (int attempt = 0; attempt < attempts && !m_started; ++attempt) {
         if (attempt > 0)
             QThread::sleep(pauseSeconds);
         QProcess start;
-        if (!runDovecotPy(start, QStringLiteral("start"), dir, 60000)) {
-            m_failure = QStringLiteral("dovecot.py start did not finish");
+        if (!run(start, QStringLiteral("start"), 60000, args)) {
+            m_failure = m_script + QStringLiteral(" start did not finish");
             return false;
         }
         m_failure = QString::fromUtf8(start.readAllStandardError());
@@ -64,22 +61,46 @@ bool DovecotPeer::start(const QString& dir, int attempts, int pauseSeconds) {
     return m_started;
 }
 
-bool DovecotPeer::stop() {
+bool ScriptPeer::stop() {
     if (!m_started)
         return true;
     QProcess stop;
-    if (!runDovecotPy(stop, QStringLiteral("stop"), m_dir, 30000)) {
-        m_failure = QStringLiteral("dovecot.py stop did not finish");
+    if (!run(stop, QStringLiteral("stop"), 30000, {})) {
+        m_failure = m_script + QStringLiteral(" stop did not finish");
         return false;
     }
     if (stop.exitCode() != 0) {
-        m_failure = QStringLiteral("dovecot.py stop exited with %1: %2")
+        m_failure = QStringLiteral("%1 stop exited with %2: %3")
+                        .arg(m_script)
                         .arg(stop.exitCode())
                         .arg(QString::fromUtf8(stop.readAllStandardError()));
         return false;
     }
     m_started = false;
     return true;
+}
+
+QList<SinkDelivery> SmtpSinkPeer::received() const {
+    QList<SinkDelivery> out;
+    const QDir mail(dir() + QStringLiteral("/mail"));
+    for (const QString& name : mail.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        SinkDelivery d;
+        d.raw = readFile(mail.filePath(name));
+        const QString envelope =
+            QString::fromUtf8(readFile(mail.filePath(name.chopped(4) + QStringLiteral(".env"))));
+        for (const QString& line : envelope.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString key = line.section(QLatin1Char(' '), 0, 0);
+            const QString value = line.section(QLatin1Char(' '), 1);
+            if (key == QLatin1String("auth"))
+                d.auth = value;
+            else if (key == QLatin1String("from"))
+                d.from = value;
+            else if (key == QLatin1String("rcpt"))
+                d.recipients.append(value);
+        }
+        out.append(d);
+    }
+    return out;
 }
 
 namespace {

@@ -1,10 +1,12 @@
 #pragma once
-// Mail servers the mail tests talk to on 127.0.0.1: the private Dovecot of tests/peers (started
-// and stopped through dovecot.py) and a scripted POP3 server on a thread of its own for what
-// Dovecot will not do: go silent, drop a message half way, talk nonsense.
+// Mail servers the mail tests talk to on 127.0.0.1: the private Dovecot and the SMTP sink of
+// tests/peers (started and stopped through their scripts) and a scripted POP3 server on a thread of
+// its own for what Dovecot will not do: go silent, drop a message half way, talk nonsense.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -24,29 +26,59 @@ QByteArray readFile(const QString& path);
             QSKIP(qPrintable(m_skipReason));                                                       \
     } while (0)
 
-// A private Dovecot with its files in a folder of the caller's (dovecot.py start/stop).
-class DovecotPeer {
+// A test server run by a script of tests/peers ("<script> start <dir> [args]" prints
+// "ports <plain> <TLS>"; "<script> stop <dir>" ends it by the process id it recorded).
+class ScriptPeer {
 public:
-    // Starts Dovecot in dir. Where dovecot.py fails, tries again up to attempts times in all,
-    // pauseSeconds apart (port 995 may still be held by another test's server for a moment);
-    // a dovecot.py that does not finish ends the attempts. False with failure() set when it did
-    // not start.
-    bool start(const QString& dir, int attempts = 1, int pauseSeconds = 5);
-    // Stops the Dovecot this object started; true when there was none. False with failure()
-    // set when dovecot.py did not finish or failed.
+    explicit ScriptPeer(QString script) : m_script(std::move(script)) {}
+    // Starts the server in dir. Where the script fails, tries again up to attempts times in
+    // all, pauseSeconds apart (a fixed port may still be held by another test's server for a
+    // moment); a script that does not finish ends the attempts. False with failure() set when
+    // it did not start.
+    bool start(const QString& dir, int attempts = 1, int pauseSeconds = 5,
+               const QStringList& args = {});
+    // Stops the server this object started; true when there was none. False with failure()
+    // set when the script did not finish or failed.
     bool stop();
 
     bool started() const { return m_started; }
     int plainPort() const { return m_plainPort; }
     int tlsPort() const { return m_tlsPort; }
     QString failure() const { return m_failure; }
+    QString dir() const { return m_dir; }
 
 private:
+    bool run(QProcess& process, const QString& command, int timeoutMs, const QStringList& args);
+
+    QString m_script;
     QString m_dir;
     QString m_failure;
     bool m_started = false;
     int m_plainPort = 0;
     int m_tlsPort = 0;
+};
+
+// A private Dovecot with its files in a folder of the caller's (dovecot.py).
+class DovecotPeer : public ScriptPeer {
+public:
+    DovecotPeer() : ScriptPeer(QStringLiteral("dovecot.py")) {}
+};
+
+// One message the SMTP sink accepted.
+struct SinkDelivery {
+    QString auth; // the log-in's mechanism, "-" for none
+    QString from; // the envelope's sender
+    QStringList recipients;
+    QByteArray raw; // the message as the client sent it
+};
+
+// The SMTP sink of tests/peers (smtp_sink.py): plain on a free port, implicit TLS on 465 unless
+// told otherwise; account "alice", password "secret".
+class SmtpSinkPeer : public ScriptPeer {
+public:
+    SmtpSinkPeer() : ScriptPeer(QStringLiteral("smtp_sink.py")) {}
+    // Everything accepted so far, in order of arrival.
+    QList<SinkDelivery> received() const;
 };
 
 // A POP3 server on 127.0.0.1 that follows a script for one client, then closes.

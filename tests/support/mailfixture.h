@@ -1,0 +1,34 @@
+#pragma once
+// The program logged in with a data root whose user "Samples" has one mail account on the test
+// servers ("Simple Login", the user's name and password for both POP3 and SMTP, the address
+// <user>@example.com), the "Email" tab shown and the test authority trusted. A further user is
+// "Bob" (no account).
+
+#include "support/testsupport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// One row of the message list.
+struct MailRow {
+    QString date, from, subject;
+    bool operator==(const MailRow&) const = default;
+};
+
+class MailTabFixture {
+public:
+    MailTabFixture(const QString& user, int port, const QString& password, const QString& caFile);
+
+    void receive();
+    QList<MailRow> rows() const;
+    void select(int row);
+    int rowOf(const QString& subject) const;
+    QStringList attachments() const; // the attachment list's texts
+    QStringList errors() const { return program->errors(); }
+
+    TempDataRoot root;
+    std::unique_ptr<ProgramUnderTest> program;
+    bool loggedIn = false;
+};
