@@ -29,6 +29,14 @@ inline bool runPeerScript(const QString& script, const QStringList& args,
     return true;
 }
 
+// The first port a peer's "start" printed on its "ports P..." line; 0 when there is none.
+inline int startedPort(const QByteArray& started) {
+    for (const QByteArray& line : started.split('\n'))
+        if (line.startsWith("ports "))
+            return line.split(' ').value(1).toInt();
+    return 0;
+}
+
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];

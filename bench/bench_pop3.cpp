@@ -105,10 +105,7 @@ int main(int argc, char** argv) {
                                           QStringLiteral("--generate"), QString::number(kMessages)},
                                          &started))
         return 1;
-    int port = 0;
-    for (const QByteArray& line : started.split('\n'))
-        if (line.startsWith("ports "))
-            port = line.split(' ').value(1).toInt();
+    const int port = startedPort(started);
 
     int status = 1;
     const QString config = writeCurlConfig(dir.path(), port);

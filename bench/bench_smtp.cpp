@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
                                           QStringLiteral("--tls-port"), QStringLiteral("0")},
                                          &started))
         return 1;
-    int port = 0;
-    for (const QByteArray& line : started.split('\n'))
-        if (line.startsWith("ports "))
-            port = line.split(' ').value(1).toInt();
+    const int port = startedPort(started);
 
     // 5 MB that do not compress, the attachment of both.
     QByteArray data(5 * 1024 * 1024, Qt::Uninitialized);
