@@ -451,6 +451,15 @@ void TableStore::dropText(Column& c, int slot) {
     r = TextRef();
 }
 
+namespace {
+// Appends n bytes in one copy (the vector's own insert copies them one by one).
+void appendBytes(std::vector<char, BigAlloc<char>>& v, const char* p, size_t n) {
+    const size_t at = v.size();
+    v.resize(at + n); // left uninitialised by BigAlloc
+    std::memcpy(v.data() + at, p, n);
+}
+} // namespace
+
 void TableStore::packText(Column& c) {
     std::vector<char, BigAlloc<char>> bytes;
     bytes.reserve(c.bytes.size() - c.garbage);
@@ -458,8 +467,7 @@ void TableStore::packText(Column& c) {
         if (r.length == kNullLength)
             continue;
         const size_t at = bytes.size();
-        bytes.insert(bytes.end(), c.bytes.begin() + r.offset,
-                     c.bytes.begin() + r.offset + r.length);
+        appendBytes(bytes, c.bytes.data() + r.offset, r.length);
         r.offset = quint32(at);
     }
     c.bytes.swap(bytes);
@@ -478,7 +486,7 @@ void TableStore::setText(int slot, int field, QByteArrayView utf8) {
     TextRef r;
     r.offset = quint32(c.bytes.size());
     r.length = quint32(utf8.size());
-    c.bytes.insert(c.bytes.end(), utf8.data(), utf8.data() + utf8.size());
+    appendBytes(c.bytes, utf8.data(), size_t(utf8.size()));
     c.refs[size_t(slot)] = r;
 }
 
