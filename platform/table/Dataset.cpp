@@ -497,10 +497,22 @@ void TableStore::setInteger(int slot, int field, qint64 value) {
 // The text as UTF-8 in a buffer reused from call to call (valid until the next call).
 QByteArrayView TableStore::utf8(const QString& text) {
     static thread_local std::vector<char> buffer;
-    buffer.resize(size_t(text.size()) * 3);
+    const qsizetype n = text.size();
+    if (buffer.size() < size_t(n) * 3)
+        buffer.resize(size_t(n) * 3);
+    char* out = buffer.data();
+    // Most texts are plain ASCII: copied straight, the encoder only for the rest.
+    const ushort* in = text.utf16();
+    qsizetype i = 0;
+    while (i < n && in[i] < 0x80) {
+        out[i] = char(in[i]);
+        ++i;
+    }
+    if (i == n)
+        return QByteArrayView(out, n);
     QStringEncoder encoder(QStringEncoder::Utf8);
-    char* end = encoder.appendToBuffer(buffer.data(), text);
-    return QByteArrayView(buffer.data(), end - buffer.data());
+    char* end = encoder.appendToBuffer(out + i, QStringView(text).mid(i));
+    return QByteArrayView(out, end - out);
 }
 
 void TableStore::setCell(int slot, int field, const QVariant& cell) {

@@ -342,14 +342,16 @@ QByteArray marks(int n) {
     return m;
 }
 
-// Binds the fields of one row from the store, text straight from its UTF-8 bytes.
+// Binds the fields of one row from the store, text straight from its UTF-8 bytes. A null cell
+// is left as the caller's sqlite3_clear_bindings left it: new records hold mostly nulls, and
+// one call clears them all faster than one bind each.
 void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
     const int nf = int(rows.defs.size());
     for (int f = 0; f < nf; ++f) {
         const int p = first + f;
-        if (rows.store.isNull(slot, f)) {
-            sqlite3_bind_null(st, p);
-        } else if (rows.store.isText(f)) {
+        if (rows.store.isNull(slot, f))
+            continue;
+        if (rows.store.isText(f)) {
             const QByteArrayView t = rows.store.text(slot, f);
             sqlite3_bind_text(st, p, t.data(), int(t.size()), SQLITE_STATIC);
         } else if (rows.defs.at(f).type == FieldType::DateTime) {
@@ -690,6 +692,7 @@ void TableFile::writeDelta(const TableRows& rows) {
                     prepare(&m_update, "UPDATE records SET " + sets + " WHERE rowid = ?" +
                                            QByteArray::number(nf + 1));
                 }
+                sqlite3_clear_bindings(m_update);
                 bindRow(m_update, 1, rows, int(s));
                 sqlite3_bind_int64(m_update, nf + 1, rows.ids[s]);
                 run(m_db, m_update, m_path);
@@ -697,6 +700,7 @@ void TableFile::writeDelta(const TableRows& rows) {
                 if (!m_insert)
                     prepare(&m_insert, "INSERT INTO records (rowid, " + columnList(rows.defs) +
                                            ") VALUES (" + marks(nf + 1) + ")");
+                sqlite3_clear_bindings(m_insert);
                 sqlite3_bind_int64(m_insert, 1, rows.ids[s]);
                 bindRow(m_insert, 2, rows, int(s));
                 run(m_db, m_insert, m_path);
@@ -786,6 +790,7 @@ void TableFile::writeFull(const QString& path, const TableRows& rows) {
             for (size_t s = 0; s < rows.ids.size(); ++s) {
                 if (!rows.ids[s])
                     continue;
+                sqlite3_clear_bindings(q.get());
                 sqlite3_bind_int64(q.get(), 1, rows.ids[s]);
                 bindRow(q.get(), 2, rows, int(s));
                 run(d, q.get(), path);
