@@ -270,6 +270,13 @@ QVariant TableFormat::toCell(const FieldDef& def, const QVariant& v, Conv* conv)
         return {};
     const int tid = v.typeId();
     if (TableCell::isText(def.type)) {
+        if (tid == QMetaType::QString) { // the common case: kept as it is, unless too long
+            const QString& text = textOf(v);
+            if (text.isEmpty())
+                return {};
+            if (def.type != FieldType::String || def.size <= 0 || text.size() <= def.size)
+                return v;
+        }
         QString s;
         if (tid == QMetaType::Bool)
             s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
