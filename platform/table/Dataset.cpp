@@ -647,7 +647,7 @@ void TableStore::compact(const std::vector<int>& remap, int newCount) {
                     c.garbage -= r.length;
             packText(c);
         } else {
-            std::vector<qint64, BigAlloc<qint64>> ints(static_cast<size_t>(newCount));
+            std::vector<qint64, BigAlloc<qint64>> ints(static_cast<size_t>(newCount), kNull);
             for (size_t s = 0; s < remap.size(); ++s)
                 if (remap[s] >= 0)
                     ints[size_t(remap[s])] = c.ints[s];
