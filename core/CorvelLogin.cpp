@@ -111,6 +111,11 @@ void TCorvel1::ChangeUsers() {
 
         const bool opened = Guarded([&] {
             checkUserFolder(Globals->ROOTPATH, Globals->CURRENT_PATH);
+            // The tables that can grow large are read side by side while the others open.
+            QStringList large;
+            for (const char* name : {"Urls.cds", "EMail.cds", "Passwords.cds", "ListDetl.cds"})
+                large.append(Globals->CURRENT_PATH + FILE_DELIM + QLatin1String(name));
+            TClientDataSet::ReadAhead(large);
             OpenDataFile2();
             OpenDataFile3();
             OpenDataFile4();
@@ -137,6 +142,7 @@ void TCorvel1::ChangeUsers() {
             LoadFavFolders();
             SetFolderRec();
         });
+        TClientDataSet::DropReadAhead();
         if (opened)
             break;
         // A table of this user could not be opened: its error is shown; close what was

@@ -270,6 +270,13 @@ QVariant TableFormat::toCell(const FieldDef& def, const QVariant& v, Conv* conv)
         return {};
     const int tid = v.typeId();
     if (TableCell::isText(def.type)) {
+        if (tid == QMetaType::QString) { // the common case: kept as it is, unless too long
+            const QString& text = textOf(v);
+            if (text.isEmpty())
+                return {};
+            if (def.type != FieldType::String || def.size <= 0 || text.size() <= def.size)
+                return v;
+        }
         QString s;
         if (tid == QMetaType::Bool)
             s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -451,6 +458,15 @@ void TableStore::dropText(Column& c, int slot) {
     r = TextRef();
 }
 
+namespace {
+// Appends n bytes in one copy (the vector's own insert copies them one by one).
+void appendBytes(std::vector<char, BigAlloc<char>>& v, const char* p, size_t n) {
+    const size_t at = v.size();
+    v.resize(at + n); // left uninitialised by BigAlloc
+    std::memcpy(v.data() + at, p, n);
+}
+} // namespace
+
 void TableStore::packText(Column& c) {
     std::vector<char, BigAlloc<char>> bytes;
     bytes.reserve(c.bytes.size() - c.garbage);
@@ -458,8 +474,7 @@ void TableStore::packText(Column& c) {
         if (r.length == kNullLength)
             continue;
         const size_t at = bytes.size();
-        bytes.insert(bytes.end(), c.bytes.begin() + r.offset,
-                     c.bytes.begin() + r.offset + r.length);
+        appendBytes(bytes, c.bytes.data() + r.offset, r.length);
         r.offset = quint32(at);
     }
     c.bytes.swap(bytes);
@@ -478,7 +493,7 @@ void TableStore::setText(int slot, int field, QByteArrayView utf8) {
     TextRef r;
     r.offset = quint32(c.bytes.size());
     r.length = quint32(utf8.size());
-    c.bytes.insert(c.bytes.end(), utf8.data(), utf8.data() + utf8.size());
+    appendBytes(c.bytes, utf8.data(), size_t(utf8.size()));
     c.refs[size_t(slot)] = r;
 }
 
@@ -489,10 +504,22 @@ void TableStore::setInteger(int slot, int field, qint64 value) {
 // The text as UTF-8 in a buffer reused from call to call (valid until the next call).
 QByteArrayView TableStore::utf8(const QString& text) {
     static thread_local std::vector<char> buffer;
-    buffer.resize(size_t(text.size()) * 3);
+    const qsizetype n = text.size();
+    if (buffer.size() < size_t(n) * 3)
+        buffer.resize(size_t(n) * 3);
+    char* out = buffer.data();
+    // Most texts are plain ASCII: copied straight, the encoder only for the rest.
+    const ushort* in = text.utf16();
+    qsizetype i = 0;
+    while (i < n && in[i] < 0x80) {
+        out[i] = char(in[i]);
+        ++i;
+    }
+    if (i == n)
+        return QByteArrayView(out, n);
     QStringEncoder encoder(QStringEncoder::Utf8);
-    char* end = encoder.appendToBuffer(buffer.data(), text);
-    return QByteArrayView(buffer.data(), end - buffer.data());
+    char* end = encoder.appendToBuffer(out + i, QStringView(text).mid(i));
+    return QByteArrayView(out, end - out);
 }
 
 void TableStore::setCell(int slot, int field, const QVariant& cell) {
@@ -620,7 +647,7 @@ void TableStore::compact(const std::vector<int>& remap, int newCount) {
                     c.garbage -= r.length;
             packText(c);
         } else {
-            std::vector<qint64, BigAlloc<qint64>> ints(static_cast<size_t>(newCount));
+            std::vector<qint64, BigAlloc<qint64>> ints(static_cast<size_t>(newCount), kNull);
             for (size_t s = 0; s < remap.size(); ++s)
                 if (remap[s] >= 0)
                     ints[size_t(remap[s])] = c.ints[s];

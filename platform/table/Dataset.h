@@ -187,6 +187,11 @@ public:
     // Own file (empty or same path): writes what changed since the last save in one transaction.
     // Another path: writes the whole table to it (a backup); the own file is not affected.
     void SaveToFile(const QString& path = QString());
+    // Starts reading the table files at paths on threads of their own: a table that opens one
+    // of them later takes what was read (if the file is unchanged) instead of reading it again.
+    static void ReadAhead(const QStringList& paths);
+    // Drops what was read ahead and not taken by an open.
+    static void DropReadAhead();
     // The layout of a table file without opening it; raises on a file that is not a table file.
     static QList<FieldDef> ReadFileFieldDefs(const QString& path);
 

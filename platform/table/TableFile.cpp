@@ -12,6 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -339,14 +342,16 @@ QByteArray marks(int n) {
     return m;
 }
 
-// Binds the fields of one row from the store, text straight from its UTF-8 bytes.
+// Binds the fields of one row from the store, text straight from its UTF-8 bytes. A null cell
+// is left as the caller's sqlite3_clear_bindings left it: new records hold mostly nulls, and
+// one call clears them all faster than one bind each.
 void bindRow(sqlite3_stmt* st, int first, const TableRows& rows, int slot) {
     const int nf = int(rows.defs.size());
     for (int f = 0; f < nf; ++f) {
         const int p = first + f;
-        if (rows.store.isNull(slot, f)) {
-            sqlite3_bind_null(st, p);
-        } else if (rows.store.isText(f)) {
+        if (rows.store.isNull(slot, f))
+            continue;
+        if (rows.store.isText(f)) {
             const QByteArrayView t = rows.store.text(slot, f);
             sqlite3_bind_text(st, p, t.data(), int(t.size()), SQLITE_STATIC);
         } else if (rows.defs.at(f).type == FieldType::DateTime) {
@@ -565,6 +570,86 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
     }
 }
 
+namespace {
+// A file as it was when it was read: the same file, size and time of its last change.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+FileStamp stampOf(const QString& path) {
+    FileStamp s;
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.modified = st.st_mtim;
+    }
+    return s;
+}
+
+struct ReadAhead {
+    FileStamp stamp;
+    std::unique_ptr<TableFile::Preloaded> read; // null when the read failed
+};
+std::mutex g_preloadLock;
+std::map<QString, std::future<ReadAhead>> g_preloads;
+} // namespace
+
+void TableFile::preload(const QStringList& paths) {
+    const std::lock_guard<std::mutex> lock(g_preloadLock);
+    for (const QString& path : paths) {
+        if (g_preloads.count(path) || !QFileInfo(path).isFile())
+            continue;
+        g_preloads[path] = std::async(std::launch::async, [path] {
+            ReadAhead r;
+            r.stamp = stampOf(path);
+            try {
+                auto read = std::make_unique<Preloaded>();
+                read->file = std::make_unique<TableFile>(path);
+                read->file->readRows(read->store, read->ids);
+                r.read = std::move(read);
+            } catch (...) {
+                // The table's own open reads it again and reports what is wrong.
+            }
+            if (!(stampOf(path) == r.stamp))
+                r.read.reset(); // written while it was read
+            return r;
+        });
+    }
+}
+
+std::unique_ptr<TableFile::Preloaded> TableFile::takePreloaded(const QString& path) {
+    std::future<ReadAhead> pending;
+    {
+        const std::lock_guard<std::mutex> lock(g_preloadLock);
+        const auto it = g_preloads.find(path);
+        if (it == g_preloads.end())
+            return nullptr;
+        pending = std::move(it->second);
+        g_preloads.erase(it);
+    }
+    ReadAhead r = pending.get();
+    if (!r.read || !(stampOf(path) == r.stamp))
+        return nullptr;
+    return std::move(r.read);
+}
+
+void TableFile::dropPreloaded() {
+    std::map<QString, std::future<ReadAhead>> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(g_preloadLock);
+        dropped.swap(g_preloads);
+    }
+    // Each read still running is waited for as its future goes.
+}
+
 sqlite3_stmt* TableFile::prepare(sqlite3_stmt** slot, const QByteArray& sql) {
     if (!*slot) {
         const int rc = sqlite3_prepare_v3(m_db, sql.constData(), int(sql.size()),
@@ -607,6 +692,7 @@ void TableFile::writeDelta(const TableRows& rows) {
                     prepare(&m_update, "UPDATE records SET " + sets + " WHERE rowid = ?" +
                                            QByteArray::number(nf + 1));
                 }
+                sqlite3_clear_bindings(m_update);
                 bindRow(m_update, 1, rows, int(s));
                 sqlite3_bind_int64(m_update, nf + 1, rows.ids[s]);
                 run(m_db, m_update, m_path);
@@ -614,6 +700,7 @@ void TableFile::writeDelta(const TableRows& rows) {
                 if (!m_insert)
                     prepare(&m_insert, "INSERT INTO records (rowid, " + columnList(rows.defs) +
                                            ") VALUES (" + marks(nf + 1) + ")");
+                sqlite3_clear_bindings(m_insert);
                 sqlite3_bind_int64(m_insert, 1, rows.ids[s]);
                 bindRow(m_insert, 2, rows, int(s));
                 run(m_db, m_insert, m_path);
@@ -703,6 +790,7 @@ void TableFile::writeFull(const QString& path, const TableRows& rows) {
             for (size_t s = 0; s < rows.ids.size(); ++s) {
                 if (!rows.ids[s])
                     continue;
+                sqlite3_clear_bindings(q.get());
                 sqlite3_bind_int64(q.get(), 1, rows.ids[s]);
                 bindRow(q.get(), 2, rows, int(s));
                 run(d, q.get(), path);
@@ -732,15 +820,25 @@ void TClientDataSet::loadFrom(const QString& path) {
     if (own)
         TableFile::removeStaleTemps(path);
     // Everything is read and checked before the table changes, so a bad file leaves it as it was.
-    auto file = std::make_unique<TableFile>(path);
+    std::unique_ptr<TableFile> file;
+    TableStore store;
+    std::vector<qint64> ids;
+    std::unique_ptr<TableFile::Preloaded> ahead = TableFile::takePreloaded(path);
+    if (ahead)
+        file = std::move(ahead->file);
+    else
+        file = std::make_unique<TableFile>(path);
     FileLayout layout = file->layout();
     if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
         throw DataSetError(
             QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
                 .arg(shown(path), tableName(), layoutDifference(m_defs, layout.defs)));
-    TableStore store;
-    std::vector<qint64> ids;
-    file->readRows(store, ids);
+    if (ahead) {
+        store = std::move(ahead->store);
+        ids = std::move(ahead->ids);
+    } else {
+        file->readRows(store, ids);
+    }
     for (int f = 0; f < layout.defs.size(); ++f) {
         if (layout.defs.at(f).type != FieldType::AutoInc)
             continue;
@@ -768,6 +866,14 @@ void TClientDataSet::loadFrom(const QString& path) {
     m_synced = own;
     m_file = own ? std::move(file) : nullptr;
     opened();
+}
+
+void TClientDataSet::ReadAhead(const QStringList& paths) {
+    TableFile::preload(paths);
+}
+
+void TClientDataSet::DropReadAhead() {
+    TableFile::dropPreloaded();
 }
 
 QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {

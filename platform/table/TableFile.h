@@ -4,6 +4,11 @@
 
 #include "platform/table/Dataset.h"
 
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
 #include <sys/types.h>
 
 struct sqlite3;
@@ -74,6 +79,16 @@ public:
     // How many transactions wrote to table files in this process (for tests and benchmarks).
     static quint64 transactions();
 
+    // Reads the files at paths on threads of their own while the caller goes on; a table opened
+    // later from one of them takes what was read, if the file has not changed since. A file
+    // that cannot be read is left to the table's own open (which then reports it).
+    static void preload(const QStringList& paths);
+    // What preload read from path, if anything and the file is still as it was read.
+    struct Preloaded;
+    static std::unique_ptr<Preloaded> takePreloaded(const QString& path);
+    // Drops what was read ahead and not taken.
+    static void dropPreloaded();
+
 private:
     void close();
     sqlite3_stmt* prepare(sqlite3_stmt** slot, const QByteArray& sql);
@@ -87,4 +102,10 @@ private:
     sqlite3_stmt* m_update = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     sqlite3_stmt* m_counter = nullptr;
+};
+
+struct TableFile::Preloaded {
+    std::unique_ptr<TableFile> file;
+    TableStore store;
+    std::vector<qint64> ids;
 };

@@ -241,6 +241,8 @@ private slots:
     void badFiles();
     void crashDuringSave();
     void savedWhenHandlerReturns();
+    void readAhead_data();
+    void readAhead();
     void linksRefused_data();
     void linksRefused();
     void staleTempFilesRemoved();
@@ -1122,6 +1124,66 @@ void TstDataset::savedWhenHandlerReturns() {
              QString("Edited"));
     ds.Close();
     QCOMPARE(TableFile::transactions() - before, quint64(2));
+}
+
+void TstDataset::readAhead_data() {
+    QTest::addColumn<QString>("between"); // what happens between the read ahead and the open
+    QTest::newRow("nothing") << "";
+    QTest::newRow("file written") << "write";
+    QTest::newRow("file replaced") << "replace";
+    QTest::newRow("read ahead dropped") << "drop";
+    QTest::newRow("not a table file") << "garbage";
+}
+
+// A table opened from a file read ahead holds what the file holds when it is opened: a file
+// written or replaced since the read is read again, and a bad file is refused as without it.
+void TstDataset::readAhead() {
+    QFETCH(QString, between);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("People.cds");
+    writePeopleFile(path, 3);
+    QList<int> expected{1, 2, 3};
+    TClientDataSet::ReadAhead({path});
+    if (between == "write") {
+        TClientDataSet other;
+        openPeople(other, path);
+        add(other, {{"Name", "Added"}, {"Index", 4}});
+        other.Close();
+        expected.append(4);
+    } else if (between == "replace") {
+        const QString next = dir.filePath("Next.cds");
+        writePeopleFile(next, 2);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(next, path));
+        expected = {1, 2};
+    } else if (between == "drop") {
+        TClientDataSet::DropReadAhead();
+    } else if (between == "garbage") {
+        TClientDataSet::DropReadAhead();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        TClientDataSet::ReadAhead({path});
+    }
+    TClientDataSet ds;
+    if (between == "garbage") {
+        QVERIFY_THROWS_EXCEPTION(DataSetError, openPeople(ds, path));
+        QVERIFY(!ds.Active());
+        return;
+    }
+    openPeople(ds, path);
+    QCOMPARE(indexes(ds), expected);
+    QCOMPARE(texts(ds, "Notes").first(), QStringLiteral("note 1 ").repeated(5));
+    // The table writes to its file as one that was read on the spot.
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("Name")->setAsString("Edited");
+    ds.Post();
+    QCoreApplication::processEvents();
+    RawDb raw(path);
+    QCOMPARE(raw.value("SELECT \"Name\" FROM records WHERE \"Index\" = 1").toString(),
+             QString("Edited"));
 }
 
 void TstDataset::linksRefused_data() {
