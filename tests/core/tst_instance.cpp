@@ -42,7 +42,9 @@ void postSearchWord(const QString& text) {
     Corvel1->TUEditBtn->click();
     Corvel1->ClientDataSet2->FieldByName(QStringLiteral("Search2"))->setAsString(text);
     Corvel1->TUSaveBtn->click();
-    say(QStringLiteral("posted"));
+    // Said once the handler has returned and the event loop has taken up what it left queued
+    // (the table's save among it): "right after the handler", as a kill may come.
+    QMetaObject::invokeMethod(qApp, [] { say(QStringLiteral("posted")); }, Qt::QueuedConnection);
 }
 
 // Runs as the application object is made: waits for the log-in, then takes commands.
