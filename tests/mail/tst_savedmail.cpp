@@ -1,0 +1,310 @@
+// Saving mail and the "Saved EMail" tab: a message received from a private Dovecot (and one
+// sent through the SMTP sink) is saved with its attachments, shown as tiles, sorted and browsed.
+
+#include "core/Corvel.h"
+#include "core/Globals.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "support/mailfixture.h"
+#include "support/mailpeers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <unistd.h>
+
+namespace {
+const QString kPassword = QStringLiteral("secret");
+
+// The messages of the saved-mail table as "from|subject|date" texts, in table order.
+QStringList savedMessages() {
+    QStringList out;
+    TClientDataSet* t = Corvel1->ClientDataSet6;
+    for (t->First(); !t->Eof(); t->Next())
+        out.append(t->Fields(2)->AsString() + '|' + t->Fields(7)->AsString() + '|' +
+                   t->Fields(8)->AsString());
+    return out;
+}
+
+QStringList tileTexts(bool messagesOnly) {
+    QStringList out;
+    TTileList* list = Corvel1->TileList5;
+    for (int i = 0; i < list->Count(); ++i)
+        if (!messagesOnly || !list->Badge(i).isEmpty())
+            out.append(list->Caption(i) + '|' + list->Notes(i));
+    return out;
+}
+
+int tileOf(const QString& caption) {
+    for (int i = 0; i < Corvel1->TileList5->Count(); ++i)
+        if (Corvel1->TileList5->Caption(i) == caption)
+            return i;
+    return -1;
+}
+
+// The attachment rows of the table, unfiltered, as their file locations.
+QStringList attachmentRows() {
+    TClientDataSet* a = Corvel1->ClientDataSet9;
+    a->setFilter(QString());
+    QStringList out;
+    for (a->First(); !a->Eof(); a->Next())
+        out.append(a->Fields(2)->AsString());
+    return out;
+}
+
+// A folder of saved mail under the root, made in the folder table and the folder lists.
+void addFolder(const QString& name) {
+    TClientDataSet* f = Corvel1->ClientDataSet13;
+    f->Append();
+    f->Fields(1)->setAsString(QString());
+    f->Fields(2)->setAsString(name);
+    f->Fields(5)->setAsString("E");
+    f->Post();
+    Corvel1->LoadFavFolders();
+}
+
+void selectFolder(const QString& text) {
+    const auto found = Corvel1->LSTEMFLDR->findItems(text, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    Corvel1->LSTEMFLDR->setCurrentItem(found.first());
+}
+} // namespace
+
+class SavedMailTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_peer, m_sinkDir;
+    QString m_skipReason;
+    DovecotPeer m_dovecot;
+    SmtpSinkPeer m_sink;
+
+    std::unique_ptr<MailTabFixture> fixture() {
+        auto f = std::make_unique<MailTabFixture>("alice", m_dovecot.plainPort(), kPassword,
+                                                  m_sinkDir.filePath("ca.crt"));
+        if (f->loggedIn)
+            SMTP_PORT = m_sink.plainPort();
+        return f;
+    }
+    // The fixture message with two attachments, shown on the "Email" tab.
+    static void showReport(MailTabFixture& f) {
+        f.receive();
+        f.select(f.rowOf("Report attached"));
+        QCOMPARE(f.attachments().size(), 2);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        if (::geteuid() != 0) {
+            m_skipReason = QStringLiteral("Dovecot needs root for its mailbox owner.");
+            return;
+        }
+        QVERIFY2(m_dovecot.start(m_peer.path(), 1, 5, {"--tls-port", "0"}),
+                 qPrintable(m_dovecot.failure()));
+        QVERIFY2(m_sink.start(m_sinkDir.path(), 12, 5, {"--tls-port", "0"}),
+                 qPrintable(m_sink.failure()));
+    }
+    void cleanupTestCase() {
+        QVERIFY2(m_sink.stop(), qPrintable(m_sink.failure()));
+        QVERIFY2(m_dovecot.stop(), qPrintable(m_dovecot.failure()));
+    }
+    void init() {
+        if (!m_skipReason.isEmpty())
+            QSKIP(qPrintable(m_skipReason));
+    }
+
+    // Saving a received message into a chosen folder: one tile there, every attachment written
+    // into EMailAttm under a name of its own with one row each; a second save adds nothing.
+    void saveReceivedIntoFolder() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const QString attm = f->root.file("EMailAttm");
+        // A file already there under an attachment's name is kept.
+        QFile old(attm + "/résumé.bin");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older file");
+        old.close();
+        addFolder("Work");
+        showReport(*f);
+        selectFolder(" / Work");
+        Corvel1->ListBox2->setCurrentRow(1);
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+
+        QCOMPARE(savedMessages(), QStringList({"Frank <frank@example.com>|Report attached|R"}));
+        TClientDataSet* t = Corvel1->ClientDataSet6;
+        t->First();
+        QCOMPARE(t->Fields(17)->AsString(), QString("Work"));
+        QCOMPARE(t->Fields(11)->AsString(), QString("résumé.bin\nnotes à lire.txt"));
+        QCOMPARE(t->Fields(12)->AsString(), Globals->ICONEMLR2_FILE);
+        QCOMPARE(attachmentRows(),
+                 QStringList({attm + "/résumé (2).bin", attm + "/notes à lire.txt"}));
+        QFile kept(attm + "/résumé.bin");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older file"));
+        QCOMPARE(QFileInfo(attm + "/résumé (2).bin").size(), 1024);
+
+        // The top-level view shows the folder; entering it shows the message, and the back
+        // tile returns.
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMFolders")->trigger();
+        QCOMPARE(tileTexts(true), QStringList());
+        clickTile(Corvel1->TileList5, "Work");
+        QCOMPARE(tileTexts(true), QStringList({"Frank <frank@example.com>|Report attached"}));
+        clickTile(Corvel1->TileList5, ".");
+        QCOMPARE(tileTexts(true), QStringList());
+        QVERIFY(tileOf("Work") >= 0);
+    }
+
+    // Attachment names that try to leave the attachment folder, in a message without a date,
+    // stay inside it; no other table or file is touched.
+    void badNamesStayInside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("parent") << "../Users.cds"
+                                << "Users.cds";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("drive") << "C:\\x\\y"
+                               << "C:xy"; // MIME quoting takes the backslashes
+        QTest::newRow("no name") << ""
+                                 << "attachment-1";
+    }
+    void badNamesStayInside() {
+        QFETCH(QString, name);
+        QFETCH(QString, saved);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const QByteArray disposition = name.isEmpty()
+                                           ? QByteArray("attachment")
+                                           : "attachment; filename=\"" + name.toUtf8() + "\"";
+        Corvel1->Msg = MailMessage::parse(
+            "From: Mallory <m@example.com>\r\nTo: alice@example.com\r\nSubject: Names\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+            "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+            "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " +
+            disposition + "\r\n\r\npayload\r\n--b--\r\n");
+        Corvel1->EMAIL_MODE = "R";
+        Corvel1->MSG_DATE = Corvel1->Msg.date();
+        Corvel1->Edit21->setText("Mallory <m@example.com>");
+        Corvel1->Edit24->setText("Names");
+        Corvel1->ListBox2->clear();
+        auto* item = new QListWidgetItem(Corvel1->Msg.attachments().value(0).fileName);
+        item->setData(TCorvel1::AttachmentPartRole, 0);
+        Corvel1->ListBox2->addItem(item);
+        const QByteArray users = [&] {
+            QFile u(f->root.file("Users.cds"));
+            return u.open(QIODevice::ReadOnly) ? u.readAll() : QByteArray();
+        }();
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const QString attm = f->root.file("EMailAttm");
+        QCOMPARE(attachmentRows(), QStringList{attm + '/' + saved});
+        QFile written(attm + '/' + saved);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("payload"));
+        QFile u(f->root.file("Users.cds"));
+        QVERIFY(u.open(QIODevice::ReadOnly));
+        QCOMPARE(u.readAll(), users);
+        QCOMPARE(savedMessages(), QStringList({"Mallory <m@example.com>|Names|R"}));
+    }
+
+    // Two messages sent to one address are both kept, as sent mail, with their send times.
+    void twoSentMessagesKept() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        for (const char* when : {"2026-03-01T10:00:00Z", "2026-03-01T10:05:00Z"}) {
+            Clock::setNow(QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate));
+            Corvel1->MSendBtn->click(); // compose
+            Corvel1->Edit22->setText("bob@example.org");
+            Corvel1->Edit24->setText(QString("Sent at ") + when);
+            Corvel1->Memo4->setPlainText("Hello");
+            Corvel1->MSendBtn->click(); // send
+            QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+            QCOMPARE(Corvel1->EMAIL_MODE, QString("S"));
+            Corvel1->TSaveMailBtn->click();
+            Corvel1->MSendBtn->click(); // back to receiving
+        }
+        Clock::setNow(QDateTime());
+        QCOMPARE(savedMessages(),
+                 QStringList({"alice@example.com|Sent at 2026-03-01T10:00:00Z|S",
+                              "alice@example.com|Sent at 2026-03-01T10:05:00Z|S"}));
+        Corvel1->ClientDataSet6->First();
+        QCOMPARE(Corvel1->ClientDataSet6->Fields(12)->AsString(), Globals->ICONEMLS_FILE);
+    }
+
+    // The sort menu: the date sort shows the dates, the others the subjects; "Return to EMail
+    // Folders" restores the folder view.
+    void sortAndReturn() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        f->receive();
+        for (const char* subject : {"Report attached", "Hello"}) {
+            if (f->rowOf(subject) < 0)
+                continue;
+            f->select(f->rowOf(subject));
+            Corvel1->TSaveMailBtn->click();
+        }
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const auto action = [](const char* name) {
+            return Corvel1->PopupMenu4->findChild<QAction*>(QLatin1String(name));
+        };
+        action("pmnuEMDate")->trigger();
+        QCOMPARE(Corvel1->EML_INDEX, QString("A"));
+        const QStringList byDate = tileTexts(true);
+        QVERIFY(!byDate.isEmpty());
+        for (const QString& tile : byDate)
+            QVERIFY2(tile.section('|', 1).contains("2022") || tile.section('|', 1).contains("22"),
+                     qPrintable(tile));
+        action("pmnuEMSubj")->trigger();
+        QVERIFY(tileTexts(true).contains("Frank <frank@example.com>|Report attached"));
+        action("pmnuEMFolders")->trigger();
+        QCOMPARE(Corvel1->EML_INDEX, QString("F"));
+        // Saved with the root selected: listed in the top-level folder view.
+        QCOMPARE(tileTexts(true).size(), byDate.size());
+    }
+
+    // Delete asks and deletes only on Yes; the attachment grid opens a file only on activation.
+    void deleteAsksAndGridOpensOnActivation() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        showReport(*f);
+        Corvel1->TSaveMailBtn->click();
+        Corvel1->TileList5TileClick(0);
+        OpenedPages pages;
+        Corvel1->Grid7->selectRow(1);
+        QCOMPARE(pages.urls.size(), 0);
+        const QModelIndex cell = Corvel1->Grid7->model()->index(1, 2);
+        emit Corvel1->Grid7->activated(cell);
+        QCOMPARE(pages.urls.size(), 1);
+        QVERIFY2(pages.urls.first().toLocalFile().startsWith(f->root.file("EMailAttm")),
+                 qPrintable(pages.urls.first().toString()));
+
+        int answer = mrNo;
+        QString asked;
+        DialogSeam::setMessageAnswer([&](const QString& text, int) {
+            asked = text;
+            return answer;
+        });
+        Corvel1->TSDelBtn->click();
+        QCOMPARE(asked, QString("Do You want to Delete EMail: Frank <frank@example.com> - "
+                                "Report attached?"));
+        QCOMPARE(savedMessages().size(), 1);
+        answer = mrCancel; // the box closed
+        Corvel1->TSDelBtn->click();
+        QCOMPARE(savedMessages().size(), 1);
+        answer = mrYes;
+        Corvel1->TSDelBtn->click();
+        QCOMPARE(savedMessages().size(), 0);
+    }
+};
+
+QTEST_MAIN(SavedMailTest)
+#include "tst_savedmail.moc"
