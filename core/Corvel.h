@@ -561,6 +561,17 @@ public:
     void TSIcon2BtnClick();
     void TSEMSaveBtnClick();
     void Grid7DblClick();
+    // The message page, the address book and the range of saved mail.
+    void ViewBtnClick();
+    void ViewMsgBtnClick();
+    void MakeHTML2(const QString& path);
+    void MakeHTML3(const QString& path);
+    void TEMailAddrClick();
+    void TSEMRngBtnClick();
+    void ClientDataSet7NewRecord(TClientDataSet* table);
+    void ClientDataSet7BeforePost(TClientDataSet* table);
+    QPushButton* ViewBtn = nullptr;
+    QToolButton* TEMailAddr = nullptr;
     QMenu* PopupMenu4 = nullptr;
     // Made with the tab's editor.
     QToolButton* TSaveMailBtn = nullptr;
@@ -579,6 +590,8 @@ private:
     // Writes every attachment of the message shown into the attachment folder, each under a
     // name of its own, and returns the paths written in the order of the attachment list.
     QStringList WriteShownAttachments();
+    // Writes the lines of a message body as the page a.htm shows; nothing is reported.
+    static void WriteMessagePage(const QString& path, const QString& body);
 
 public:
     // ---- end of the saved mail block -----------------------------------------------------------

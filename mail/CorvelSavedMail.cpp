@@ -5,6 +5,8 @@
 #include "core/Corvel.h"
 
 #include "core/Globals.h"
+#include "mail/EMailAddr.h"
+#include "mail/EMailRng.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/system/Clock.h"
 #include "platform/table/DataBinding.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/ErrorReporter.h"
 
 #include <QAction>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +78,14 @@ void TCorvel1::ConnectSavedMail() {
     TSaveMailBtn->setText(QStringLiteral("Save"));
     TSaveMailBtn->setToolTip(QStringLiteral("Save Displayed EMail to Vantrel Database (OffLine)"));
     TSaveMailBtn->setGeometry(8, 234, 84, 26);
+    ViewBtn = new QPushButton(QStringLiteral("View"), MSendBtn->parentWidget());
+    ViewBtn->setObjectName(QStringLiteral("ViewBtn"));
+    ViewBtn->setGeometry(8, 262, 84, 26);
+    TEMailAddr = new QToolButton(MSendBtn->parentWidget());
+    TEMailAddr->setObjectName(QStringLiteral("TEMailAddr"));
+    TEMailAddr->setText(QStringLiteral("Contacts"));
+    TEMailAddr->setToolTip(QStringLiteral("Add and Delete EMail Contacts"));
+    TEMailAddr->setGeometry(8, 290, 84, 26);
     Memo6 = new QPlainTextEdit(MSendBtn->parentWidget());
     Memo6->setObjectName(QStringLiteral("Memo6"));
     Memo6->hide();
@@ -108,6 +119,9 @@ void TCorvel1::ConnectSavedMail() {
     TSIcon2Btn->setObjectName(QStringLiteral("TSIcon2Btn"));
     TSIcon2Btn->setGeometry(8, 446, 84, 26);
     TSIcon2Btn->setEnabled(false);
+    ViewMsgBtn = new QPushButton(QStringLiteral("View"), panel);
+    ViewMsgBtn->setObjectName(QStringLiteral("ViewMsgBtn"));
+    ViewMsgBtn->setGeometry(8, 476, 84, 26);
 
     BindEdit(Edit25, ClientDataSet6, QStringLiteral("FrmAddr"));
     BindEdit(Edit26, ClientDataSet6, QStringLiteral("ToAddr"));
@@ -136,20 +150,25 @@ void TCorvel1::ConnectSavedMail() {
     item("pmnuEMSubj", QStringLiteral("Sort by Subject"), &TCorvel1::pmnuEMSubjClick);
     item("pmnuEMCC", QStringLiteral("Sort by CC"), &TCorvel1::pmnuEMCCClick);
     item("N7", QStringLiteral("-----------------------"), nullptr);
-    item("pmnuEMRange", QStringLiteral("Set Ranges for EMail"), nullptr);
+    item("pmnuEMRange", QStringLiteral("Set Ranges for EMail"), &TCorvel1::TSEMRngBtnClick);
     item("N8", QStringLiteral("--------------------------"), nullptr);
     item("pmnuEMFolders", QStringLiteral("Return to EMail Folders"), &TCorvel1::pmnuEMFoldersClick);
 
     connect(TSaveMailBtn, &QToolButton::clicked, this, guard(this, &TCorvel1::TSaveMailBtnClick));
     const std::pair<QToolButton*, void (TCorvel1::*)()> buttons[] = {
-        {TSFirstBtn, &TCorvel1::TSFirstBtnClick},  {TSPriorBtn, &TCorvel1::TSPriorBtnClick},
-        {TSNextBtn, &TCorvel1::TSNextBtnClick},    {TSLastBtn, &TCorvel1::TSLastBtnClick},
-        {TSDelBtn, &TCorvel1::TSDelBtnClick},      {TSUndoBtn, &TCorvel1::TSUndoBtnClick},
-        {TSSortBtn, &TCorvel1::TSSortBtnClick},    {TSIconBtn, &TCorvel1::TSIconBtnClick},
-        {TSEMSaveBtn, &TCorvel1::TSEMSaveBtnClick}};
+        {TSFirstBtn, &TCorvel1::TSFirstBtnClick},   {TSPriorBtn, &TCorvel1::TSPriorBtnClick},
+        {TSNextBtn, &TCorvel1::TSNextBtnClick},     {TSLastBtn, &TCorvel1::TSLastBtnClick},
+        {TSDelBtn, &TCorvel1::TSDelBtnClick},       {TSUndoBtn, &TCorvel1::TSUndoBtnClick},
+        {TSSortBtn, &TCorvel1::TSSortBtnClick},     {TSIconBtn, &TCorvel1::TSIconBtnClick},
+        {TSEMSaveBtn, &TCorvel1::TSEMSaveBtnClick}, {TSEMRngBtn, &TCorvel1::TSEMRngBtnClick},
+        {TEMailAddr, &TCorvel1::TEMailAddrClick}};
     for (const auto& [button, handler] : buttons)
         connect(button, &QToolButton::clicked, this, guard(this, handler));
     connect(TSIcon2Btn, &QPushButton::clicked, this, guard(this, &TCorvel1::TSIcon2BtnClick));
+    connect(ViewBtn, &QPushButton::clicked, this, guard(this, &TCorvel1::ViewBtnClick));
+    connect(ViewMsgBtn, &QPushButton::clicked, this, guard(this, &TCorvel1::ViewMsgBtnClick));
+    ClientDataSet7->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet7NewRecord(t); };
+    ClientDataSet7->BeforePost = [this](TClientDataSet* t) { ClientDataSet7BeforePost(t); };
     connect(LSTEMFLDR, &QListWidget::currentRowChanged, this,
             [this](int) { Guarded([this] { LSTEMFLDRChange(); }); });
     // An attachment opens when the user activates its row, not when the selection moves.
@@ -475,4 +494,60 @@ void TCorvel1::TSEMSaveBtnClick() {
 void TCorvel1::Grid7DblClick() {
     if (Grid7->rowCount() > 0 && ClientDataSet9->Active() && !ClientDataSet9->IsEmpty())
         RunBrowser(ClientDataSet9->Fields(2)->AsString());
+}
+
+void TCorvel1::WriteMessagePage(const QString& path, const QString& body) {
+    // The page shows the body as it stands; scripts never run in it. UTF-8, readable by the
+    // user alone. A page that cannot be written is simply not (re)written.
+    QFile page(path);
+    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    page.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray text = QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" "
+                                        "content=\"script-src 'none'\">\n"
+                                        "<meta charset=\"utf-8\">\n");
+    const QStringList lines = body.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i == lines.size() - 1 && lines[i].isEmpty())
+            break; // the body's own last line break
+        text += lines[i].toUtf8() + '\n';
+    }
+    page.write(text);
+}
+
+void TCorvel1::MakeHTML2(const QString& path) {
+    WriteMessagePage(path, Memo4->toPlainText());
+}
+
+void TCorvel1::MakeHTML3(const QString& path) {
+    WriteMessagePage(path, Memo5->toPlainText());
+}
+
+void TCorvel1::ViewBtnClick() {
+    const QString path = ROOTPATH + FILE_DELIM + QStringLiteral("a.htm");
+    MakeHTML2(path);
+    RunBrowser(QStringLiteral("File:") + path);
+}
+
+void TCorvel1::ViewMsgBtnClick() {
+    const QString path = ROOTPATH + FILE_DELIM + QStringLiteral("a.htm");
+    MakeHTML3(path);
+    RunBrowser(QStringLiteral("File:") + path);
+}
+
+void TCorvel1::TEMailAddrClick() {
+    ShowModal(EMailAddr1);
+}
+
+void TCorvel1::TSEMRngBtnClick() {
+    EMailRng1->show();
+    EMailRng1->raise();
+}
+
+void TCorvel1::ClientDataSet7NewRecord(TClientDataSet* table) {
+    table->Fields(3)->setAsString(FlopDate(Clock::Now()));
+}
+
+void TCorvel1::ClientDataSet7BeforePost(TClientDataSet* table) {
+    table->Fields(4)->setAsDateTime(Clock::Now());
 }

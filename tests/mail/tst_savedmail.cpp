@@ -3,6 +3,8 @@
 
 #include "core/Corvel.h"
 #include "core/Globals.h"
+#include "mail/EMailAddr.h"
+#include "mail/EMailRng.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -10,6 +12,8 @@
 #include "support/mailpeers.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -72,6 +76,18 @@ void selectFolder(const QString& text) {
     const auto found = Corvel1->LSTEMFLDR->findItems(text, Qt::MatchExactly);
     QVERIFY(!found.isEmpty());
     Corvel1->LSTEMFLDR->setCurrentItem(found.first());
+}
+
+// The "Email" tab showing a message of this sender, kind and date, saved at once.
+void saveShown(const QString& from, const QString& mode, const QString& date) {
+    Corvel1->ListBox2->clear();
+    Corvel1->Edit21->setText(from);
+    Corvel1->Edit22->setText("alice@example.com");
+    Corvel1->Edit24->setText("About " + date);
+    Corvel1->Memo4->setPlainText("text");
+    Corvel1->EMAIL_MODE = mode;
+    Corvel1->MSG_DATE = QDateTime::fromString(date, Qt::ISODate);
+    Corvel1->TSaveMailBtn->click();
 }
 } // namespace
 
@@ -303,6 +319,121 @@ private slots:
         answer = mrYes;
         Corvel1->TSDelBtn->click();
         QCOMPARE(savedMessages().size(), 0);
+    }
+    // The range dialog narrows the tiles by date (the To day whole), kind and sender range.
+    void rangeFilter_data() {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("senders");
+        const QDate d10(2022, 1, 10), d12(2022, 1, 12);
+        QTest::newRow("days, To day included") << d10 << d12 << true << true << ""
+                                               << "" << QStringList{"frank@x", "alice@x"};
+        QTest::newRow("received only") << d10 << d12 << true << false << ""
+                                       << "" << QStringList{"frank@x"};
+        QTest::newRow("sent only") << d10 << d12 << false << true << ""
+                                   << "" << QStringList{"alice@x"};
+        QTest::newRow("neither box: both kinds") << d10 << d12 << false << false << ""
+                                                 << "" << QStringList{"frank@x", "alice@x"};
+        QTest::newRow("sender range") << d10 << d12 << true << true << "b"
+                                      << "g" << QStringList{"frank@x"};
+        QTest::newRow("only a begin address: no sender range")
+            << d10 << d12 << true << true << "b"
+            << "" << QStringList{"frank@x", "alice@x"};
+        QTest::newRow("quote in a sender") << d10 << d12 << true << true << "o'b"
+                                           << "z'" << QStringList{};
+        QTest::newRow("From after To") << d12 << d10 << true << true << ""
+                                       << "" << QStringList{};
+    }
+    void rangeFilter() {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(bool, received);
+        QFETCH(bool, sent);
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(QStringList, senders);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        saveShown("frank@x", "R", "2022-01-10T00:00:00Z");
+        saveShown("alice@x", "S", "2022-01-12T23:59:59Z");
+        saveShown("zed@x", "R", "2022-01-13T00:00:00Z");
+        saveShown("early@x", "R", "2022-01-09T23:59:59Z");
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMRange")->trigger();
+        QVERIFY(EMailRng1->isVisible());
+        EMailRng1->Calendar1->setSelectedDate(from);
+        EMailRng1->Calendar2->setSelectedDate(to);
+        EMailRng1->CHKRECVD->setChecked(received);
+        EMailRng1->CHKSENT->setChecked(sent);
+        EMailRng1->Edit1->setText(begin);
+        EMailRng1->Edit2->setText(end);
+        for (int press = 0; press < 2; ++press) { // a second press gives the same tiles
+            EMailRng1->OKBtn->click();
+            QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+            QCOMPARE(Corvel1->EML_INDEX, QString("R"));
+            QStringList shown;
+            for (const QString& tile : tileTexts(true))
+                shown.append(tile.section('|', 0, 0));
+            QCOMPARE(shown, senders);
+            QCOMPARE(Corvel1->ClientDataSet6->Filter(), QString());
+        }
+        QVERIFY(EMailRng1->isVisible());
+        EMailRng1->CancelBtn->click();
+    }
+
+    // The address book's Select appends the chosen address to the "To" field.
+    void addressBookSelect_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << ""
+                               << "carol@example.net";
+        QTest::newRow("blanks") << "  "
+                                << "  carol@example.net";
+        QTest::newRow("existing") << "bob@example.org"
+                                  << "bob@example.org;carol@example.net";
+    }
+    void addressBookSelect() {
+        QFETCH(QString, to);
+        QFETCH(QString, expected);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        Corvel1->Edit22->setText(to);
+        bool modal = false;
+        DialogSeam::setModalDriver([&](QDialog* dialog) {
+            modal = dialog == EMailAddr1 && dialog->isModal();
+            EMailAddr1->Edit2->setText("carol@example.net");
+            EMailAddr1->SelectBtn->click();
+        });
+        Corvel1->TEMailAddr->click();
+        DialogSeam::setModalDriver({});
+        QVERIFY(modal);
+        QCOMPARE(Corvel1->Edit22->text(), expected);
+        QVERIFY(!EMailAddr1->isVisible());
+    }
+
+    // "View" writes the body into a.htm after a line that forbids scripts and opens that file.
+    void viewWritesPage() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        Corvel1->Memo4->setPlainText(QString("Grüße <script>alert(1)</script>\nsecond line"));
+        OpenedPages pages;
+        Corvel1->ViewBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const QString path = f->root.file("a.htm");
+        QCOMPARE(pages.urls.size(), 1);
+        QCOMPARE(pages.urls.first().toLocalFile(), path);
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = page.readAll().split('\n');
+        QVERIFY2(lines.value(0).startsWith("<meta http-equiv=\"Content-Security-Policy\"") &&
+                     lines.value(0).contains("script-src 'none'"),
+                 lines.value(0).constData());
+        QVERIFY(lines.contains(QString("Grüße <script>alert(1)</script>").toUtf8()));
+        QVERIFY(lines.contains("second line"));
+        QCOMPARE(page.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
 };
 
