@@ -276,9 +276,10 @@ private slots:
         QCOMPARE(Corvel1->EML_INDEX, QString("A"));
         const QStringList byDate = tileTexts(true);
         QVERIFY(!byDate.isEmpty());
-        for (const QString& tile : byDate)
-            QVERIFY2(tile.section('|', 1).contains("2022") || tile.section('|', 1).contains("22"),
-                     qPrintable(tile));
+        const QString reportDate =
+            TCorvel1::DateTimeToStr(QDateTime(QDate(2022, 1, 10), QTime(9, 15), Qt::UTC));
+        QVERIFY2(byDate.contains("Frank <frank@example.com>|" + reportDate),
+                 qPrintable(byDate.join('\n')));
         action("pmnuEMSubj")->trigger();
         QVERIFY(tileTexts(true).contains("Frank <frank@example.com>|Report attached"));
         action("pmnuEMFolders")->trigger();
