@@ -174,6 +174,12 @@ private slots:
         QCOMPARE(tileTexts(true), QStringList());
         clickTile(Corvel1->TileList5, "Work");
         QCOMPARE(tileTexts(true), QStringList({"Frank <frank@example.com>|Report attached"}));
+        // Showing the message shows its folder and attachments, without moving the message.
+        clickTile(Corvel1->TileList5, "Frank <frank@example.com>");
+        QCOMPARE(Corvel1->LSTEMFLDR->currentItem()->text(), QString(" / Work"));
+        QCOMPARE(Corvel1->ClientDataSet6->State(), DataSetState::Browse);
+        QCOMPARE(Corvel1->ClientDataSet6->Fields(17)->AsString(), QString("Work"));
+        QVERIFY(Corvel1->TSIcon2Btn->isEnabled());
         clickTile(Corvel1->TileList5, ".");
         QCOMPARE(tileTexts(true), QStringList());
         QVERIFY(tileOf("Work") >= 0);
