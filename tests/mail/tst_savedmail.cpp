@@ -84,7 +84,8 @@ void saveShown(const QString& from, const QString& mode, const QString& date) {
     Corvel1->Edit21->setText(from);
     Corvel1->Edit22->setText("alice@example.com");
     Corvel1->Edit24->setText("About " + date);
-    Corvel1->Memo4->setPlainText("text");
+    if (Corvel1->Memo4->toPlainText().isEmpty())
+        Corvel1->Memo4->setPlainText("text");
     Corvel1->EMAIL_MODE = mode;
     Corvel1->MSG_DATE = QDateTime::fromString(date, Qt::ISODate);
     Corvel1->TSaveMailBtn->click();
@@ -422,12 +423,23 @@ private slots:
     }
 
     // "View" writes the body into a.htm after a line that forbids scripts and opens that file.
+    // Both tabs: the "Email" tab's body, and the saved message's body on "Saved EMail".
+    void viewWritesPage_data() {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Email") << false;
+        QTest::newRow("Saved EMail") << true;
+    }
     void viewWritesPage() {
+        QFETCH(bool, saved);
         auto f = fixture();
         QVERIFY(f->loggedIn);
         Corvel1->Memo4->setPlainText(QString("Grüße <script>alert(1)</script>\nsecond line"));
+        if (saved) {
+            saveShown("frank@x", "R", "2022-01-10T00:00:00Z");
+            Corvel1->Memo4->setPlainText("not this one");
+        }
         OpenedPages pages;
-        Corvel1->ViewBtn->click();
+        (saved ? Corvel1->ViewMsgBtn : Corvel1->ViewBtn)->click();
         QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
         const QString path = f->root.file("a.htm");
         QCOMPARE(pages.urls.size(), 1);
