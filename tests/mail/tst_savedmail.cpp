@@ -62,10 +62,10 @@ QStringList attachmentRows() {
 }
 
 // A folder of saved mail under the root, made in the folder table and the folder lists.
-void addFolder(const QString& name) {
+void addFolder(const QString& name, const QString& parent = QString()) {
     TClientDataSet* f = Corvel1->ClientDataSet13;
     f->Append();
-    f->Fields(1)->setAsString(QString());
+    f->Fields(1)->setAsString(parent);
     f->Fields(2)->setAsString(name);
     f->Fields(5)->setAsString("E");
     f->Post();
@@ -184,6 +184,29 @@ private slots:
         clickTile(Corvel1->TileList5, ".");
         QCOMPARE(tileTexts(true), QStringList());
         QVERIFY(tileOf("Work") >= 0);
+    }
+
+    // The folder stack holds a hundred levels: a deeper folder is not entered, and the back
+    // tile climbs all the way to the top.
+    void hundredLevelsDeep() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        for (int k = 1; k <= 101; ++k)
+            addFolder(QString("L%1").arg(k), k == 1 ? QString() : QString("L%1").arg(k - 1));
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMFolders")->trigger();
+        for (int k = 1; k <= 100; ++k)
+            clickTile(Corvel1->TileList5, QString("L%1").arg(k));
+        QCOMPARE(Corvel1->PARENT_CNT5, 100);
+        QCOMPARE(Corvel1->CURPARENT_FLDR5, QString("L100"));
+        clickTile(Corvel1->TileList5, "L101");
+        QCOMPARE(Corvel1->PARENT_CNT5, 100);
+        QCOMPARE(Corvel1->CURPARENT_FLDR5, QString("L100"));
+        for (int k = 0; k < 100; ++k)
+            clickTile(Corvel1->TileList5, ".");
+        QCOMPARE(Corvel1->CURPARENT_FLDR5, QString());
+        QCOMPARE(Corvel1->PARENT_CNT5, 0);
+        QVERIFY(tileOf("L1") >= 0);
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
     }
 
     // Attachment names that try to leave the attachment folder, in a message without a date,
