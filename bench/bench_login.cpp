@@ -2,17 +2,21 @@
 // peak memory is the log-in's.
 // Usage: bench_login <data root>   prints: login_ready_ms, login_peak_rss_mb, then the bookmark
 // tiles: tiles_rebuild_ms (the program's rebuild), tiles_list_only_ms (the same tiles put straight
-// into the tile list), tiles_paint_ms
+// into the tile list), tiles_paint_ms; then the saved mail: savedmail_tiles_ms (the tiles of the
+// largest folder rebuilt), savedmail_filter_ms (a one-month range applied in the range dialog)
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
 #include "core/Vantrel.h"
+#include "mail/EMailRng.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
+#include <QCalendarWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +125,38 @@ int main(int argc, char** argv) {
     std::printf("tiles_rebuild_ms %.1f ms\n", rebuild[rebuild.size() / 2]);
     std::printf("tiles_list_only_ms %.1f ms\n", listOnlyMs(Corvel1->TileList2));
     std::printf("tiles_paint_ms %.2f ms\n", paint[paint.size() / 2]);
+    std::fflush(stdout);
+
+    // The saved mail: the top folder holds the most messages (a tenth of them).
+    Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem6);
+    QCoreApplication::processEvents();
+    auto median = [](std::vector<double> runs) {
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    };
+    std::vector<double> mailTiles, mailFilter;
+    Corvel1->EML_INDEX = QStringLiteral("F");
+    Corvel1->CURPARENT_FLDR5.clear();
+    Corvel1->PARENT_CNT5 = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        Corvel1->LoadTileList5();
+        Corvel1->LoadTileList5EMails();
+        mailTiles.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::fprintf(stderr, "saved-mail folder tiles: %d\n", Corvel1->TileList5->Count());
+    EMailRng1->Calendar1->setSelectedDate(QDate(2020, 1, 15));
+    EMailRng1->Calendar2->setSelectedDate(QDate(2020, 2, 14));
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        EMailRng1->OKBtn->click();
+        mailFilter.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::fprintf(stderr, "saved-mail range tiles: %d\n", Corvel1->TileList5->Count());
+    std::printf("savedmail_tiles_ms %.1f ms\n", median(mailTiles));
+    std::printf("savedmail_filter_ms %.1f ms\n", median(mailFilter));
     std::fflush(stdout);
     DialogSeam::reset();
     DestroyForms();

@@ -160,6 +160,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectPasswords();
     ConnectMail();
     ConnectSend();
+    ConnectSavedMail();
 
     FormCreate();
     Timer1->start();

@@ -528,6 +528,74 @@ private:
 public:
     // ---- end of the sending block -------------------------------------------------------------
 
+    // ---- Mail: saved mail ----------------------------------------------------------------------
+    // Makes the saved-mail editor and the "Email" tab's save, view and contacts buttons and
+    // connects the "Saved EMail" tab.
+    void ConnectSavedMail();
+    void TSaveMailBtnClick();
+    void SaveMailToDatabase();
+    bool ChkDupEMail();
+    void ClientDataSet6BeforePost(TClientDataSet* table);
+    void UpDateEMailFldrInfo();
+    void LSTEMFLDRChange();
+    void Edit19Change();
+    void SavedEMailRecChange();
+    void LoadTileList5();
+    void LoadTileList5EMails();
+    void TileList5TileClick(int tile);
+    void pmnuEMFromClick();
+    void pmnuEMToClick();
+    void pmnuEMDateClick();
+    void pmnuEMSentClick();
+    void pmnuEMSubjClick();
+    void pmnuEMCCClick();
+    void pmnuEMFoldersClick();
+    void TSFirstBtnClick();
+    void TSPriorBtnClick();
+    void TSNextBtnClick();
+    void TSLastBtnClick();
+    void TSDelBtnClick();
+    void TSUndoBtnClick();
+    void TSSortBtnClick();
+    void TSIconBtnClick();
+    void TSIcon2BtnClick();
+    void TSEMSaveBtnClick();
+    void Grid7DblClick();
+    // The message page, the address book and the range of saved mail.
+    void ViewBtnClick();
+    void ViewMsgBtnClick();
+    void MakeHTML2(const QString& path);
+    void MakeHTML3(const QString& path);
+    void TEMailAddrClick();
+    void TSEMRngBtnClick();
+    void ClientDataSet7NewRecord(TClientDataSet* table);
+    void ClientDataSet7BeforePost(TClientDataSet* table);
+    QPushButton* ViewBtn = nullptr;
+    QToolButton* TEMailAddr = nullptr;
+    QMenu* PopupMenu4 = nullptr;
+    // Made with the tab's editor.
+    QToolButton* TSaveMailBtn = nullptr;
+    QLineEdit *Edit25 = nullptr, *Edit26 = nullptr, *Edit27 = nullptr, *Edit28 = nullptr;
+    QLineEdit* Edit19 = nullptr;
+    QPlainTextEdit* Memo5 = nullptr;
+    QPlainTextEdit* Memo6 = nullptr;
+    QLabel* Label37 = nullptr;
+    QTableWidget* Grid7 = nullptr;
+    QPushButton* TSIcon2Btn = nullptr;
+    QPushButton* ViewMsgBtn = nullptr;
+
+private:
+    // One sort of the saved mail: the view code, the tile grid and the order, then the tiles.
+    void SortSavedMail(const QString& view, int columns, int rows, const QString& index);
+    // Writes every attachment of the message shown into the attachment folder, each under a
+    // name of its own, and returns the paths written in the order of the attachment list.
+    QStringList WriteShownAttachments();
+    // Writes the lines of a message body as the page a.htm shows; nothing is reported.
+    static void WriteMessagePage(const QString& path, const QString& body);
+
+public:
+    // ---- end of the saved mail block -----------------------------------------------------------
+
     // True once the window has been closed: the program ends with its event loop.
     bool ProgramEnded() const { return m_ended; }
 

@@ -165,6 +165,8 @@ void TCorvel1::ChangeUsers() {
         URLRecordChange();
     if (!ClientDataSet3->IsEmpty())
         PassRecordChange();
+    if (ClientDataSet6->Active() && ClientDataSet13->Active() && ClientDataSet9->Active())
+        SavedEMailRecChange();
 }
 
 bool TCorvel1::OpenDataFile() {

@@ -157,6 +157,7 @@ void TCorvel1::OpenDataFile13() {
     LoadTileList235();
     LoadTileList2URLs(QString());
     LoadTileList3URLs(QString());
+    LoadTileList5EMails();
     if (TileList2->Count() > 0)
         TileList2->setPageIndex(0);
 }

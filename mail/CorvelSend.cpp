@@ -103,6 +103,7 @@ void TCorvel1::MSendBtnClick() {
         if (!(USEGMAIL_FLG ? SendMessage2() : SendMessage()))
             return;
         EMAIL_MODE = QStringLiteral("S");
+        MSG_DATE = Clock::Now(); // the sent message's date, which saving it keeps
         if (REPLYFORWRD_FLG.isEmpty()) {
             Label36->setText(QStringLiteral(" - New Message Sent - "));
         } else if (REPLYFORWRD_FLG == QLatin1String("R")) {

@@ -207,6 +207,65 @@ void TCorvel1::LoadTileList235() {
         TileList5->setPageIndex(0);
 }
 
+void TCorvel1::LoadTileList5() {
+    DETAIL_FLG = false;
+    {
+        TileUpdate update(TileList5, true);
+        if (!CURPARENT_FLDR5.isEmpty())
+            AddTileItem5(kBack, kBack, IconFile(QStringLiteral("Arrow-up")), 0);
+        addFolderTiles(ClientDataSet13, CURPARENT_FLDR5, isEMailKind,
+                       IconFile(QStringLiteral("FolderWorld")),
+                       [this](const QString& a, const QString& b, const QString& c) {
+                           AddTileItem5(a, b, c, 0);
+                       });
+    }
+    ClientDataSet13->setFilter(QString());
+}
+
+void TCorvel1::LoadTileList5EMails() {
+    DETAIL_FLG = true;
+    TClientDataSet* t = ClientDataSet6;
+    if (!t->Active())
+        return;
+    DisabledControls quiet(t); // a walk over every message: the editors catch up once
+    {
+        TileUpdate update(TileList5, false);
+        SKIP_FLG = true;
+        if (EML_INDEX == QLatin1String("F")) {
+            t->setFilter(QStringLiteral("[ParentFolder] = ") +
+                         QuotedStr(HLDPARENT_FLDR5[size_t(PARENT_CNT5)]) +
+                         QStringLiteral(" AND [Folder] = ") + QuotedStr(CURPARENT_FLDR5));
+            t->setFiltered(true);
+        } else if (EML_INDEX == QLatin1String("A")) {
+            t->setFilter(QString());
+        }
+        t->First();
+        SKIP_FLG = false;
+        const bool byDate = t->IndexFieldNames() == QLatin1String("MsgDate") ||
+                            t->IndexFieldNames() == QLatin1String("MsgDateFlop");
+        const bool folderView = EML_INDEX == QLatin1String("F");
+        for (; !t->Eof(); t->Next()) {
+            QString icon = t->Fields(12)->AsString();
+            if (icon.trimmed().isEmpty()) {
+                if (t->Fields(8)->AsString() == QLatin1String("R"))
+                    icon = t->Fields(11)->AsString().trimmed().isEmpty()
+                               ? Globals->ICONEMLR_FILE
+                               : Globals->ICONEMLR2_FILE;
+                else
+                    icon = Globals->ICONEMLS_FILE;
+            }
+            if (!PictureFiles::exists(icon))
+                icon = Globals->ICONEMLR_FILE;
+            const QString second =
+                !folderView && byDate ? t->Fields(9)->AsString() : t->Fields(7)->AsString();
+            AddTileItem5(t->Fields(2)->AsString(), second, icon, t->Fields(0)->AsLargeInt());
+        }
+    }
+    t->setFilter(QString());
+    if (TileList5->Count() > 0)
+        TileList5->setPageIndex(0);
+}
+
 namespace {
 // The icon of a record tile: its own icon file when it has one that exists, else the default.
 QString recordIcon(const TField* field) {

@@ -358,7 +358,7 @@ void MailMessage::addAttachment(const QString& fileName, const QByteArray& data,
     m_parts.append(part);
 }
 
-QString MailMessage::saveAttachment(int index, const QString& folder) const {
+QString MailMessage::saveAttachment(int index, const QString& folder, bool keepExisting) const {
     const QList<MailPart> list = attachments();
     if (index < 0 || index >= list.size())
         throw MailError(MailError::Kind::File,
@@ -371,7 +371,15 @@ QString MailMessage::saveAttachment(int index, const QString& folder) const {
     // such as ":x.txt" for a resource path and leave the folder. Whatever the name, the file's
     // folder must then be the folder itself.
     const QString folderPath = dir.absoluteFilePath();
-    const QString path = folderPath + QLatin1Char('/') + safeFileName(list[index].fileName);
+    const QString name = safeFileName(list[index].fileName);
+    QString path = folderPath + QLatin1Char('/') + name;
+    if (keepExisting) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QString extension = dot > 0 ? name.mid(dot) : QString();
+        for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+            path = folderPath + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + extension;
+    }
     if (QFileInfo(path).absoluteDir().canonicalPath() != QDir(folderPath).canonicalPath())
         throw MailError(
             MailError::Kind::File,

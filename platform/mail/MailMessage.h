@@ -117,8 +117,10 @@ public:
                        const QString& contentType = QString());
 
     // Writes attachment i (0-based, in the order of attachments()) into folder under its
-    // file name and returns the path written; throws MailError (File) on failure.
-    QString saveAttachment(int index, const QString& folder) const;
+    // file name and returns the path written; throws MailError (File) on failure. With
+    // keepExisting a file already there stays, and the attachment gets the name with " (2)",
+    // " (3)"... before its extension.
+    QString saveAttachment(int index, const QString& folder, bool keepExisting = false) const;
 
     // The message as RFC 5322 bytes with CRLF line ends. A missing date becomes the present
     // moment and a missing Message-ID a new one.

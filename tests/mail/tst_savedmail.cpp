@@ -1,0 +1,483 @@
+// Saving mail and the "Saved EMail" tab: a message received from a private Dovecot (and one
+// sent through the SMTP sink) is saved with its attachments, shown as tiles, sorted and browsed.
+
+#include "core/Corvel.h"
+#include "core/Globals.h"
+#include "mail/EMailAddr.h"
+#include "mail/EMailRng.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "support/mailfixture.h"
+#include "support/mailpeers.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <unistd.h>
+
+namespace {
+const QString kPassword = QStringLiteral("secret");
+
+// The messages of the saved-mail table as "from|subject|date" texts, in table order.
+QStringList savedMessages() {
+    QStringList out;
+    TClientDataSet* t = Corvel1->ClientDataSet6;
+    for (t->First(); !t->Eof(); t->Next())
+        out.append(t->Fields(2)->AsString() + '|' + t->Fields(7)->AsString() + '|' +
+                   t->Fields(8)->AsString());
+    return out;
+}
+
+QStringList tileTexts(bool messagesOnly) {
+    QStringList out;
+    TTileList* list = Corvel1->TileList5;
+    for (int i = 0; i < list->Count(); ++i)
+        if (!messagesOnly || !list->Badge(i).isEmpty())
+            out.append(list->Caption(i) + '|' + list->Notes(i));
+    return out;
+}
+
+int tileOf(const QString& caption) {
+    for (int i = 0; i < Corvel1->TileList5->Count(); ++i)
+        if (Corvel1->TileList5->Caption(i) == caption)
+            return i;
+    return -1;
+}
+
+// The attachment rows of the table, unfiltered, as their file locations.
+QStringList attachmentRows() {
+    TClientDataSet* a = Corvel1->ClientDataSet9;
+    a->setFilter(QString());
+    QStringList out;
+    for (a->First(); !a->Eof(); a->Next())
+        out.append(a->Fields(2)->AsString());
+    return out;
+}
+
+// A folder of saved mail under the root, made in the folder table and the folder lists.
+void addFolder(const QString& name, const QString& parent = QString()) {
+    TClientDataSet* f = Corvel1->ClientDataSet13;
+    f->Append();
+    f->Fields(1)->setAsString(parent);
+    f->Fields(2)->setAsString(name);
+    f->Fields(5)->setAsString("E");
+    f->Post();
+    Corvel1->LoadFavFolders();
+}
+
+void selectFolder(const QString& text) {
+    const auto found = Corvel1->LSTEMFLDR->findItems(text, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    Corvel1->LSTEMFLDR->setCurrentItem(found.first());
+}
+
+// The "Email" tab showing a message of this sender, kind and date, saved at once.
+void saveShown(const QString& from, const QString& mode, const QString& date) {
+    Corvel1->ListBox2->clear();
+    Corvel1->Edit21->setText(from);
+    Corvel1->Edit22->setText("alice@example.com");
+    Corvel1->Edit24->setText("About " + date);
+    if (Corvel1->Memo4->toPlainText().isEmpty())
+        Corvel1->Memo4->setPlainText("text");
+    Corvel1->EMAIL_MODE = mode;
+    Corvel1->MSG_DATE = QDateTime::fromString(date, Qt::ISODate);
+    Corvel1->TSaveMailBtn->click();
+}
+} // namespace
+
+class SavedMailTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_peer, m_sinkDir;
+    QString m_skipReason;
+    DovecotPeer m_dovecot;
+    SmtpSinkPeer m_sink;
+
+    std::unique_ptr<MailTabFixture> fixture() {
+        auto f = std::make_unique<MailTabFixture>("alice", m_dovecot.plainPort(), kPassword,
+                                                  m_sinkDir.filePath("ca.crt"));
+        if (f->loggedIn)
+            SMTP_PORT = m_sink.plainPort();
+        return f;
+    }
+    // The fixture message with two attachments, shown on the "Email" tab.
+    static void showReport(MailTabFixture& f) {
+        f.receive();
+        f.select(f.rowOf("Report attached"));
+        QCOMPARE(f.attachments().size(), 2);
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        if (::geteuid() != 0) {
+            m_skipReason = QStringLiteral("Dovecot needs root for its mailbox owner.");
+            return;
+        }
+        QVERIFY2(m_dovecot.start(m_peer.path(), 1, 5, {"--tls-port", "0"}),
+                 qPrintable(m_dovecot.failure()));
+        QVERIFY2(m_sink.start(m_sinkDir.path(), 12, 5, {"--tls-port", "0"}),
+                 qPrintable(m_sink.failure()));
+    }
+    void cleanupTestCase() {
+        QVERIFY2(m_sink.stop(), qPrintable(m_sink.failure()));
+        QVERIFY2(m_dovecot.stop(), qPrintable(m_dovecot.failure()));
+    }
+    void init() {
+        if (!m_skipReason.isEmpty())
+            QSKIP(qPrintable(m_skipReason));
+    }
+
+    // Saving a received message into a chosen folder: one tile there, every attachment written
+    // into EMailAttm under a name of its own with one row each; a second save adds nothing.
+    void saveReceivedIntoFolder() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const QString attm = f->root.file("EMailAttm");
+        // A file already there under an attachment's name is kept.
+        QFile old(attm + "/résumé.bin");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older file");
+        old.close();
+        addFolder("Work");
+        showReport(*f);
+        selectFolder(" / Work");
+        Corvel1->ListBox2->setCurrentRow(1);
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+
+        QCOMPARE(savedMessages(), QStringList({"Frank <frank@example.com>|Report attached|R"}));
+        TClientDataSet* t = Corvel1->ClientDataSet6;
+        t->First();
+        QCOMPARE(t->Fields(17)->AsString(), QString("Work"));
+        QCOMPARE(t->Fields(11)->AsString(), QString("résumé.bin\nnotes à lire.txt"));
+        QCOMPARE(t->Fields(12)->AsString(), Globals->ICONEMLR2_FILE);
+        QCOMPARE(attachmentRows(),
+                 QStringList({attm + "/résumé (2).bin", attm + "/notes à lire.txt"}));
+        QFile kept(attm + "/résumé.bin");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("older file"));
+        QCOMPARE(QFileInfo(attm + "/résumé (2).bin").size(), 1024);
+
+        // The top-level view shows the folder; entering it shows the message, and the back
+        // tile returns.
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMFolders")->trigger();
+        QCOMPARE(tileTexts(true), QStringList());
+        clickTile(Corvel1->TileList5, "Work");
+        QCOMPARE(tileTexts(true), QStringList({"Frank <frank@example.com>|Report attached"}));
+        // Showing the message shows its folder and attachments, without moving the message.
+        clickTile(Corvel1->TileList5, "Frank <frank@example.com>");
+        QCOMPARE(Corvel1->LSTEMFLDR->currentItem()->text(), QString(" / Work"));
+        QCOMPARE(Corvel1->ClientDataSet6->State(), DataSetState::Browse);
+        QCOMPARE(Corvel1->ClientDataSet6->Fields(17)->AsString(), QString("Work"));
+        QVERIFY(Corvel1->TSIcon2Btn->isEnabled());
+        clickTile(Corvel1->TileList5, ".");
+        QCOMPARE(tileTexts(true), QStringList());
+        QVERIFY(tileOf("Work") >= 0);
+    }
+
+    // The folder stack holds a hundred levels: a deeper folder is not entered, and the back
+    // tile climbs all the way to the top.
+    void hundredLevelsDeep() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        for (int k = 1; k <= 101; ++k)
+            addFolder(QString("L%1").arg(k), k == 1 ? QString() : QString("L%1").arg(k - 1));
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMFolders")->trigger();
+        for (int k = 1; k <= 100; ++k)
+            clickTile(Corvel1->TileList5, QString("L%1").arg(k));
+        QCOMPARE(Corvel1->PARENT_CNT5, 100);
+        QCOMPARE(Corvel1->CURPARENT_FLDR5, QString("L100"));
+        clickTile(Corvel1->TileList5, "L101");
+        QCOMPARE(Corvel1->PARENT_CNT5, 100);
+        QCOMPARE(Corvel1->CURPARENT_FLDR5, QString("L100"));
+        for (int k = 0; k < 100; ++k)
+            clickTile(Corvel1->TileList5, ".");
+        QCOMPARE(Corvel1->CURPARENT_FLDR5, QString());
+        QCOMPARE(Corvel1->PARENT_CNT5, 0);
+        QVERIFY(tileOf("L1") >= 0);
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+    }
+
+    // Attachment names that try to leave the attachment folder, in a message without a date,
+    // stay inside it; no other table or file is touched.
+    void badNamesStayInside_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("parent") << "../Users.cds"
+                                << "Users.cds";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("drive") << "C:\\x\\y"
+                               << "C:xy"; // MIME quoting takes the backslashes
+        QTest::newRow("no name") << ""
+                                 << "attachment-1";
+    }
+    void badNamesStayInside() {
+        QFETCH(QString, name);
+        QFETCH(QString, saved);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const QByteArray disposition = name.isEmpty()
+                                           ? QByteArray("attachment")
+                                           : "attachment; filename=\"" + name.toUtf8() + "\"";
+        Corvel1->Msg = MailMessage::parse(
+            "From: Mallory <m@example.com>\r\nTo: alice@example.com\r\nSubject: Names\r\n"
+            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+            "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+            "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " +
+            disposition + "\r\n\r\npayload\r\n--b--\r\n");
+        Corvel1->EMAIL_MODE = "R";
+        Corvel1->MSG_DATE = Corvel1->Msg.date();
+        Corvel1->Edit21->setText("Mallory <m@example.com>");
+        Corvel1->Edit24->setText("Names");
+        Corvel1->ListBox2->clear();
+        auto* item = new QListWidgetItem(Corvel1->Msg.attachments().value(0).fileName);
+        item->setData(TCorvel1::AttachmentPartRole, 0);
+        Corvel1->ListBox2->addItem(item);
+        const QByteArray users = [&] {
+            QFile u(f->root.file("Users.cds"));
+            return u.open(QIODevice::ReadOnly) ? u.readAll() : QByteArray();
+        }();
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const QString attm = f->root.file("EMailAttm");
+        QCOMPARE(attachmentRows(), QStringList{attm + '/' + saved});
+        QFile written(attm + '/' + saved);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("payload"));
+        QFile u(f->root.file("Users.cds"));
+        QVERIFY(u.open(QIODevice::ReadOnly));
+        QCOMPARE(u.readAll(), users);
+        QCOMPARE(savedMessages(), QStringList({"Mallory <m@example.com>|Names|R"}));
+    }
+
+    // Two messages sent to one address are both kept, as sent mail, with their send times.
+    void twoSentMessagesKept() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        for (const char* when : {"2026-03-01T10:00:00Z", "2026-03-01T10:05:00Z"}) {
+            Clock::setNow(QDateTime::fromString(QString::fromLatin1(when), Qt::ISODate));
+            Corvel1->MSendBtn->click(); // compose
+            Corvel1->Edit22->setText("bob@example.org");
+            Corvel1->Edit24->setText(QString("Sent at ") + when);
+            Corvel1->Memo4->setPlainText("Hello");
+            Corvel1->MSendBtn->click(); // send
+            QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+            QCOMPARE(Corvel1->EMAIL_MODE, QString("S"));
+            Corvel1->TSaveMailBtn->click();
+            Corvel1->MSendBtn->click(); // back to receiving
+        }
+        Clock::setNow(QDateTime());
+        QCOMPARE(savedMessages(),
+                 QStringList({"alice@example.com|Sent at 2026-03-01T10:00:00Z|S",
+                              "alice@example.com|Sent at 2026-03-01T10:05:00Z|S"}));
+        Corvel1->ClientDataSet6->First();
+        QCOMPARE(Corvel1->ClientDataSet6->Fields(12)->AsString(), Globals->ICONEMLS_FILE);
+    }
+
+    // The sort menu: the date sort shows the dates, the others the subjects; "Return to EMail
+    // Folders" restores the folder view.
+    void sortAndReturn() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        f->receive();
+        for (const char* subject : {"Report attached", "Hello"}) {
+            if (f->rowOf(subject) < 0)
+                continue;
+            f->select(f->rowOf(subject));
+            Corvel1->TSaveMailBtn->click();
+        }
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const auto action = [](const char* name) {
+            return Corvel1->PopupMenu4->findChild<QAction*>(QLatin1String(name));
+        };
+        action("pmnuEMDate")->trigger();
+        QCOMPARE(Corvel1->EML_INDEX, QString("A"));
+        const QStringList byDate = tileTexts(true);
+        QVERIFY(!byDate.isEmpty());
+        const QString reportDate =
+            TCorvel1::DateTimeToStr(QDateTime(QDate(2022, 1, 10), QTime(9, 15), Qt::UTC));
+        QVERIFY2(byDate.contains("Frank <frank@example.com>|" + reportDate),
+                 qPrintable(byDate.join('\n')));
+        action("pmnuEMSubj")->trigger();
+        QVERIFY(tileTexts(true).contains("Frank <frank@example.com>|Report attached"));
+        action("pmnuEMFolders")->trigger();
+        QCOMPARE(Corvel1->EML_INDEX, QString("F"));
+        // Saved with the root selected: listed in the top-level folder view.
+        QCOMPARE(tileTexts(true).size(), byDate.size());
+    }
+
+    // Delete asks and deletes only on Yes; the attachment grid opens a file only on activation.
+    void deleteAsksAndGridOpensOnActivation() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        showReport(*f);
+        Corvel1->TSaveMailBtn->click();
+        Corvel1->TileList5TileClick(0);
+        OpenedPages pages;
+        Corvel1->Grid7->selectRow(1);
+        QCOMPARE(pages.urls.size(), 0);
+        const QModelIndex cell = Corvel1->Grid7->model()->index(1, 2);
+        emit Corvel1->Grid7->activated(cell);
+        QCOMPARE(pages.urls.size(), 1);
+        QVERIFY2(pages.urls.first().toLocalFile().startsWith(f->root.file("EMailAttm")),
+                 qPrintable(pages.urls.first().toString()));
+
+        int answer = mrNo;
+        QString asked;
+        DialogSeam::setMessageAnswer([&](const QString& text, int) {
+            asked = text;
+            return answer;
+        });
+        Corvel1->TSDelBtn->click();
+        QCOMPARE(asked, QString("Do You want to Delete EMail: Frank <frank@example.com> - "
+                                "Report attached?"));
+        QCOMPARE(savedMessages().size(), 1);
+        answer = mrCancel; // the box closed
+        Corvel1->TSDelBtn->click();
+        QCOMPARE(savedMessages().size(), 1);
+        answer = mrYes;
+        Corvel1->TSDelBtn->click();
+        QCOMPARE(savedMessages().size(), 0);
+    }
+    // The range dialog narrows the tiles by date (the To day whole), kind and sender range.
+    void rangeFilter_data() {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("senders");
+        const QDate d10(2022, 1, 10), d12(2022, 1, 12);
+        QTest::newRow("days, To day included") << d10 << d12 << true << true << ""
+                                               << "" << QStringList{"frank@x", "alice@x"};
+        QTest::newRow("received only") << d10 << d12 << true << false << ""
+                                       << "" << QStringList{"frank@x"};
+        QTest::newRow("sent only") << d10 << d12 << false << true << ""
+                                   << "" << QStringList{"alice@x"};
+        QTest::newRow("neither box: both kinds") << d10 << d12 << false << false << ""
+                                                 << "" << QStringList{"frank@x", "alice@x"};
+        QTest::newRow("sender range") << d10 << d12 << true << true << "b"
+                                      << "g" << QStringList{"frank@x"};
+        QTest::newRow("only a begin address: no sender range")
+            << d10 << d12 << true << true << "b"
+            << "" << QStringList{"frank@x", "alice@x"};
+        QTest::newRow("quote in a sender") << d10 << d12 << true << true << "o'b"
+                                           << "z'" << QStringList{};
+        QTest::newRow("From after To") << d12 << d10 << true << true << ""
+                                       << "" << QStringList{};
+    }
+    void rangeFilter() {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(bool, received);
+        QFETCH(bool, sent);
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(QStringList, senders);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        saveShown("frank@x", "R", "2022-01-10T00:00:00Z");
+        saveShown("alice@x", "S", "2022-01-12T23:59:59Z");
+        saveShown("zed@x", "R", "2022-01-13T00:00:00Z");
+        saveShown("early@x", "R", "2022-01-09T23:59:59Z");
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMRange")->trigger();
+        QVERIFY(EMailRng1->isVisible());
+        EMailRng1->Calendar1->setSelectedDate(from);
+        EMailRng1->Calendar2->setSelectedDate(to);
+        EMailRng1->CHKRECVD->setChecked(received);
+        EMailRng1->CHKSENT->setChecked(sent);
+        EMailRng1->Edit1->setText(begin);
+        EMailRng1->Edit2->setText(end);
+        for (int press = 0; press < 2; ++press) { // a second press gives the same tiles
+            EMailRng1->OKBtn->click();
+            QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+            QCOMPARE(Corvel1->EML_INDEX, QString("R"));
+            QStringList shown;
+            for (const QString& tile : tileTexts(true))
+                shown.append(tile.section('|', 0, 0));
+            QCOMPARE(shown, senders);
+            QCOMPARE(Corvel1->ClientDataSet6->Filter(), QString());
+        }
+        QVERIFY(EMailRng1->isVisible());
+        EMailRng1->CancelBtn->click();
+    }
+
+    // The address book's Select appends the chosen address to the "To" field.
+    void addressBookSelect_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << ""
+                               << "carol@example.net";
+        QTest::newRow("blanks") << "  "
+                                << "  carol@example.net";
+        QTest::newRow("existing") << "bob@example.org"
+                                  << "bob@example.org;carol@example.net";
+    }
+    void addressBookSelect() {
+        QFETCH(QString, to);
+        QFETCH(QString, expected);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        Corvel1->Edit22->setText(to);
+        bool modal = false;
+        DialogSeam::setModalDriver([&](QDialog* dialog) {
+            modal = dialog == EMailAddr1 && dialog->isModal();
+            EMailAddr1->Edit2->setText("carol@example.net");
+            EMailAddr1->SelectBtn->click();
+        });
+        Corvel1->TEMailAddr->click();
+        DialogSeam::setModalDriver({});
+        QVERIFY(modal);
+        QCOMPARE(Corvel1->Edit22->text(), expected);
+        QVERIFY(!EMailAddr1->isVisible());
+    }
+
+    // "View" writes the body into a.htm after a line that forbids scripts and opens that file.
+    // Both tabs: the "Email" tab's body, and the saved message's body on "Saved EMail".
+    void viewWritesPage_data() {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Email") << false;
+        QTest::newRow("Saved EMail") << true;
+    }
+    void viewWritesPage() {
+        QFETCH(bool, saved);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        Corvel1->Memo4->setPlainText(QString("Grüße <script>alert(1)</script>\nsecond line"));
+        if (saved) {
+            saveShown("frank@x", "R", "2022-01-10T00:00:00Z");
+            Corvel1->Memo4->setPlainText("not this one");
+        }
+        OpenedPages pages;
+        (saved ? Corvel1->ViewMsgBtn : Corvel1->ViewBtn)->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const QString path = f->root.file("a.htm");
+        QCOMPARE(pages.urls.size(), 1);
+        QCOMPARE(pages.urls.first().toLocalFile(), path);
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = page.readAll().split('\n');
+        QVERIFY2(lines.value(0).startsWith("<meta http-equiv=\"Content-Security-Policy\"") &&
+                     lines.value(0).contains("script-src 'none'"),
+                 lines.value(0).constData());
+        QVERIFY(lines.contains(QString("Grüße <script>alert(1)</script>").toUtf8()));
+        QVERIFY(lines.contains("second line"));
+        QCOMPARE(page.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+};
+
+QTEST_MAIN(SavedMailTest)
+#include "tst_savedmail.moc"
