@@ -191,6 +191,10 @@ void WindowTextsTest::textsFit_data() {
                                   << "TUPictBtn";
     QTest::newRow("EMail setup") << "TEMailSet1"
                                  << "MSetUpBtn";
+    QTest::newRow("address book") << "TEMailAddr1"
+                                  << "TEMailAddr";
+    QTest::newRow("saved mail range") << "TEMailRng1"
+                                      << "TSEMRngBtn";
     QTest::newRow("add folder") << "TAddFolder1"
                                 << ""; // no control opens it yet
 }
