@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -105,15 +106,23 @@ double flushPostsMs(const QString& path) {
     ds.setFieldDefs(TableCatalogue::Fields(QStringLiteral("Urls.cds")));
     ds.setFileName(copy);
     ds.Open();
+    // The values as a handler holds them (the reference, too, binds rows made beforehand).
+    std::vector<std::array<QString, 5>> rows;
+    rows.reserve(kReferenceRows);
+    for (int i = 0; i < kReferenceRows; ++i) {
+        const ReferenceRow r = referenceRow(i);
+        rows.push_back({QString::fromUtf8(r.name), QString::fromUtf8(r.url),
+                        QString::fromUtf8(r.description), QString::fromUtf8(r.group),
+                        QString::fromUtf8(r.priority)});
+    }
     const double ms = timeMs([&] {
-        for (int i = 0; i < kReferenceRows; ++i) {
-            const ReferenceRow r = referenceRow(i);
+        for (const std::array<QString, 5>& r : rows) {
             ds.Append();
-            ds.Fields(1)->setAsString(QString::fromUtf8(r.name));
-            ds.Fields(2)->setAsString(QString::fromUtf8(r.url));
-            ds.Fields(3)->setAsString(QString::fromUtf8(r.description));
-            ds.Fields(5)->setAsString(QString::fromUtf8(r.group));
-            ds.Fields(6)->setAsString(QString::fromUtf8(r.priority));
+            ds.Fields(1)->setAsString(r[0]);
+            ds.Fields(2)->setAsString(r[1]);
+            ds.Fields(3)->setAsString(r[2]);
+            ds.Fields(5)->setAsString(r[3]);
+            ds.Fields(6)->setAsString(r[4]);
             ds.Post();
         }
         QCoreApplication::processEvents(); // the handler has returned: the save runs
