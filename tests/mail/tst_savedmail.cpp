@@ -44,13 +44,6 @@ QStringList tileTexts(bool messagesOnly) {
     return out;
 }
 
-int tileOf(const QString& caption) {
-    for (int i = 0; i < Corvel1->TileList5->Count(); ++i)
-        if (Corvel1->TileList5->Caption(i) == caption)
-            return i;
-    return -1;
-}
-
 // The attachment rows of the table, unfiltered, as their file locations.
 QStringList attachmentRows() {
     TClientDataSet* a = Corvel1->ClientDataSet9;
@@ -183,7 +176,7 @@ private slots:
         QVERIFY(Corvel1->TSIcon2Btn->isEnabled());
         clickTile(Corvel1->TileList5, ".");
         QCOMPARE(tileTexts(true), QStringList());
-        QVERIFY(tileOf("Work") >= 0);
+        QVERIFY(tileCaptions(Corvel1->TileList5).contains("Work"));
     }
 
     // The folder stack holds a hundred levels: a deeper folder is not entered, and the back
@@ -205,7 +198,7 @@ private slots:
             clickTile(Corvel1->TileList5, ".");
         QCOMPARE(Corvel1->CURPARENT_FLDR5, QString());
         QCOMPARE(Corvel1->PARENT_CNT5, 0);
-        QVERIFY(tileOf("L1") >= 0);
+        QVERIFY(tileCaptions(Corvel1->TileList5).contains("L1"));
         QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
     }
 
