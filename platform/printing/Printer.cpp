@@ -120,16 +120,16 @@ void TPrinter::EndDoc() {
 }
 
 void TPrinter::Abort() {
-    if (m_painter) {
+    const bool open = m_painter != nullptr;
+    if (open) {
         m_painter->end();
         m_painter.reset();
     }
     m_printer.reset();
-    if (m_spool) {
+    if (m_spool)
         m_spool.reset(); // the drawn pages go with their folder
-    } else if (!pdfOutput().isEmpty()) {
+    else if (open && !pdfOutput().isEmpty())
         QFile::remove(pdfOutput());
-    }
 }
 
 int TPrinter::PageWidth() const {
