@@ -514,18 +514,31 @@ private slots:
         d->close();
     }
 
-    // A job that cannot be written is dropped whole; the cursors come back and the error
-    // names the cause.
+    // A job that cannot begin, or that fails half way, is dropped whole: no file is left, the
+    // cursors come back and the error names the cause.
+    void printerFailure_data() {
+        QTest::addColumn<bool>("halfWay");
+        QTest::newRow("cannot begin") << false;
+        QTest::newRow("half way") << true;
+    }
     void printerFailure() {
-        Fixture f({{"Urls.cds", {bookmark("Alpha", stamp(kFrom))}}});
+        QFETCH(bool, halfWay);
+        Fixture f({{"Lists.cds", {list("Alpha", stamp(kFrom)), list("Beta", stamp(kFrom))}},
+                   {"ListDetl.cds", {listPage("Alpha", "AlphaOne")}}});
         QVERIFY(f.loggedIn);
-        const QString unwritable = f.root.file("missing-folder/report.pdf");
-        TPrinter::setPdfOutput(unwritable);
-        f.print(PrntRpt1->RDURL);
+        QString output = f.pdf();
+        if (halfWay) {
+            // The pages of the lists can no longer be read once the first row is drawn.
+            Corvel1->ClientDataSet5->Close();
+        } else {
+            output = f.root.file("missing-folder/report.pdf");
+            TPrinter::setPdfOutput(output);
+        }
+        f.print(PrntRpt1->RDLISTS);
         QCOMPARE(f.program->errors().size(), 1);
-        QVERIFY2(f.program->errors().first().contains("could not begin"),
-                 qPrintable(f.program->errors().first()));
-        QVERIFY(!QFile::exists(unwritable));
+        const QString error = f.program->errors().first();
+        QVERIFY2(error.contains(halfWay ? "not open" : "could not begin"), qPrintable(error));
+        QVERIFY(!QFile::exists(output));
         QCOMPARE(PrntRpt1->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(PrntRpt1->OKBtn->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!Printer()->Printing());
