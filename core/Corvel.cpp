@@ -5,7 +5,6 @@
 
 #include "core/Globals.h"
 #include "core/HelpWin.h"
-#include "reports/PrntRept.h"
 #include "core/NewUser.h"
 #include "core/QuikStart.h"
 #include "core/SetOptions.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/StandardIcon.h"
+#include "reports/PrntRept.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -59,9 +59,9 @@ void TPrntRpt1::FormShow() {
 void TPrntRpt1::FormClose() {
     Globals->REPORTS_FLG = false;
     // Every record shows again; the list pages keep the last list report's filter.
-    for (TClientDataSet* table : {Corvel1->ClientDataSet2, Corvel1->ClientDataSet3,
-                                  Corvel1->ClientDataSet4, Corvel1->ClientDataSet6,
-                                  Corvel1->ClientDataSet9})
+    for (TClientDataSet* table :
+         {Corvel1->ClientDataSet2, Corvel1->ClientDataSet3, Corvel1->ClientDataSet4,
+          Corvel1->ClientDataSet6, Corvel1->ClientDataSet9})
         table->setFilter(QString());
 }
 

@@ -63,7 +63,7 @@ void TPrntRpt1::PrintReport(const Layout& layout) {
                     continue;
                 const QString value = fields.at(i)->AsString();
                 PrintText(UnitsX(column.x), y,
-                          column.date          ? TCorvel1::UnFlopDate(value)
+                          column.date         ? TCorvel1::UnFlopDate(value)
                           : column.length > 0 ? value.left(column.length)
                                               : value);
             }

@@ -70,11 +70,12 @@ void TPrntRpt1::PrintListReport() {
                   {70500, "DateCreated", 0, true}},
                  [this, lists] {
                      // The pages of the list, then a rule.
-                     DetailRecords(Corvel1->ClientDataSet5,
-                                   QStringLiteral("[ListName] = ") +
-                                       TCorvel1::QuotedStr(
-                                           lists->FieldByName(QStringLiteral("ListName"))->AsString()),
-                                   "URLName", "URLLocation");
+                     DetailRecords(
+                         Corvel1->ClientDataSet5,
+                         QStringLiteral("[ListName] = ") +
+                             TCorvel1::QuotedStr(
+                                 lists->FieldByName(QStringLiteral("ListName"))->AsString()),
+                         "URLName", "URLLocation");
                      DetailLine(2000, QString(164, QLatin1Char('-')));
                  }});
 }

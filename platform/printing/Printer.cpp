@@ -64,8 +64,7 @@ void TPrinter::BeginDoc() {
             throw PrinterError(QStringLiteral(
                 "No printer is set up. Set up a default printer and print the report again."));
         m_queue = QString::fromUtf8(queue.dest->name);
-        const QPageSize queuePaper =
-            QPrinterInfo::printerInfo(m_queue).defaultPageSize();
+        const QPageSize queuePaper = QPrinterInfo::printerInfo(m_queue).defaultPageSize();
         if (queuePaper.isValid())
             paper = queuePaper;
         m_spool = std::make_unique<QTemporaryDir>();
@@ -106,7 +105,8 @@ void TPrinter::EndDoc() {
     m_printer.reset();
     if (!written) {
         Abort();
-        throw PrinterError(QStringLiteral("The print job \"%1\" could not be written.").arg(m_title));
+        throw PrinterError(
+            QStringLiteral("The print job \"%1\" could not be written.").arg(m_title));
     }
     if (!m_spool)
         return;

@@ -164,14 +164,15 @@ QVariantMap bookmark(const QString& name, const QString& created, const QString&
             {"DateCreated", created}};
 }
 QVariantMap password(const QString& name, const QString& created) {
-    return {{"URLPassName", name},   {"URLPassLoct", QStringLiteral("https://example.org/") + name},
-            {"PassDescrp", "login"}, {"UserID", name + QStringLiteral("-user")},
-            {"Password", "S3cr3tPw"}, {"Group", "Internet"},
-            {"Priority", "05-Keep"}, {"DateCreated", created}};
+    return {
+        {"URLPassName", name},    {"URLPassLoct", QStringLiteral("https://example.org/") + name},
+        {"PassDescrp", "login"},  {"UserID", name + QStringLiteral("-user")},
+        {"Password", "S3cr3tPw"}, {"Group", "Internet"},
+        {"Priority", "05-Keep"},  {"DateCreated", created}};
 }
 QVariantMap list(const QString& name, const QString& created) {
-    return {{"ListName", name},    {"ListDescription", name + QStringLiteral("-pages")},
-            {"Group", "Internet"}, {"Priority", "05-Keep"},
+    return {{"ListName", name},        {"ListDescription", name + QStringLiteral("-pages")},
+            {"Group", "Internet"},     {"Priority", "05-Keep"},
             {"StartTime", " 8:00 AM"}, {"DateCreated", created}};
 }
 QVariantMap listPage(const QString& list, const QString& name) {
@@ -180,9 +181,9 @@ QVariantMap listPage(const QString& list, const QString& name) {
             {"URLLocation", QStringLiteral("https://example.org/") + name}};
 }
 QVariantMap message(const QString& from, const QString& created, const QString& body = {}) {
-    return {{"FrmAddr", from},          {"ToAddr", "me@example.org"},
-            {"Subject", "Greetings"},   {"SentReceived", "R"},
-            {"Message", body},          {"MsgDateFlop", created}};
+    return {{"FrmAddr", from},        {"ToAddr", "me@example.org"},
+            {"Subject", "Greetings"}, {"SentReceived", "R"},
+            {"Message", body},        {"MsgDateFlop", created}};
 }
 } // namespace
 
@@ -197,10 +198,11 @@ private slots:
         QList<QVariantMap> records;
         for (int i = 1; i <= 80; ++i) {
             // 30 characters each, in URL order; the last one created in the afternoon of To.
-            const QString name = QStringLiteral("Site%1-abcdefghijklmnopqrstuvw").arg(i, 2, 10, QChar('0'));
+            const QString name =
+                QStringLiteral("Site%1-abcdefghijklmnopqrstuvw").arg(i, 2, 10, QChar('0'));
             const QString created = i == 80 ? stamp(kTo, 14, 30) : stamp(kFrom.addDays(i % 5), 9);
-            QVariantMap r = bookmark(name, created,
-                                     QStringLiteral("https://example.org/p%1").arg(i, 2, 10, QChar('0')));
+            QVariantMap r = bookmark(
+                name, created, QStringLiteral("https://example.org/p%1").arg(i, 2, 10, QChar('0')));
             if (i == 5)
                 r.remove("Description");
             records.append(r);
@@ -248,12 +250,15 @@ private slots:
         const Word nameTitle = second.find(QStringLiteral("Name")).first();
         // (Titles that nearly touch may come back as one word.)
         QCOMPARE(second.lineOf(nameTitle).remove(' '),
-                 QStringLiteral("WebPageNameWebPageAddressDescriptionGroupPrioritySearchWord1DateCreated"));
+                 QStringLiteral(
+                     "WebPageNameWebPageAddressDescriptionGroupPrioritySearchWord1DateCreated"));
         QVERIFY(qAbs(nameTitle.box.top() - 0.75 * iy) < 0.1 * iy);
         for (const auto& [title, x] : {std::pair{"Group", 4.6}, {"Priority", 5.2}, {"Search", 5.8}})
-            QVERIFY2(qAbs(second.find(QLatin1String(title)).first().box.left() - x * ix) < 1.0, title);
+            QVERIFY2(qAbs(second.find(QLatin1String(title)).first().box.left() - x * ix) < 1.0,
+                     title);
         const Word row1 = second.find(QStringLiteral("Site35-abcdefghijklmnopqr")).first();
-        QVERIFY2(qAbs(row1.box.left() - 0.22 * ix) < 1.0, qPrintable(QString::number(row1.box.left())));
+        QVERIFY2(qAbs(row1.box.left() - 0.22 * ix) < 1.0,
+                 qPrintable(QString::number(row1.box.left())));
         const Word row2 = second.find(QStringLiteral("Site36-abcdefghijklmnopqr")).first();
         QVERIFY(qAbs((row2.box.top() - row1.box.top()) - 0.25 * iy) < 1.0);
         QVERIFY(qAbs(row1.box.top() - 1.2 * iy) < 0.3 * iy);
@@ -263,10 +268,11 @@ private slots:
                      shown(stamp(kFrom, 9)));
         // The record without a description leaves that column empty.
         const Page& firstPage = pages.at(0);
-        QCOMPARE(firstPage.lineOf(firstPage.find(QStringLiteral("Site05-abcdefghijklmnopqr")).first()),
-                 QStringLiteral("Site05-abcdefghijklmnopqr https://example.org/p05 Internet 05-Keep "
-                                "word ") +
-                     shown(stamp(kFrom, 9)));
+        QCOMPARE(
+            firstPage.lineOf(firstPage.find(QStringLiteral("Site05-abcdefghijklmnopqr")).first()),
+            QStringLiteral("Site05-abcdefghijklmnopqr https://example.org/p05 Internet 05-Keep "
+                           "word ") +
+                shown(stamp(kFrom, 9)));
     }
 
     // Each report selects the records from the start of From to the end of To and, when both
@@ -275,10 +281,18 @@ private slots:
         QTest::addColumn<QString>("radio");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("bookmarks") << "RDURL" << "Urls.cds" << "Bookmark";
-        QTest::newRow("passwords") << "RDPASS" << "Passwords.cds" << "Password";
-        QTest::newRow("lists") << "RDLISTS" << "Lists.cds" << "List";
-        QTest::newRow("email") << "RDEMAIL" << "EMail.cds" << "EMail";
+        QTest::newRow("bookmarks") << "RDURL"
+                                   << "Urls.cds"
+                                   << "Bookmark";
+        QTest::newRow("passwords") << "RDPASS"
+                                   << "Passwords.cds"
+                                   << "Password";
+        QTest::newRow("lists") << "RDLISTS"
+                               << "Lists.cds"
+                               << "List";
+        QTest::newRow("email") << "RDEMAIL"
+                               << "EMail.cds"
+                               << "EMail";
     }
     void selection() {
         QFETCH(QString, radio);
@@ -293,10 +307,12 @@ private slots:
                 return list(name, created);
             return message(name, created);
         };
-        const QList<QVariantMap> records = {
-            make("Bob's", stamp(kFrom)),           make("Carol", stamp(kTo, 23, 59)),
-            make("Dave", stamp(kFrom.addDays(-1), 23, 59)), make("Erin", stamp(kTo.addDays(1))),
-            make("Alice", stamp(kFrom, 12)),       make("Zed", stamp(kTo, 1))};
+        const QList<QVariantMap> records = {make("Bob's", stamp(kFrom)),
+                                            make("Carol", stamp(kTo, 23, 59)),
+                                            make("Dave", stamp(kFrom.addDays(-1), 23, 59)),
+                                            make("Erin", stamp(kTo.addDays(1))),
+                                            make("Alice", stamp(kFrom, 12)),
+                                            make("Zed", stamp(kTo, 1))};
         Fixture f({{table, records}});
         QVERIFY(f.loggedIn);
         auto* button = PrntRpt1->findChild<QRadioButton*>(radio);
@@ -313,7 +329,8 @@ private slots:
 
         // Blanks only in one edit: no name clauses.
         f.print(button, kFrom, kTo, QStringLiteral("B"), QStringLiteral("  "));
-        QCOMPARE(allWords(f.pages()).filter(QRegularExpression("^(Bob's|Carol|Alice|Zed)$")).size(), 4);
+        QCOMPARE(allWords(f.pages()).filter(QRegularExpression("^(Bob's|Carol|Alice|Zed)$")).size(),
+                 4);
 
         f.print(button, kFrom, kTo, QStringLiteral("Bob's"), QStringLiteral("Carol"));
         QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
@@ -363,7 +380,8 @@ private slots:
         QVERIFY(qAbs(p1.find("AlphaOne").first().box.left() - 0.32 * ix) < 1.0);
         QVERIFY(qAbs(p1.find("https://example.org/AlphaOne").first().box.left() - 4.5 * ix) < 1.0);
         QCOMPARE(p1.lineOf(p1.find("Alpha").first()),
-                 QStringLiteral("Alpha Alpha-pages Internet 05-Keep 8:00 AM ") + shown(stamp(kFrom)));
+                 QStringLiteral("Alpha Alpha-pages Internet 05-Keep 8:00 AM ") +
+                     shown(stamp(kFrom)));
         // Rows 0.22 inch apart, the first at 1.07; rules after each list.
         QVERIFY(qAbs(top(p1, "AlphaOne") - top(p1, "Alpha") - 0.22) < 0.02);
         int rules = 0;
@@ -423,8 +441,8 @@ private slots:
                  QStringLiteral("From Address To Address Subject Message Message Date"));
         QCOMPARE(p.lineOf(p.find("EMail").first()), QStringLiteral("EMail Report"));
         const Word ann = p.find("ann@example.org").first();
-        QCOMPARE(p.lineOf(ann),
-                 QStringLiteral("ann@example.org me@example.org Greetings R ") + shown(stamp(kFrom, 8)));
+        QCOMPARE(p.lineOf(ann), QStringLiteral("ann@example.org me@example.org Greetings R ") +
+                                    shown(stamp(kFrom, 8)));
         const Word hello = p.find("Hello").first();
         QCOMPARE(p.lineOf(hello), QStringLiteral("Hello there second line"));
         QVERIFY(qAbs(hello.box.left() - 0.28 * ix) < 1.0);
@@ -443,7 +461,8 @@ private slots:
     void passwordReport() {
         QList<QVariantMap> records;
         for (int i = 1; i <= 40; ++i)
-            records.append(password(QStringLiteral("Bank%1").arg(i, 2, 10, QChar('0')), stamp(kFrom, 9)));
+            records.append(
+                password(QStringLiteral("Bank%1").arg(i, 2, 10, QChar('0')), stamp(kFrom, 9)));
         Fixture f({{"Passwords.cds", records}});
         QVERIFY(f.loggedIn);
         f.print(PrntRpt1->RDPASS);
@@ -498,9 +517,9 @@ private slots:
         d->CalendarEdit1->setDate(QDate(2020, 2, 2));
         d->close();
         QVERIFY(!Globals->REPORTS_FLG);
-        for (TClientDataSet* t : {Corvel1->ClientDataSet2, Corvel1->ClientDataSet3,
-                                  Corvel1->ClientDataSet4, Corvel1->ClientDataSet6,
-                                  Corvel1->ClientDataSet9})
+        for (TClientDataSet* t :
+             {Corvel1->ClientDataSet2, Corvel1->ClientDataSet3, Corvel1->ClientDataSet4,
+              Corvel1->ClientDataSet6, Corvel1->ClientDataSet9})
             QVERIFY2(t->Filter().isEmpty(), qPrintable(t->objectName()));
         QCOMPARE(Corvel1->ClientDataSet5->Filter(), pageFilter);
 
@@ -566,10 +585,12 @@ private slots:
         qputenv("CUPS_SERVER", server);
         cupsSetServer(server.constData());
         QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
 
-        Fixture f({{"Urls.cds", {bookmark("Alpha", stamp(kFrom)), bookmark("Omega", stamp(kTo, 17))}}});
+        Fixture f(
+            {{"Urls.cds", {bookmark("Alpha", stamp(kFrom)), bookmark("Omega", stamp(kTo, 17))}}});
         QVERIFY(f.loggedIn);
         TPrinter::setPdfOutput(QString());
         auto lpstat = [&](const QStringList& args) {
@@ -597,7 +618,8 @@ private slots:
         ErrorReporter::clear();
         f.print(PrntRpt1->RDURL);
         QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
-        QVERIFY(waitFor([&] { return QFileInfo(out).size() > 0 && lpstat({"-o"}).isEmpty(); }, 60000));
+        QVERIFY(
+            waitFor([&] { return QFileInfo(out).size() > 0 && lpstat({"-o"}).isEmpty(); }, 60000));
         const QList<Page> pages = readPdf(out);
         QCOMPARE(pages.size(), 1);
         const QStringList words = allWords(pages);
