@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/StandardIcon.h"
+#include "reports/PrntRept.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
             [this] { Guarded([this] { TOptionBtnClick(); }); });
     connect(THelpBtn, &QToolButton::clicked, this,
             [this] { Guarded([this] { THelpBtnClick(); }); });
+    connect(TRptBtn, &QToolButton::clicked, this, [this] { Guarded([this] { TRptBtnClick(); }); });
 
     for (const char* name : kPanelButtons) {
         if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
@@ -448,6 +450,10 @@ void TCorvel1::TOptionBtnClick() {
 
 void TCorvel1::THelpBtnClick() {
     HelpWin1->show();
+}
+
+void TCorvel1::TRptBtnClick() {
+    ShowModal(PrntRpt1);
 }
 
 bool TCorvel1::MakeOptions() {

@@ -105,6 +105,7 @@ public:
     void TUserBtnClick();
     void TOptionBtnClick();
     void THelpBtnClick();
+    void TRptBtnClick();
     bool MakeOptions();
     bool GetOption();
 
