@@ -3,15 +3,11 @@
 // and draws single lines of text. Every position and size is in printer units of 1/72 inch,
 // counted from the top-left corner of the paper; a font size is the font's height in them.
 
-#include <QFontMetricsF>
 #include <QString>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
-class QPainter;
-class QPrinter;
-class QTemporaryDir;
+class PrintJob;
 
 // A printer that cannot begin, go on with or finish a job; the text names the cause.
 class PrinterError : public std::runtime_error {
@@ -38,7 +34,7 @@ public:
     void EndDoc();
     // Drops the job begun: nothing of it is printed. Harmless when no job is open.
     void Abort();
-    bool Printing() const { return m_painter != nullptr; }
+    bool Printing() const { return m_job != nullptr; }
 
     // Size of the paper of the job begun.
     int PageWidth() const;
@@ -58,16 +54,9 @@ public:
     static QString pdfOutput();
 
 private:
-    void applyFont();
-
     QString m_title;
     int m_fontSize = 12;
-    std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<QPainter> m_painter;
-    std::optional<QFontMetricsF> m_metrics; // of the current font on the job's printer
-    double m_scale = 1.0;                   // device units per printer unit
-    QString m_queue;                        // the print queue of the job begun
-    std::unique_ptr<QTemporaryDir> m_spool; // where its pages wait until the job is complete
+    std::unique_ptr<PrintJob> m_job; // the job begun, made by the printing module
 };
 
 // The one printer of the program.
