@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -294,6 +295,22 @@ private slots:
         QCOMPARE(reply.from().address, QString("bob@example.org"));
         QCOMPARE(reply.subject(), QString("Plain hello"));
         QCOMPARE(reply.attachments().size(), 0);
+
+        // A forward carries the attachments of the message shown.
+        QCOMPARE(Corvel1->EMAIL_MODE, QString("R")); // a reply sent is back in receive mode
+        m_tab->select(rowOf("Report attached"));
+        Corvel1->MFrwdBtn->click();
+        QCOMPARE(Corvel1->Label36->text(), QString(" - Forward Message - "));
+        QCOMPARE(Corvel1->Edit21->text(), QString("bob@example.org"));
+        QVERIFY(Corvel1->Edit22->text().isEmpty());
+        Corvel1->Edit22->setText("dan@example.org");
+        Corvel1->MSendBtn->click();
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+        const MailMessage forward =
+            MailMessage::parse(readFile(m_fakeDir.filePath("sent/0003.eml")));
+        QCOMPARE(forward.attachments().size(), 2);
+        QCOMPARE(forward.attachments()[0].fileName, QString::fromUtf8("résumé.bin"));
+        QCOMPARE(forward.attachments()[0].data.size(), 1024);
     }
 
     // A send that does not go through stays as composed, in mode "N", with the error told and
@@ -465,6 +482,30 @@ private slots:
         m_tab->select(2);
         QCOMPARE(Corvel1->Edit24->text(), QString::fromUtf8("Grüße aus Köln"));
         QCOMPARE(m_tab->errors().size(), 1);
+    }
+
+    // A service that does not answer in time, and a sign-in whose port is taken: told, and
+    // nothing kept or shown.
+    void slowServiceAndBusyPort() {
+        signIn();
+        const QList<MailRow> before = m_tab->rows();
+        Corvel1->TMSFMXCloudGMail1->timeoutMs = 1000;
+        control({{"api_delay", 3}});
+        Corvel1->MRecvBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains("did not answer within 1 seconds"),
+                 qPrintable(m_tab->errors()[0]));
+        QCOMPARE(m_tab->rows(), before);
+        QVERIFY(QFile::exists(tokenFile()));
+
+        ErrorReporter::clear();
+        QFile::remove(tokenFile());
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 8888));
+        Corvel1->MGMailBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains("port 8888"), qPrintable(m_tab->errors()[0]));
+        QVERIFY(m_pages->urls.isEmpty());
     }
 
     // Without a client identifier the button says so; an address that would send tokens over

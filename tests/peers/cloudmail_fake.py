@@ -27,7 +27,7 @@ all. Tests steer it through POST /control with a JSON object of switches:
   refresh grant is refused;  "reject_code": the code exchange is refused;
   "api_status": N answers every /api call with status N (0: normal);
   "malformed_list": the list is not JSON;  "bad_raw": <id> whose raw form is no message;
-  "expires_in": N for the tokens issued next.
+  "expires_in": N for the tokens issued next;  "api_delay": N seconds before each GET of /api.
 GET /control answers the counts: {"authorizations", "code_grants", "refreshes", "sent",
 "inbox", "trashed", "last_auth"} where last_auth holds the parameters of the last /auth.
 """
@@ -40,6 +40,7 @@ import os
 import secrets
 import sys
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -106,6 +107,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         path, query = self.route()
         s = self.state
+        with s.lock:
+            delay = s.switches.get("api_delay", 0) if path.startswith("/api/") else 0
+        time.sleep(delay)  # a slow service, without holding up the control calls
         with s.lock:
             if path == "/control":
                 self.send(200, dict(s.counts, inbox=list(s.inbox), last_auth=s.last_auth))
