@@ -4,7 +4,6 @@
 // sending, a change of user, and every way the sign-in or the service can fail.
 
 #include "core/Corvel.h"
-#include "core/DBLogin.h"
 #include "platform/cloudmail/CloudMailClient.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/ui/Dialogs.h"
@@ -377,13 +376,7 @@ private slots:
     void changeOfUser() {
         signIn();
         QVERIFY(QFile::exists(tokenFile()));
-        DialogSeam::setModalDriver([](QDialog* dialog) {
-            if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
-                login->UserID->setText("Bob");
-                login->OKBtn->click();
-            }
-        });
-        Corvel1->ChangeUsers();
+        MailTabFixture::changeUserTo("Bob");
         QVERIFY(Corvel1->windowTitle().endsWith(" - Bob"));
         expectNoTokenFile();
         QVERIFY(!Corvel1->USEGMAIL_FLG);
