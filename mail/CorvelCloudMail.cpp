@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 #include <QToolButton>
@@ -55,6 +56,13 @@ QStringList splitRecipients(QLineEdit* edit) {
     return out;
 }
 
+// The tab's busy look (hour-glass cursors and the busy indicator) ends.
+void endBusyLook(TCorvel1* w) {
+    w->Panel5->unsetCursor();
+    w->StringGrid1->unsetCursor();
+    w->AniIndicator1->hide();
+}
+
 void setCell(QTableWidget* grid, int row, int column, const QString& text) {
     grid->setItem(row, column, new QTableWidgetItem(text));
 }
@@ -66,9 +74,7 @@ void TCorvel1::ConnectCloudMail() {
     connect(TMSFMXCloudGMail1, &CloudMailClient::ReceivedAccessToken, this,
             guard(this, &TCorvel1::TMSFMXCloudGMail1ReceivedAccessToken));
     connect(TMSFMXCloudGMail1, &CloudMailClient::SignInFailed, this, [this](const QString& why) {
-        Panel5->unsetCursor();
-        StringGrid1->unsetCursor();
-        AniIndicator1->hide();
+        endBusyLook(this);
         ErrorReporter::Report(why);
     });
 }
@@ -119,6 +125,8 @@ void TCorvel1::ReceiveGMail() {
     Panel5->setCursor(Qt::WaitCursor);
     StringGrid1->setCursor(Qt::WaitCursor);
     AniIndicator1->show();
+    // Also when a delete lists the inbox again, and whether the listing worked or not.
+    const auto busyEnds = qScopeGuard([this] { endBusyLook(this); });
     const int generation = m_mailGeneration;
     TMSFMXCloudGMail1->ListInbox(NUMEMAIL_READ);
     if (generation != m_mailGeneration)

@@ -370,6 +370,8 @@ private slots:
         QCOMPARE(rowOf("Alternative parts"), -1);
         QCOMPARE(m_tab->rows().size(), 11); // the next message moved up
         QVERIFY(m_tab->errors().isEmpty());
+        QVERIFY(!Corvel1->AniIndicator1->isVisible());
+        QVERIFY(Corvel1->Panel5->cursor().shape() != Qt::WaitCursor);
     }
 
     // The next user never sees the previous user's mail or uses the sign-in.
