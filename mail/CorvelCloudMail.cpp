@@ -202,9 +202,8 @@ void TCorvel1::ShowGMessage() {
 
 void TCorvel1::DeleteGMessage() {
     const int index = SelectedGMail();
-    const QString question =
-        QStringLiteral("Delete the message \"%1\" from the mail service?")
-            .arg(TMSFMXCloudGMail1->Mails[index].message.subject());
+    const QString question = QStringLiteral("Delete the message \"%1\" from the mail service?")
+                                 .arg(TMSFMXCloudGMail1->Mails[index].message.subject());
     if (MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
         return;
     TMSFMXCloudGMail1->Trash(index);
@@ -237,10 +236,10 @@ bool TCorvel1::SendMessage2() {
         body += line + QLatin1Char('\n');
     try {
         // Empty pieces between two ";" name nobody and are left out of the message.
-        const MailMessage outgoing = MailCompose::compose(
-            {Edit21->text(), to.join(QLatin1Char(';')), cc.join(QLatin1Char(';')),
-             Edit24->text(), body},
-            ListedAttachments());
+        const MailMessage outgoing =
+            MailCompose::compose({Edit21->text(), to.join(QLatin1Char(';')),
+                                  cc.join(QLatin1Char(';')), Edit24->text(), body},
+                                 ListedAttachments());
         if (outgoing.to().isEmpty() && outgoing.cc().isEmpty())
             return failed(noRecipient);
         TMSFMXCloudGMail1->Send(outgoing);

@@ -19,14 +19,13 @@
 namespace {
 // What the program asks to do with the account: read the user's name and address, read,
 // change, compose and send mail.
-const QStringList kScopes{
-    QStringLiteral("https://www.googleapis.com/auth/userinfo.profile"),
-    QStringLiteral("https://www.googleapis.com/auth/userinfo.email"),
-    QStringLiteral("https://www.googleapis.com/auth/gmail.send"),
-    QStringLiteral("https://mail.google.com/"),
-    QStringLiteral("https://www.googleapis.com/auth/gmail.modify"),
-    QStringLiteral("https://www.googleapis.com/auth/gmail.compose"),
-    QStringLiteral("https://www.googleapis.com/auth/gmail.readonly")};
+const QStringList kScopes{QStringLiteral("https://www.googleapis.com/auth/userinfo.profile"),
+                          QStringLiteral("https://www.googleapis.com/auth/userinfo.email"),
+                          QStringLiteral("https://www.googleapis.com/auth/gmail.send"),
+                          QStringLiteral("https://mail.google.com/"),
+                          QStringLiteral("https://www.googleapis.com/auth/gmail.modify"),
+                          QStringLiteral("https://www.googleapis.com/auth/gmail.compose"),
+                          QStringLiteral("https://www.googleapis.com/auth/gmail.readonly")};
 constexpr qint64 kMaxTokenReplyBytes = 64 * 1024;
 constexpr int kDefaultLifeSeconds = 3600; // an access token whose life the service did not tell
 
@@ -49,8 +48,7 @@ bool sameEndpoint(const QUrl& a, const QUrl& b) {
 }
 } // namespace
 
-CloudAuth::CloudAuth(QNetworkAccessManager* http, QObject* parent)
-    : QObject(parent), m_http(http) {
+CloudAuth::CloudAuth(QNetworkAccessManager* http, QObject* parent) : QObject(parent), m_http(http) {
     m_exchangeDeadline.setSingleShot(true);
     connect(&m_exchangeDeadline, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("The sign-in was not completed: the token service did not answer "
@@ -119,8 +117,7 @@ void CloudAuth::startSignIn() {
         [verifier](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
             if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
                 parameters->insert(QStringLiteral("code_challenge"), challengeOf(verifier));
-                parameters->insert(QStringLiteral("code_challenge_method"),
-                                   QStringLiteral("S256"));
+                parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
                 parameters->insert(QStringLiteral("access_type"), QStringLiteral("offline"));
             } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                 parameters->insert(QStringLiteral("code_verifier"), verifier);
@@ -150,7 +147,8 @@ void CloudAuth::callbackReceived(const QVariantMap& values) {
     if (!error.isEmpty()) {
         fail(error == QLatin1String("access_denied")
                  ? QStringLiteral("The sign-in to the mail service was declined.")
-                 : QStringLiteral("The mail service refused the sign-in (%1).").arg(error.left(100)));
+                 : QStringLiteral("The mail service refused the sign-in (%1).")
+                       .arg(error.left(100)));
         return;
     }
     if (values.value(QStringLiteral("state")).toString() != m_state) {
@@ -171,10 +169,10 @@ void CloudAuth::tokenReplyFinished(QNetworkReply* reply) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 200 && status < 300)
         return; // the flow takes the tokens from it
-    fail(status == 0 ? QStringLiteral("The token service could not be reached: %1")
-                           .arg(reply->errorString())
-                     : QStringLiteral("The token service refused the sign-in (HTTP %1).")
-                           .arg(status));
+    fail(
+        status == 0
+            ? QStringLiteral("The token service could not be reached: %1").arg(reply->errorString())
+            : QStringLiteral("The token service refused the sign-in (HTTP %1).").arg(status));
 }
 
 void CloudAuth::granted() {

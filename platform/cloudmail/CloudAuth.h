@@ -24,7 +24,7 @@ public:
     ~CloudAuth() override;
 
     void setSettings(const CloudMailSettings& settings) { m_settings = settings; }
-    int timeoutMs = 30000;                     // the token service's answer
+    int timeoutMs = 30000;                         // the token service's answer
     static constexpr quint16 kCallbackPort = 8888; // where the browser is sent back
 
     // Starts a sign-in: listens for the browser's return and opens the service's sign-in page

@@ -20,14 +20,12 @@ CloudHttpReply Exchange(QNetworkAccessManager* http, const QNetworkRequest& requ
                         const QByteArray& verb, const QByteArray& body, int timeoutMs,
                         qint64 maxBytes) {
     QNetworkRequest r(request);
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                   QNetworkRequest::ManualRedirectPolicy);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QBuffer upload;
     upload.setData(body);
     upload.open(QIODevice::ReadOnly);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        http->sendCustomRequest(r, verb, body.isEmpty() ? nullptr : &upload),
-        [](QNetworkReply* p) {
+        http->sendCustomRequest(r, verb, body.isEmpty() ? nullptr : &upload), [](QNetworkReply* p) {
             p->disconnect();
             p->abort();
             p->deleteLater();
@@ -89,7 +87,8 @@ QString ErrorText(const CloudHttpReply& reply) {
     if (o.value(QLatin1String("error")).isString())
         error = o.value(QLatin1String("error")).toString();
     else if (o.value(QLatin1String("error")).isObject())
-        error = o.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
+        error =
+            o.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
     const QString description = o.value(QLatin1String("error_description")).toString();
     QString text = QStringLiteral("HTTP %1").arg(reply.status);
     if (!error.isEmpty())

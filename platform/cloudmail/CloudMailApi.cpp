@@ -42,8 +42,8 @@ CloudHttpReply call(const CloudMailEndpoint& e, const QUrl& url, const QByteArra
     request.setRawHeader("Accept", "application/json");
     if (!json.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    const CloudHttpReply reply = CloudHttp::Exchange(e.http, request, verb, json, e.timeoutMs,
-                                                     maxBytes);
+    const CloudHttpReply reply =
+        CloudHttp::Exchange(e.http, request, verb, json, e.timeoutMs, maxBytes);
     if (reply.status == 401)
         throw MailError(MailError::Kind::LoginRefused,
                         QStringLiteral("The mail service no longer accepts the sign-in (%1). "
@@ -60,8 +60,9 @@ QJsonObject object(const CloudHttpReply& reply, const QString& what) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw MailError(MailError::Kind::Protocol,
-                        QStringLiteral("The mail service sent %1 that could not be read.").arg(what));
+        throw MailError(
+            MailError::Kind::Protocol,
+            QStringLiteral("The mail service sent %1 that could not be read.").arg(what));
     return doc.object();
 }
 
@@ -118,7 +119,8 @@ QByteArray GetRaw(const CloudMailEndpoint& e, const QString& id) {
     if (!raw.isString())
         throw malformed(what);
     const auto decoded = QByteArray::fromBase64Encoding(
-        raw.toString().toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+        raw.toString().toLatin1(),
+        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw malformed(what);
     return *decoded;
@@ -131,8 +133,9 @@ QString Send(const CloudMailEndpoint& e, const QByteArray& raw) {
                                        "MB); it was not sent.")
                             .arg(kMaxMessageBytes / (1024 * 1024)));
     QJsonObject body;
-    body.insert(QStringLiteral("raw"), QString::fromLatin1(raw.toBase64(
-                                           QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+    body.insert(QStringLiteral("raw"),
+                QString::fromLatin1(
+                    raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
     const QJsonObject o =
         object(call(e, at(e, QStringLiteral("/messages/send")), "POST",
                     QJsonDocument(body).toJson(QJsonDocument::Compact), kMaxListBytes),

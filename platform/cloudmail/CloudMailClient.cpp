@@ -13,7 +13,8 @@ MailError notSignedIn() {
 } // namespace
 
 CloudMailClient::CloudMailClient(QObject* parent)
-    : QObject(parent), m_http(new QNetworkAccessManager(this)), m_auth(new CloudAuth(m_http, this)) {
+    : QObject(parent), m_http(new QNetworkAccessManager(this)),
+      m_auth(new CloudAuth(m_http, this)) {
     connect(m_auth, &CloudAuth::signedIn, this, [this](const CloudTokens& tokens) {
         m_tokens = tokens;
         emit ReceivedAccessToken();

@@ -22,17 +22,16 @@ CloudMailSettings CloudMailSettings::Load(const QString& file) {
     CloudMailSettings s;
     s.clientId = settings.value(QStringLiteral("ClientId")).toString().trimmed();
     s.clientSecret = settings.value(QStringLiteral("ClientSecret")).toString().trimmed();
-    s.authorizationUrl = urlSetting(settings, "AuthorizationUrl",
-                                    "https://accounts.google.com/o/oauth2/v2/auth");
+    s.authorizationUrl =
+        urlSetting(settings, "AuthorizationUrl", "https://accounts.google.com/o/oauth2/v2/auth");
     s.tokenUrl = urlSetting(settings, "TokenUrl", "https://oauth2.googleapis.com/token");
     s.apiUrl = urlSetting(settings, "ApiUrl", "https://gmail.googleapis.com/gmail/v1/users/me");
     return s;
 }
 
 QString CloudMailSettings::addressProblem() const {
-    const QList<std::pair<const char*, QUrl>> urls{{"AuthorizationUrl", authorizationUrl},
-                                                   {"TokenUrl", tokenUrl},
-                                                   {"ApiUrl", apiUrl}};
+    const QList<std::pair<const char*, QUrl>> urls{
+        {"AuthorizationUrl", authorizationUrl}, {"TokenUrl", tokenUrl}, {"ApiUrl", apiUrl}};
     for (const auto& [key, url] : urls) {
         const QString scheme = url.scheme().toLower();
         const bool secure = scheme == QLatin1String("https") && !url.host().isEmpty();

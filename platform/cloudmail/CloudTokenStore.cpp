@@ -68,10 +68,9 @@ void Save(const QString& file, const CloudTokens& tokens) {
     const QString temp = file + QStringLiteral(".new");
     QFile::remove(temp);
     QFile f(temp);
-    const bool written =
-        f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-               QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        f.write(text.toUtf8()) == text.toUtf8().size() && f.flush();
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         f.write(text.toUtf8()) == text.toUtf8().size() && f.flush();
     f.close();
     if (!written || std::rename(QFile::encodeName(temp).constData(),
                                 QFile::encodeName(file).constData()) != 0) {

@@ -96,8 +96,9 @@ private:
     void signIn() {
         Corvel1->MGMailBtn->click();
         answerSignIn();
-        QVERIFY2(waitFor([] { return Corvel1->USEGMAIL_FLG && Corvel1->StringGrid1->rowCount() > 1; }),
-                 qPrintable(m_tab->errors().join('\n')));
+        QVERIFY2(
+            waitFor([] { return Corvel1->USEGMAIL_FLG && Corvel1->StringGrid1->rowCount() > 1; }),
+            qPrintable(m_tab->errors().join('\n')));
         QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
     }
     // The token file says the access token ran out long ago.
@@ -118,9 +119,7 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_fakeDir.isValid());
-    }
+    void initTestCase() { QVERIFY(m_fakeDir.isValid()); }
 
     void init() {
         const QString script =
@@ -228,8 +227,8 @@ private slots:
         QCOMPARE(Corvel1->Edit21->text(), QString("Frank <frank@example.com>"));
         QCOMPARE(Corvel1->Memo4->toPlainText().trimmed(),
                  QString::fromUtf8("Please find the résumé attached."));
-        QCOMPARE(m_tab->attachments(),
-                 QStringList({QString::fromUtf8("résumé.bin"), QString::fromUtf8("notes à lire.txt")}));
+        QCOMPARE(m_tab->attachments(), QStringList({QString::fromUtf8("résumé.bin"),
+                                                    QString::fromUtf8("notes à lire.txt")}));
         m_tab->select(rowOf(QString::fromUtf8("Grüße aus Köln")));
         QCOMPARE(Corvel1->Edit22->text(),
                  QString::fromUtf8("Björn <bjorn@example.org>;dave@example.org"));
@@ -396,9 +395,12 @@ private slots:
     void signInRefused_data() {
         QTest::addColumn<QString>("switchName");
         QTest::addColumn<QString>("error");
-        QTest::newRow("wrong state") << "wrong_state" << "did not belong";
-        QTest::newRow("denied") << "deny" << "declined";
-        QTest::newRow("code refused") << "reject_code" << "HTTP 400";
+        QTest::newRow("wrong state") << "wrong_state"
+                                     << "did not belong";
+        QTest::newRow("denied") << "deny"
+                                << "declined";
+        QTest::newRow("code refused") << "reject_code"
+                                      << "HTTP 400";
     }
     void signInRefused() {
         QFETCH(QString, switchName);
@@ -426,11 +428,11 @@ private slots:
         QTest::addColumn<QJsonObject>("switches");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("tokensKept");
-        QTest::newRow("sign-in revoked") << QJsonObject{{"revoke", true}} << "no longer accepts"
-                                         << false;
+        QTest::newRow("sign-in revoked")
+            << QJsonObject{{"revoke", true}} << "no longer accepts" << false;
         QTest::newRow("server error") << QJsonObject{{"api_status", 500}} << "HTTP 500" << true;
-        QTest::newRow("malformed list") << QJsonObject{{"malformed_list", true}}
-                                        << "could not be read" << true;
+        QTest::newRow("malformed list")
+            << QJsonObject{{"malformed_list", true}} << "could not be read" << true;
     }
     void serviceFails() {
         QFETCH(QJsonObject, switches);
@@ -513,7 +515,8 @@ private slots:
             return int(mrOk);
         });
         Corvel1->MGMailBtn->click();
-        QCOMPARE(asked, QStringList{"Please provide a valid application ID for the client component"});
+        QCOMPARE(asked,
+                 QStringList{"Please provide a valid application ID for the client component"});
         QVERIFY(m_pages->urls.isEmpty());
 
         writeSettings(kClientId, "http://mail.example.com/api");

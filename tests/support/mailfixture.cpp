@@ -2,8 +2,8 @@
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
-#include "platform/ui/Dialogs.h"
 #include "core/NewUser.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QListWidget>
