@@ -507,6 +507,8 @@ public:
     // stops the send (an attachment that cannot be read, a zip file that cannot be made, a
     // refusal of the server) leaves the message as it was composed.
     bool SendMessage();
+    // Sends it through the cloud mail service; true when the service accepted it. A message
+    // without a recipient or one the service refused stays as composed, with the error told.
     bool SendMessage2();
     bool CreateZipFile();
     void AttachBtnClick();
