@@ -42,6 +42,19 @@ int bottom(const QWidget* control) {
     return control->y() + control->height();
 }
 
+// Two controls side by side, each width wide, 2 apart.
+void sideBySide(QWidget* left, QWidget* right, int width) {
+    setWidth(left, width);
+    setWidth(right, width);
+    setX(right, left->x() + left->width() + 2);
+}
+
+// Two controls in one row at y.
+void rowAt(QWidget* first, QWidget* second, int y) {
+    setY(first, y);
+    setY(second, y);
+}
+
 // Runs a panel's layout routine whenever the panel changes size.
 class PanelResizeWatch : public QObject {
 public:
@@ -115,17 +128,12 @@ void TCorvel1::ResizePanel2() {
     const int h = qMax(Panel2->height(), kMinPanelHeight[1]);
     for (QWidget* c : {Edit4, Edit5, Edit6})
         setWidth(c, w - 200);
-    setWidth(CMBGROUP, half(Edit6));
-    setWidth(CMBPRIORTY, half(Edit6));
-    setX(CMBPRIORTY, CMBGROUP->x() + CMBGROUP->width() + 2);
+    sideBySide(CMBGROUP, CMBPRIORTY, half(Edit6));
     for (QWidget* c : std::initializer_list<QWidget*>{LISTUFLDR, Label47, Memo1})
         setWidth(c, w - 200);
-    setWidth(Edit7, half(Edit6));
-    setWidth(Edit8, half(Edit6));
-    setX(Edit8, Edit7->x() + Edit7->width() + 2);
+    sideBySide(Edit7, Edit8, half(Edit6));
     setHeight(Memo1, h - 300);
-    setY(Edit7, bottom(Memo1) + 2);
-    setY(Edit8, bottom(Memo1) + 2);
+    rowAt(Edit7, Edit8, bottom(Memo1) + 2);
     setY(LISTUFLDR, bottom(Edit8) + 2);
     setHeight(LISTUFLDR, h - Memo1->height() - 200);
     setY(Label12, Edit7->y() + 2);
@@ -139,18 +147,15 @@ void TCorvel1::ResizePanel3() {
     const int h = qMax(Panel3->height(), kMinPanelHeight[2]);
     for (QWidget* c : {Edit9, Edit10, Edit11, Edit12})
         setWidth(c, w - 200);
-    setWidth(CMBGROUP2, half(Edit9));
-    setWidth(CMBPRIORTY2, half(Edit9));
-    setX(CMBPRIORTY2, CMBGROUP2->x() + CMBGROUP2->width() + 2);
+    sideBySide(CMBGROUP2, CMBPRIORTY2, half(Edit9));
     setWidth(LISTPASFLDR, w - 200);
     setWidth(Memo2, w - 200);
-    for (QWidget* c : {Edit13, Edit14, Edit15, Edit16})
-        setWidth(c, half(Edit9));
-    setX(Edit14, Edit13->x() + Edit13->width() + 2);
-    setX(Edit16, Edit13->x() + Edit13->width() + 2);
+    sideBySide(Edit13, Edit14, half(Edit9));
+    setWidth(Edit15, half(Edit9));
+    setWidth(Edit16, half(Edit9));
+    setX(Edit16, Edit14->x());
     setHeight(Memo2, h - 340);
-    setY(Edit15, bottom(Memo2) + 2);
-    setY(Edit16, bottom(Memo2) + 2);
+    rowAt(Edit15, Edit16, bottom(Memo2) + 2);
     setY(LISTPASFLDR, bottom(Edit15) + 2);
     setHeight(LISTPASFLDR, h - Memo2->height() - 230);
     setY(Label28, Memo2->y() + 2);
@@ -165,14 +170,11 @@ void TCorvel1::ResizePanel4() {
     const int h = qMax(Panel4->height(), kMinPanelHeight[3]);
     setWidth(Edit29, w - 200);
     setWidth(Edit18, w - 200);
-    for (QWidget* c : std::initializer_list<QWidget*>{CMBGROUP3, CMBPRIORTY3, CMBTIME, CMBDURT})
-        setWidth(c, half(Edit29));
-    setX(CMBPRIORTY3, CMBGROUP3->x() + CMBGROUP3->width() + 2);
+    sideBySide(CMBGROUP3, CMBPRIORTY3, half(Edit29));
     setWidth(Memo3, w - 200);
     setHeight(Memo3, h - 260);
-    setX(CMBDURT, CMBTIME->x() + CMBTIME->width() + 2);
-    setY(CMBDURT, bottom(Memo3) + 2);
-    setY(CMBTIME, bottom(Memo3) + 2);
+    sideBySide(CMBTIME, CMBDURT, half(Edit29));
+    rowAt(CMBDURT, CMBTIME, bottom(Memo3) + 2);
     setWidth(ListBox1, w - 200);
     setY(ListBox1, bottom(CMBTIME) + 2);
     setY(CHKAUTORUN, bottom(ListBox1) + 2);
@@ -195,8 +197,7 @@ void TCorvel1::ResizePanel5() {
     Label35->move(CHKZIP->x() + 120, CHKZIP->y());
     setWidth(Label35, Edit17->width());
     setY(Label27, Edit17->y() + 5);
-    setY(AttachBtn, ListBox2->y() + 50);
-    setY(SaveAttBtn, ListBox2->y() + 50);
+    rowAt(AttachBtn, SaveAttBtn, ListBox2->y() + 50);
     setY(DellAttBtn, bottom(SaveAttBtn) + 3);
 }
 

@@ -1,5 +1,7 @@
 #include "core/HelpText.h"
 
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <iterator>
 
 namespace {
@@ -404,5 +406,12 @@ const QStringList& HelpLines() {
 const QStringList& TipLines() {
     static const QStringList lines = toList(kTipText, int(std::size(kTipText)));
     return lines;
+}
+
+QString LinesOf(const QPlainTextEdit* memo, LineRange range) {
+    QStringList lines;
+    for (int i = range.first; i <= range.last; ++i)
+        lines.append(memo->document()->findBlockByNumber(i).text());
+    return lines.join(QLatin1Char('\n'));
 }
 } // namespace HelpText

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+class QPlainTextEdit;
+
 namespace HelpText {
 struct LineRange {
     int first; // line numbers from 0, both ends included
@@ -13,4 +15,6 @@ extern const LineRange kHelpTopics[15];
 extern const LineRange kTips[6];
 const QStringList& HelpLines();
 const QStringList& TipLines();
+// The lines of a range of a memo's text, as one text.
+QString LinesOf(const QPlainTextEdit* memo, LineRange range);
 } // namespace HelpText

@@ -10,7 +10,6 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTextBlock>
 #include <cmath>
 
 THelpWin1* HelpWin1 = nullptr;
@@ -66,11 +65,7 @@ void THelpWin1::SetHelp(int n) {
     Memo1->clear();
     if (n < 1 || n > 15)
         return;
-    const HelpText::LineRange range = HelpText::kHelpTopics[n - 1];
-    QStringList lines;
-    for (int i = range.first; i <= range.last; ++i)
-        lines.append(Memo2->document()->findBlockByNumber(i).text());
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(HelpText::LinesOf(Memo2, HelpText::kHelpTopics[n - 1]));
 }
 
 void THelpWin1::SetUpWin() {

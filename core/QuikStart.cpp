@@ -6,7 +6,6 @@
 #include "platform/ui/ErrorReporter.h"
 
 #include <QShowEvent>
-#include <QTextBlock>
 
 TQuikStart1* QuikStart1 = nullptr;
 
@@ -27,11 +26,7 @@ void TQuikStart1::SetHelp(int n) {
     Memo1->clear();
     if (n < 1 || n > 6)
         return;
-    const HelpText::LineRange range = HelpText::kTips[n - 1];
-    QStringList lines;
-    for (int i = range.first; i <= range.last; ++i)
-        lines.append(Memo2->document()->findBlockByNumber(i).text());
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(HelpText::LinesOf(Memo2, HelpText::kTips[n - 1]));
 }
 
 void TQuikStart1::showEvent(QShowEvent* event) {

@@ -96,14 +96,19 @@ void TUsers1::OKBtnClick() {
     accept();
 }
 
-void TUsers1::ChgBtnClick() {
-    const QString name = SelectedUser();
+bool TUsers1::LogInAsSelected(QString& name) {
+    name = SelectedUser();
     if (name.isEmpty())
-        return;
-    // The user must log in first, also the one logged in now.
+        return false;
     Globals->USER_ID = name;
     Corvel1->ChangeUsers();
-    if (Corvel1->ProgramEnded())
+    return !Corvel1->ProgramEnded();
+}
+
+void TUsers1::ChgBtnClick() {
+    // The user must log in first, also the one logged in now.
+    QString name;
+    if (!LogInAsSelected(name))
         return;
     if (!Globals->CHGUSER_FLG)
         UserUpd1 = new TUserUpd1; // the hidden earlier one stays until the program ends
@@ -111,13 +116,9 @@ void TUsers1::ChgBtnClick() {
 }
 
 void TUsers1::DelBtnClick() {
-    const QString name = SelectedUser();
-    if (name.isEmpty())
-        return;
     // Only a user who can log in may be deleted; a cancelled log-in ends the program.
-    Globals->USER_ID = name;
-    Corvel1->ChangeUsers();
-    if (Corvel1->ProgramEnded())
+    QString name;
+    if (!LogInAsSelected(name))
         return;
     if (MessageDlg(QStringLiteral("Do You want to Delete User: ") + name + QStringLiteral("?"),
                    TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
