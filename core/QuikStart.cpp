@@ -37,6 +37,8 @@ void TQuikStart1::showEvent(QShowEvent* event) {
 
 void TQuikStart1::FormShow() {
     ApplyStyleFile(this);
+    // The tip keeps its large print under the style's own font size.
+    Memo1->setStyleSheet(QStringLiteral("font-size: 16pt;"));
     WkIndex = 1;
     SetHelp(WkIndex);
 }
