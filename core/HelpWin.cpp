@@ -92,6 +92,10 @@ void THelpWin1::SetUpWin() {
 
 void THelpWin1::setVisible(bool visible) {
     if (visible && isVisible()) {
+        // Asked for again, by a dialog's Help button for instance: the topic is chosen again
+        // and the activation that follows keeps it.
+        Guarded([this] { SetUpWin(); });
+        m_justShown = true;
         raise();
         activateWindow();
         return;

@@ -25,7 +25,7 @@ public:
     void Memo1DblClick();
     void Memo1Paint();
 
-    // Showing the window while it is shown brings it to the front.
+    // Showing the window while it is shown chooses the topic again and brings it to the front.
     void setVisible(bool visible) override;
 
 protected:

@@ -1,6 +1,10 @@
 // The help window's topic choice, contents and legend, and the start-up tips.
 
 #include "core/Corvel.h"
+#include "core/DBLogin.h"
+#include "core/NewUser.h"
+#include "core/UserUpd.h"
+#include "core/Users.h"
 #include "core/Globals.h"
 #include "core/HelpText.h"
 #include "core/HelpWin.h"
@@ -52,6 +56,7 @@ private slots:
     void textTableCoversEveryLine();
     void topicChoice_data();
     void topicChoice();
+    void dialogsHelpButtons();
     void stepsThroughContents();
     void contentsCaptionAlternates();
     void legendAndFont();
@@ -133,6 +138,24 @@ void HelpTest::topicChoice() {
         QApplication::sendEvent(HelpWin1, &activate);
     }
     QCOMPARE(shownTopic(), topicText(tab + 1));
+}
+
+void HelpTest::dialogsHelpButtons() {
+    Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem3);
+    Corvel1->THelpBtn->click();
+    QCOMPARE(shownTopic(), topicText(3));
+    // Asked for again while it is shown.
+    NewUser1->HelpBtn->click();
+    QCOMPARE(shownTopic(), topicText(12));
+    UserUpd1->HelpBtn->click();
+    QCOMPARE(shownTopic(), topicText(13));
+    DBLogin1->HelpBtn->click();
+    QCOMPARE(shownTopic(), topicText(11));
+    QVERIFY(!anyHelpFlag());
+    // The users dialog sets no flag: the tab's topic.
+    HelpWin1->hide();
+    Users1->HelpBtn->click();
+    QCOMPARE(shownTopic(), topicText(3));
 }
 
 void HelpTest::stepsThroughContents() {
