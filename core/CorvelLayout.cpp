@@ -212,7 +212,8 @@ void TCorvel1::ResizePanel4() {
 
 void TCorvel1::ResizePanel5() {
     fitRules(Panel5, kMinPanelHeight[4], [this](int w, int h) {
-        for (QWidget* c : std::initializer_list<QWidget*>{Edit17, Edit21, Edit22, Edit23, Edit24, Memo4})
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{Edit17, Edit21, Edit22, Edit23, Edit24, Memo4})
             setWidth(c, w - 200);
         setHeight(Memo4, h - 355);
         setWidth(ListBox2, w - 200);

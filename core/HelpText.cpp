@@ -371,32 +371,36 @@ QStringList toList(const char* const* lines, int count) {
 } // namespace
 
 namespace HelpText {
+// clang-format off
 const LineRange kHelpTopics[15] = {
-    {0, 24},
-    {25, 74},
-    {75, 89},
-    {90, 111},
-    {112, 142},
-    {143, 159},
-    {160, 167},
-    {168, 182},
-    {183, 191},
-    {192, 211},
-    {212, 218},
-    {219, 225},
-    {226, 233},
-    {234, 244},
-    {245, 279},
+    {0, 24}, // 1: Overview
+    {25, 74}, // 2: Web Pages
+    {75, 89}, // 3: Passwords
+    {90, 111}, // 4: Lists
+    {112, 142}, // 5: EMail
+    {143, 159}, // 6: Saved EMail
+    {160, 167}, // 7: Reports
+    {168, 182}, // 8: Options
+    {183, 191}, // 9: saved e-mail range
+    {192, 211}, // 10: e-mail account
+    {212, 218}, // 11: logging on
+    {219, 225}, // 12: new user
+    {226, 233}, // 13: password change
+    {234, 244}, // 14: address book
+    {245, 279}, // 15: About
 };
+// clang-format on
 
+// clang-format off
 const LineRange kTips[6] = {
-    {0, 14},
-    {15, 22},
-    {23, 28},
-    {29, 34},
-    {35, 41},
-    {42, 48},
+    {0, 14}, // 1: welcome
+    {15, 22}, // 2: bookmarks
+    {23, 28}, // 3: passwords
+    {29, 34}, // 4: lists
+    {35, 41}, // 5: e-mail
+    {42, 48}, // 6: saved e-mail
 };
+// clang-format on
 
 const QStringList& HelpLines() {
     static const QStringList lines = toList(kHelp, int(std::size(kHelp)));

@@ -15,8 +15,8 @@
 THelpWin1* HelpWin1 = nullptr;
 
 namespace {
-const char* const kContents[] = {"Overview", "Web Pages", "Passwords",    "Lists", "EMail",
-                                 "Saved EMail", "Reports", "Options", "Icon Display", "About"};
+const char* const kContents[] = {"Overview",    "Web Pages", "Passwords", "Lists",        "EMail",
+                                 "Saved EMail", "Reports",   "Options",   "Icon Display", "About"};
 constexpr int kIconDisplayEntry = 8;
 constexpr int kAboutEntry = 9;
 constexpr int kAboutTopic = 15;

@@ -12,10 +12,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QShowEvent>
-#include <stdexcept>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QShowEvent>
+#include <stdexcept>
 
 TNewUser1* NewUser1 = nullptr;
 
@@ -172,9 +172,9 @@ bool TNewUser1::ValidateUser() {
     if (name.size() > 25 || !onlyLettersAndDigits(name))
         return refuse(QStringLiteral("    User ID must be 1 to 25 Letters or Numbers only."),
                       UserId);
-    if (UserRecordExists(name) ||
-        QFileInfo::exists(Globals->ROOTPATH + Corvel1->FILE_DELIM + name))
-        return refuse(QStringLiteral("       User ID - ") + name + QStringLiteral(" already present."),
+    if (UserRecordExists(name) || QFileInfo::exists(Globals->ROOTPATH + Corvel1->FILE_DELIM + name))
+        return refuse(QStringLiteral("       User ID - ") + name +
+                          QStringLiteral(" already present."),
                       UserId);
     const bool passwordBlank = Password->text().trimmed().isEmpty();
     const bool confirmBlank = ConfPassword->text().trimmed().isEmpty();
@@ -231,7 +231,8 @@ void TNewUser1::OKBtnClick() {
 }
 
 void TNewUser1::CHKUSEPASSWORDChange() {
-    if (CHKUSEPASSWORD->isChecked() && (Password->text().isEmpty() || ConfPassword->text().isEmpty()))
+    if (CHKUSEPASSWORD->isChecked() &&
+        (Password->text().isEmpty() || ConfPassword->text().isEmpty()))
         MessageDlg(QStringLiteral("You must Enter a Valid Password when Selecting Use Password."),
                    TMsgDlgType::mtWarning, mbOK);
 }

@@ -60,8 +60,8 @@ void TUsers1::LoadTreeView1() {
     while (!users->Eof()) {
         const QString uses = users->Fields(3)->AsBoolean() ? QStringLiteral(" Uses Password ")
                                                            : QStringLiteral(" No Password ");
-        const QString date = QLocale().toString(users->Fields(4)->AsDateTime().date(),
-                                                QLocale::ShortFormat);
+        const QString date =
+            QLocale().toString(users->Fields(4)->AsDateTime().date(), QLocale::ShortFormat);
         auto* item = new QTreeWidgetItem(TreeView1);
         item->setText(0, users->Fields(1)->AsString() + QStringLiteral(" - ") + uses +
                              QStringLiteral(" - ") + date);

@@ -2,13 +2,13 @@
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
-#include "core/NewUser.h"
-#include "core/UserUpd.h"
-#include "core/Users.h"
 #include "core/Globals.h"
 #include "core/HelpText.h"
 #include "core/HelpWin.h"
+#include "core/NewUser.h"
 #include "core/QuikStart.h"
+#include "core/UserUpd.h"
+#include "core/Users.h"
 #include "support/testsupport.h"
 
 #include <QTest>
@@ -100,7 +100,8 @@ void HelpTest::textTableCoversEveryLine() {
         next = range.last + 1;
     }
     QCOMPARE(next, int(HelpText::TipLines().size()));
-    QCOMPARE(HelpText::HelpLines().value(HelpText::kHelpTopics[14].first), QString("About Vantrel"));
+    QCOMPARE(HelpText::HelpLines().value(HelpText::kHelpTopics[14].first),
+             QString("About Vantrel"));
     QCOMPARE(HelpWin1->Memo2->document()->blockCount(), int(HelpText::HelpLines().size()));
 }
 
@@ -221,9 +222,9 @@ void HelpTest::legendAndFont() {
     QVERIFY(HelpWin1->Memo1->height() > 250);
     HelpWin1->Image9Click();
     QVERIFY(HelpWin1->Panel1->isVisible());
-    const QStringList labels = {"Add New Record", "Edit Record",      "Delete Record",
-                                "Save Record",    "Undo Changes",     "View HTML Source",
-                                "Load List of Web Pages", "Set Time to Load List "};
+    const QStringList labels = {
+        "Add New Record", "Edit Record",      "Delete Record",          "Save Record",
+        "Undo Changes",   "View HTML Source", "Load List of Web Pages", "Set Time to Load List "};
     for (int i = 0; i < 8; ++i)
         QCOMPARE(HelpWin1->findChild<QLabel*>(QString("Label%1").arg(i + 1))->text(), labels[i]);
 

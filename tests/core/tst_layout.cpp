@@ -81,13 +81,17 @@ void LayoutTest::panelsFollowWindow() {
     QVERIFY(w > 320);
     // The height the rules work with: the panel's, less what the controls above the
     // stretching ones take beyond the rules' constants, so that the lowest control fits.
-    const int memoHeights[] = {0, c->Memo1->height() + 300, c->Memo2->height() + 340,
-                               c->Memo3->height() + 260, c->Memo4->height() + 355,
+    const int memoHeights[] = {0,
+                               c->Memo1->height() + 300,
+                               c->Memo2->height() + 340,
+                               c->Memo3->height() + 260,
+                               c->Memo4->height() + 355,
                                c->Memo5->height() + 345};
     const int h = tab == 0 ? panels[tab]->height() : memoHeights[tab];
     QVERIFY(h <= panels[tab]->height());
     if (tab >= 1) {
-        for (QWidget* child : panels[tab]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* child :
+             panels[tab]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (child->isVisibleTo(panels[tab]))
                 QVERIFY2(bottom(child) <= panels[tab]->height(), qPrintable(child->objectName()));
     }

@@ -95,7 +95,6 @@ void fillNewUser(const QString& name, const QString& password, const QString& co
     NewUser1->CHKUSEPASSWORD->setChecked(usePassword);
 }
 
-
 void selectUser(TUsers1* dialog, const QString& name) {
     for (int i = 0; i < dialog->TreeView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = dialog->TreeView1->topLevelItem(i);
@@ -180,8 +179,7 @@ void UsersTest::newUserLogsInWithItsPassword() {
     QCOMPARE(loginWarnings(), 2);
     QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Carol7");
     QCOMPARE(Globals->CURRENT_PATH, m_root->file("Carol7"));
-    QCOMPARE(readColumn(m_root->file("Users.cds"), "UserName"),
-             QStringList({"Samples", "Carol7"}));
+    QCOMPARE(readColumn(m_root->file("Users.cds"), "UserName"), QStringList({"Samples", "Carol7"}));
 }
 
 void UsersTest::refusedEntries_data() {
@@ -190,24 +188,51 @@ void UsersTest::refusedEntries_data() {
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     const QString rule = "    User ID must be 1 to 25 Letters or Numbers only.";
-    QTest::newRow("empty") << "" << "" << "" << "    User ID cannot be blank.";
-    QTest::newRow("blanks") << "   " << "" << "" << "    User ID cannot be blank.";
-    QTest::newRow("path up") << "../usersEscape7" << "" << "" << rule;
-    QTest::newRow("path down") << "a/b" << "" << "" << rule;
-    QTest::newRow("26 characters") << QString(26, 'k') << "" << "" << rule;
-    QTest::newRow("trailing blank") << "Samples " << "" << ""
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "    User ID cannot be blank.";
+    QTest::newRow("blanks") << "   "
+                            << ""
+                            << ""
+                            << "    User ID cannot be blank.";
+    QTest::newRow("path up") << "../usersEscape7"
+                             << ""
+                             << "" << rule;
+    QTest::newRow("path down") << "a/b"
+                               << ""
+                               << "" << rule;
+    QTest::newRow("26 characters") << QString(26, 'k') << ""
+                                   << "" << rule;
+    QTest::newRow("trailing blank") << "Samples "
+                                    << ""
+                                    << ""
                                     << "       User ID - Samples already present.";
-    QTest::newRow("other case") << "SAMPLES" << "" << ""
+    QTest::newRow("other case") << "SAMPLES"
+                                << ""
+                                << ""
                                 << "       User ID - SAMPLES already present.";
-    QTest::newRow("program folder") << "Favorites" << "" << ""
+    QTest::newRow("program folder") << "Favorites"
+                                    << ""
+                                    << ""
                                     << "       User ID - Favorites already present.";
-    QTest::newRow("password blank") << "Dan" << " " << "x"
-                                    << "    Password cannot be Blank and Confirm Password not Blank.";
+    QTest::newRow("password blank")
+        << "Dan"
+        << " "
+        << "x"
+        << "    Password cannot be Blank and Confirm Password not Blank.";
     QTest::newRow("confirm blank")
-        << "Dan" << "x" << "  " << "    Confirm Password cannot be Blank while Password is not Blank.";
-    QTest::newRow("differ in case") << "Dan" << "abc" << "ABC"
+        << "Dan"
+        << "x"
+        << "  "
+        << "    Confirm Password cannot be Blank while Password is not Blank.";
+    QTest::newRow("differ in case") << "Dan"
+                                    << "abc"
+                                    << "ABC"
                                     << "    Confirm Password must be equal to Password.";
-    QTest::newRow("blanks differ") << "Dan" << " " << "  "
+    QTest::newRow("blanks differ") << "Dan"
+                                   << " "
+                                   << "  "
                                    << "    Confirm Password must be equal to Password.";
 }
 
@@ -251,9 +276,9 @@ void UsersTest::treeListsUsersInNameOrder() {
             texts.append(dialog->TreeView1->topLevelItem(i)->text(0));
     });
     const QString date = QLocale().toString(QDate(2026, 3, 5), QLocale::ShortFormat);
-    QCOMPARE(texts, QStringList({"Bob -  Uses Password  - " + date,
-                                 "Samples -  No Password  - " + date,
-                                 "alice -  No Password  - " + date}));
+    QCOMPARE(texts,
+             QStringList({"Bob -  Uses Password  - " + date, "Samples -  No Password  - " + date,
+                          "alice -  No Password  - " + date}));
 }
 
 void UsersTest::switchAsksForLogIn() {
