@@ -145,6 +145,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
             button->setIcon(StandardIcon(pictureFor(QLatin1String(name))));
     }
     StringGrid1->setColumnCount(3);
+    ConnectLayout();
     // The tile lists (the mail grid on "Email") keep their width; the editor panels take the rest.
     for (QSplitter* splitter : {Splitter1, Splitter2, Splitter3, Splitter4, Splitter6, Splitter7}) {
         const int left = splitter == Splitter7 ? 400 : 450;
@@ -345,6 +346,12 @@ void TCorvel1::showEvent(QShowEvent* event) {
 }
 
 void TCorvel1::FormShow() {
+    ResizePanel1();
+    ResizePanel2();
+    ResizePanel3();
+    ResizePanel4();
+    ResizePanel5();
+    ResizePanel6();
     // The log-in opens the user's tables; a cancelled log-in has closed the window.
     ChangeUsers();
     if (m_ended)

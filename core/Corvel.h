@@ -122,6 +122,16 @@ public:
     static int InStrRev(const QString& text, QChar c);
     static int InStrRev2(const QString& text, const QString& search);
 
+    // The editor panels follow the window's size.
+    void ConnectLayout();
+    void ResizePanel1();
+    void ResizePanel2();
+    void ResizePanel3();
+    void ResizePanel4();
+    void ResizePanel5();
+    void ResizePanel6();
+    void FormResize();
+
     // Log-in and the user's tables.
     void ChangeUsers();
     bool OpenDataFile();
@@ -639,6 +649,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TClientDataSet* makeTable(const QString& fileName, const QString& name);
