@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -76,6 +77,17 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// Lets the window repaint during a long run. Pending events are processed at most every 100
+// ms: each round would also write the records posted since the last one in a transaction of
+// their own, and thousands of those would take far longer than the run itself.
+void keepWindowAlive() {
+    static QElapsedTimer since;
+    if (!since.isValid() || since.elapsed() >= 100) {
+        QCoreApplication::processEvents();
+        since.restart();
+    }
+}
 
 BookmarkGroups groupBookmarks(TClientDataSet* bookmarks) {
     const KeptView kept(bookmarks);
@@ -205,7 +217,7 @@ void TCorvel1::BldFindArr(const QString& path) {
         m_findSet.insert(lower);
         ++FINDARR_CTN;
     }
-    QCoreApplication::processEvents();
+    keepWindowAlive();
 }
 
 bool TCorvel1::ChkDupFindArr(const QString& path) {
@@ -236,11 +248,10 @@ void TCorvel1::AddtoBKMFolders(const QString& parent, const QString& folder, int
         ClientDataSet13->Fields(2)->setAsString(folder);
         ClientDataSet13->Fields(3)->setAsInteger(parentId);
         ClientDataSet13->Fields(5)->setAsString(QStringLiteral("B"));
-        ClientDataSet13->Post();
-        ClientDataSet13->SaveToFile();
+        ClientDataSet13->Post(); // the table writes what was posted at the next event round
     }
     Label1->setText(QStringLiteral("Added Folder - ") + folder + QStringLiteral(" to ") + parent);
-    QCoreApplication::processEvents();
+    keepWindowAlive();
 }
 
 void TCorvel1::GetFavoriteURLs(const QString& parentName, const QString& dir) {
@@ -294,7 +305,7 @@ void TCorvel1::AddURLstoBKMFolders(const QString& parentName, const QString& fol
     }
     Label1->setText(QStringLiteral("Added URL - ") + fileName + QStringLiteral(" to ") +
                     parentName + QStringLiteral(" / ") + folder);
-    QCoreApplication::processEvents();
+    keepWindowAlive();
 }
 
 void TCorvel1::RefuseName(const QString&) {
