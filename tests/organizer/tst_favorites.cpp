@@ -427,10 +427,16 @@ void FavoritesTest::viewDescendsGoesBackAndOpens() {
     QCOMPARE(tiles->Badge(page), QString(".URL"));
     QCOMPARE(tiles->DetailCaption(page), favorites() + "/page.url");
     QCOMPARE(tiles->Badge(tileCaptions(tiles).indexOf("Sub")), QString());
+    QCOMPARE(tiles->BitmapFile(page), Corvel1->IconFile("IntExplorer"));
+    QVERIFY(tiles->HasBitmap(page));
+    QCOMPARE(tiles->BitmapFile(tileCaptions(tiles).indexOf("Sub")), Corvel1->IconFile("Closed"));
+    QVERIFY(tiles->HasBitmap(tileCaptions(tiles).indexOf("Sub")));
 
     clickTile(tiles, "Sub");
     QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{".", "Deeper", "inner.url"}));
     QCOMPARE(tileCaptions(tiles).first(), QString("."));
+    QCOMPARE(tiles->DetailCaption(0), QString("."));
+    QCOMPARE(tiles->BitmapFile(0), Corvel1->IconFile("Arrow-up"));
     QCOMPARE(Corvel1->FavoritesShown(), favorites() + "/Sub");
     clickTile(tiles, "Deeper");
     QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{".", "x.url"}));
