@@ -313,6 +313,14 @@ void TCorvel1::RefuseName(const QString&) {
 }
 
 namespace {
+// Whether an import or export may start: none runs, both tables are open and the user answers
+// the question with Yes.
+bool mayStart(bool running, const TClientDataSet* bookmarks, const TClientDataSet* folders,
+              const QString& question) {
+    return !running && bookmarks->Active() && folders->Active() &&
+           MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
+}
+
 // What the status line adds when names were skipped.
 QString skippedNote(int count) {
     return count == 0 ? QString()
@@ -323,11 +331,9 @@ QString skippedNote(int count) {
 } // namespace
 
 void TCorvel1::ImpFavBtnClick() {
-    if (m_transferring || !ClientDataSet2->Active() || !ClientDataSet13->Active())
-        return;
-    if (MessageDlg(QStringLiteral("Do You want to Add Windows Favorites to Your Url and Password "
-                                  "Bookmarks ?"),
-                   TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
+    if (!mayStart(m_transferring, ClientDataSet2, ClientDataSet13,
+                  QStringLiteral("Do You want to Add Windows Favorites to Your Url and Password "
+                                 "Bookmarks ?")))
         return;
     m_transferring = true;
     const auto done = qScopeGuard([this] { m_transferring = false; });
@@ -449,11 +455,9 @@ void TCorvel1::AddURLFiles(const QString& base, const QString& parentName,
 }
 
 void TCorvel1::ExpFavBtnClick() {
-    if (m_transferring || !ClientDataSet2->Active() || !ClientDataSet13->Active())
-        return;
-    if (MessageDlg(QStringLiteral("Do You want to Add Your Url Bookkmarks to Windows and Internet "
-                                  "Explorer Favorites ?"),
-                   TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
+    if (!mayStart(m_transferring, ClientDataSet2, ClientDataSet13,
+                  QStringLiteral("Do You want to Add Your Url Bookkmarks to Windows and Internet "
+                                 "Explorer Favorites ?")))
         return;
     m_transferring = true;
     const auto done = qScopeGuard([this] { m_transferring = false; });
