@@ -71,9 +71,8 @@ bool THtmlExt1::eventFilter(QObject* watched, QEvent* event) {
 
 void THtmlExt1::FormShow() {
     NUM_SITES = 500;
-    HTTPEXT = {".HTM", ".SHTM", ".XML", ".COM", ".ORG", ".NET", ".ASP", ".BIZ"};
-    MEDIAEXT = {".GIF", ".JPG", ".JPE", ".ASX", ".MP3", ".PNG", ".WMA", ".WAV", ".AIF",
-                ".WAX", ".BMP", ".SND", ".MP4", ".ASF", ".WMV", ".PSD", ".J2K"};
+    HTTPEXT = LinkScanner::WebExtensions();
+    MEDIAEXT = LinkScanner::MediaExtensions();
     QFile style(Corvel1->STYLE_PATH + Corvel1->STYLE_NAME);
     if (style.exists() && style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));

@@ -4,15 +4,11 @@
 
 namespace LinkScanner {
 namespace {
-const QString kWebExtensions[] = {
-    QStringLiteral(".HTM"), QStringLiteral(".SHTM"), QStringLiteral(".XML"), QStringLiteral(".COM"),
-    QStringLiteral(".ORG"), QStringLiteral(".NET"),  QStringLiteral(".ASP"), QStringLiteral(".BIZ")};
-const QString kMediaExtensions[] = {
-    QStringLiteral(".GIF"), QStringLiteral(".JPG"), QStringLiteral(".JPE"), QStringLiteral(".ASX"),
-    QStringLiteral(".MP3"), QStringLiteral(".PNG"), QStringLiteral(".WMA"), QStringLiteral(".WAV"),
-    QStringLiteral(".AIF"), QStringLiteral(".WAX"), QStringLiteral(".BMP"), QStringLiteral(".SND"),
-    QStringLiteral(".MP4"), QStringLiteral(".ASF"), QStringLiteral(".WMV"), QStringLiteral(".PSD"),
-    QStringLiteral(".J2K")};
+const QStringList kWebExtensions = {".HTM", ".SHTM", ".XML", ".COM",
+                                    ".ORG", ".NET",  ".ASP", ".BIZ"};
+const QStringList kMediaExtensions = {".GIF", ".JPG", ".JPE", ".ASX", ".MP3", ".PNG",
+                                      ".WMA", ".WAV", ".AIF", ".WAX", ".BMP", ".SND",
+                                      ".MP4", ".ASF", ".WMV", ".PSD", ".J2K"};
 
 // Where the link of a tag begins (0-based in the tag), -1 for a tag without one.
 qsizetype linkStart(const QString& tag) {
@@ -58,6 +54,14 @@ QString absolute(const QString& domain, const QString& link) {
     return domain + QLatin1Char('/') + link;
 }
 } // namespace
+
+const QStringList& WebExtensions() {
+    return kWebExtensions;
+}
+
+const QStringList& MediaExtensions() {
+    return kMediaExtensions;
+}
 
 int InStr(int start, const QString& text, const QString& sought) {
     const qsizetype at = text.indexOf(sought, qMax(0, start - 1));

@@ -20,6 +20,10 @@ struct Result {
     bool full = false; // the slots ran out before the scan was over
 };
 
+// The extensions of web pages and of media, each in its order of trial.
+const QStringList& WebExtensions();
+const QStringList& MediaExtensions();
+
 // The 1-based position of the first sought at or after the 1-based start, 0 when absent.
 int InStr(int start, const QString& text, const QString& sought);
 
