@@ -81,11 +81,11 @@ public:
 // Lets the window repaint during a long run. Pending events are processed at most every 100
 // ms: each round would also write the records posted since the last one in a transaction of
 // their own, and thousands of those would take far longer than the run itself.
+QElapsedTimer s_lastRound; // invalid: the next call processes the events at once
 void keepWindowAlive() {
-    static QElapsedTimer since;
-    if (!since.isValid() || since.elapsed() >= 100) {
+    if (!s_lastRound.isValid() || s_lastRound.elapsed() >= 100) {
         QCoreApplication::processEvents();
-        since.restart();
+        s_lastRound.restart();
     }
 }
 
@@ -338,6 +338,7 @@ void TCorvel1::ImpFavBtnClick() {
     m_transferring = true;
     const auto done = qScopeGuard([this] { m_transferring = false; });
     m_refusedNames = 0;
+    s_lastRound.invalidate(); // the window shows at once that the run has begun
     {
         const BusyCursor busy;
         {
@@ -462,6 +463,7 @@ void TCorvel1::ExpFavBtnClick() {
     m_transferring = true;
     const auto done = qScopeGuard([this] { m_transferring = false; });
     m_refusedNames = 0;
+    s_lastRound.invalidate(); // the window shows at once that the run has begun
     {
         const BusyCursor busy;
         const KeptView keptFolders(ClientDataSet13);

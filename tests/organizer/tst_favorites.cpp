@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -330,8 +331,18 @@ void FavoritesTest::importBuildsFoldersAndBookmarks() {
     QCOMPARE(column(urls, "Search1"), (QStringList{"Two.URL", "one.url", "top.Url"}));
     QCOMPARE(column(urls, "Group"), (QStringList{"Internet", "Internet", "Internet"}));
 
-    // Again: no second folder, every bookmark again.
+    // Again: no second folder, every bookmark again. The export clicked while the import runs
+    // does not start.
+    DialogSeam::clearRecords();
+    const QStringList onDisk = tree(favorites());
+    DialogSeam::setMessageAnswer([](const QString&, int) {
+        QTimer::singleShot(0, Corvel1->ExpFavBtn, &QToolButton::click);
+        return int(mrYes);
+    });
     Corvel1->ImpFavBtn->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(DialogSeam::records().size(), 1);
+    QCOMPARE(tree(favorites()), onDisk);
     folders->setFiltered(false);
     QCOMPARE(folders->RecordCount(), 2);
     urls->setFiltered(false);
