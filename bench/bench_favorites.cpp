@@ -72,9 +72,8 @@ int main(int argc, char** argv) {
     }
     ErrorReporter::setHook(
         [](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-    DialogSeam::setMessageAnswer([](const QString&, int buttons) {
-        return (buttons & mbYes) ? int(mrYes) : int(mrOk);
-    });
+    DialogSeam::setMessageAnswer(
+        [](const QString&, int buttons) { return (buttons & mbYes) ? int(mrYes) : int(mrOk); });
     DialogSeam::setModalDriver([](QDialog* d) {
         if (auto* login = qobject_cast<TDBLogin1*>(d))
             login->OKBtn->click();

@@ -648,9 +648,9 @@ private:
     // Notes a name refused by a transfer; the end of the transfer reports how many.
     void RefuseName(const QString& name);
     QString m_favoritesShown;
-    QStringList m_findPaths;   // the walk's directories as the disk spells them (FIND_ARR)
-    QSet<QString> m_findSet;   // and the lower-case paths already listed
-    int m_refusedNames = 0;    // names a transfer skipped
+    QStringList m_findPaths;     // the walk's directories as the disk spells them (FIND_ARR)
+    QSet<QString> m_findSet;     // and the lower-case paths already listed
+    int m_refusedNames = 0;      // names a transfer skipped
     bool m_transferring = false; // an import or export runs
 
 public:

@@ -23,8 +23,8 @@
 
 namespace {
 const QString kShortcutMasks = QStringLiteral("*.URL");
-constexpr int kLongestListedPath = 250; // a longer directory path is not walked
-constexpr int kLongestFilePath = 255;   // a shortcut of a longer path is not imported
+constexpr int kLongestListedPath = 250;      // a longer directory path is not walked
+constexpr int kLongestFilePath = 255;        // a shortcut of a longer path is not imported
 constexpr qint64 kShortcutReach = 64 * 1024; // a shortcut is a few lines: no more is read
 
 // A bookmark as the export writes it.
@@ -98,8 +98,8 @@ BookmarkGroups groupBookmarks(TClientDataSet* bookmarks) {
     const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
     BookmarkGroups groups;
     for (int row = 0; row < bookmarks->RecordCount(); ++row)
-        groups[groupKey(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder))]
-            .append({bookmarks->ViewText(row, name), bookmarks->ViewText(row, url)});
+        groups[groupKey(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder))].append(
+            {bookmarks->ViewText(row, name), bookmarks->ViewText(row, url)});
     return groups;
 }
 } // namespace
@@ -130,10 +130,10 @@ bool TCorvel1::CreateNewFavorite(const QString& dir, const QString& name, const 
         return false;
     }
     QFile file(path);
-    const QByteArray content = (QStringLiteral("[Default]\nBASEURL=") + url +
-                                QStringLiteral("\n[InternetShortcut]\nURL=") + url +
-                                QStringLiteral("\n"))
-                                   .toLocal8Bit();
+    const QByteArray content =
+        (QStringLiteral("[Default]\nBASEURL=") + url +
+         QStringLiteral("\n[InternetShortcut]\nURL=") + url + QStringLiteral("\n"))
+            .toLocal8Bit();
     // A new file only: an existing one, or a link put there meanwhile, is never written through.
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
         file.write(content) == content.size() && file.flush()) {
@@ -203,8 +203,7 @@ void TCorvel1::BldFindArr(const QString& path) {
     // Linked directories are not followed: the walk stays inside the favorites folder.
     QDirIterator folders(path, {QStringLiteral("*")},
                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    while (folders.hasNext() && FINDARR_CTN < TOTFINDARR &&
-           FINDARR_CTN < int(FIND_ARR.size())) {
+    while (folders.hasNext() && FINDARR_CTN < TOTFINDARR && FINDARR_CTN < int(FIND_ARR.size())) {
         const QString full = folders.next();
         // A path cut short would name another directory: a long one is left out.
         if (full.size() > kLongestListedPath)
@@ -266,8 +265,7 @@ void TCorvel1::ImportDirectory(const QString& parentName, const QString& folder,
     // Every shortcut of the directory goes to the same folder.
     const int folderId = GetParentRecID(parentName, folder);
     const int longestUrl = ClientDataSet2->FieldByName(QStringLiteral("URL"))->Size();
-    QDirIterator files(dir, {QStringLiteral("*")},
-                       QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    QDirIterator files(dir, {QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     while (files.hasNext()) {
         const QString full = files.next();
         if (full.size() >= kLongestFilePath || !FilterFiles(full))

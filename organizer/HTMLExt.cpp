@@ -86,8 +86,7 @@ void THtmlExt1::ParseHTML() {
     ListBox3->clear();
     for (int i = 0; i <= NUM_SITES && i < int(HTTP.size()); ++i)
         HTTP[size_t(i)].clear();
-    const LinkScanner::Result found =
-        LinkScanner::Scan(Corvel1->Memo1->toPlainText(), WKDOMAIN);
+    const LinkScanner::Result found = LinkScanner::Scan(Corvel1->Memo1->toPlainText(), WKDOMAIN);
     for (int i = 0; i < found.raw.size() && i < int(HTTP.size()); ++i)
         HTTP[size_t(i)] = found.raw.at(i);
     ListBox1->addItems(found.http);
@@ -111,7 +110,7 @@ void THtmlExt1::ListBox1ItemClick() {
     QString prefix;
     if (!text.startsWith(QLatin1String("http")))
         prefix = text.startsWith(QLatin1String("//")) ? QStringLiteral("http:")
-                                                       : QStringLiteral("http://");
+                                                      : QStringLiteral("http://");
     // Only a web address goes to the browser; a page can put anything into a link.
     const QUrl url(prefix + text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

@@ -34,8 +34,7 @@ Row bookmark(const QString& name, const QString& url, const QString& parent,
 }
 
 // A folder row of "FavFolders.cds".
-Row folder(const QString& parent, const QString& name, int parentId,
-           const QString& kind = "B") {
+Row folder(const QString& parent, const QString& name, int parentId, const QString& kind = "B") {
     return {parent.isEmpty() ? kNull : QVariant(parent), name, parentId, kNull, kind};
 }
 
@@ -129,17 +128,17 @@ void FavoritesTest::shortcutFilesRead_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("url");
-    QTest::newRow("own file: the BASEURL line") << "a.Url" << fourLines("http://a.example/").toUtf8()
-                                                << "http://a.example/";
-    QTest::newRow("lower-case extension") << "b.url" << QByteArray("[x]\nURL=http://b.example\n")
-                                          << "http://b.example";
-    QTest::newRow("blanks around the line") << "c.URL" << QByteArray("URL=http://c.example  \n")
-                                            << "http://c.example";
+    QTest::newRow("own file: the BASEURL line")
+        << "a.Url" << fourLines("http://a.example/").toUtf8() << "http://a.example/";
+    QTest::newRow("lower-case extension")
+        << "b.url" << QByteArray("[x]\nURL=http://b.example\n") << "http://b.example";
+    QTest::newRow("blanks around the line")
+        << "c.URL" << QByteArray("URL=http://c.example  \n") << "http://c.example";
     QTest::newRow("text file") << "d.txt" << fourLines("http://d.example/").toUtf8() << "";
     QTest::newRow("no URL line") << "e.url" << QByteArray("[InternetShortcut]\nIcon=x\n") << "";
     QTest::newRow("line not at its start") << "f.url" << QByteArray(" URL=http://f\n") << "";
-    QTest::newRow("windows line ends") << "g.url" << QByteArray("[Default]\r\nURL=http://g\r\n")
-                                       << "http://g";
+    QTest::newRow("windows line ends")
+        << "g.url" << QByteArray("[Default]\r\nURL=http://g\r\n") << "http://g";
 }
 
 void FavoritesTest::shortcutFilesRead() {
@@ -200,9 +199,8 @@ void FavoritesTest::exportWritesFoldersAndShortcuts() {
     answerQuestions(mrYes);
     Corvel1->ExpFavBtn->click();
     QCOMPARE(m_program->errors(), QStringList());
-    QCOMPARE(tree(favorites()),
-             (QStringList{"Empty", "Report.URL", "Top.Url", "Work", "Work/News.Url", "Work/Sub",
-                          "Work/Sub/Deep.Url"}));
+    QCOMPARE(tree(favorites()), (QStringList{"Empty", "Report.URL", "Top.Url", "Work",
+                                             "Work/News.Url", "Work/Sub", "Work/Sub/Deep.Url"}));
     QCOMPARE(QString::fromUtf8(readAll(favorites() + "/Work/News.Url")),
              fourLines("http://news.example/daily"));
     QCOMPARE(Corvel1->GetFavorites(favorites() + "/Work/Sub/Deep.Url"),
@@ -247,8 +245,12 @@ void FavoritesTest::exportRefusesNamesThatLeaveTheFolder() {
     // Only plain names, all inside the favorites folder; the loops end.
     QStringList expected = outside;
     // A bookmark named ".." is the plain file name "...Url".
-    expected << "Favorites/Fine" << "Favorites/Fine/...Url" << "Favorites/Fine/ok.Url" << "Favorites/Loop"
-             << "Favorites/Loop/Loop" << "Favorites/Loop/Loop/Looped.Url";
+    expected << "Favorites/Fine"
+             << "Favorites/Fine/...Url"
+             << "Favorites/Fine/ok.Url"
+             << "Favorites/Loop"
+             << "Favorites/Loop/Loop"
+             << "Favorites/Loop/Loop/Looped.Url";
     expected.sort();
     QStringList now = tree(root());
     now.removeIf([](const QString& p) { return p.startsWith("Samples/"); });

@@ -117,19 +117,18 @@ private:
 };
 
 void HtmlExtTest::fixturePageListsByKind() {
-    const QString page =
-        "<html><head><title>Fixture</title></head><body>\n"
-        "<a href=\"/docs/Page.hTm\">a relative page</a>\n"
-        "<img src=\"img/pic.gif?size=2\">\n"
-        "<a href=\"ftp://ftp.example.org/file.zip\">ftp</a>\n"
-        "<A HREF=\"FTP://FTP.EXAMPLE.ORG/UP.ZIP\">FTP</A>\n"
-        "<a href=\"//cdn.example.net/lib\">cdn</a>\n"
-        "<a href=\"/files/report.pdf\">no kind</a>\n"
-        "<a href=\"/docs/Page.hTm\">the same again</a>\n"
-        "<a href=index.html>unquoted</a>\n"
-        "<img SRC='Photos/Big.JPG'>\n"
-        "<a href=\"https://secure.example.com/\">secure</a>\n"
-        "</body></html>";
+    const QString page = "<html><head><title>Fixture</title></head><body>\n"
+                         "<a href=\"/docs/Page.hTm\">a relative page</a>\n"
+                         "<img src=\"img/pic.gif?size=2\">\n"
+                         "<a href=\"ftp://ftp.example.org/file.zip\">ftp</a>\n"
+                         "<A HREF=\"FTP://FTP.EXAMPLE.ORG/UP.ZIP\">FTP</A>\n"
+                         "<a href=\"//cdn.example.net/lib\">cdn</a>\n"
+                         "<a href=\"/files/report.pdf\">no kind</a>\n"
+                         "<a href=\"/docs/Page.hTm\">the same again</a>\n"
+                         "<a href=index.html>unquoted</a>\n"
+                         "<img SRC='Photos/Big.JPG'>\n"
+                         "<a href=\"https://secure.example.com/\">secure</a>\n"
+                         "</body></html>";
     showFor("http://www.example.org", page);
     QCOMPARE(HtmlExt1->WKDOMAIN, QString("www.example.org"));
     QCOMPARE(texts(HtmlExt1->ListBox1),
@@ -154,18 +153,21 @@ void HtmlExtTest::fixturePageListsByKind() {
     HtmlExt1->hide();
     Corvel1->Memo1->setPlainText(QString());
     HtmlExt1->show();
-    QCOMPARE(HtmlExt1->ListBox1->count() + HtmlExt1->ListBox2->count() +
-                 HtmlExt1->ListBox3->count(),
-             0);
+    QCOMPARE(
+        HtmlExt1->ListBox1->count() + HtmlExt1->ListBox2->count() + HtmlExt1->ListBox3->count(), 0);
 }
 
 void HtmlExtTest::workingDomain_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("domain");
-    QTest::newRow("scheme and host") << "http://www.example.org" << "www.example.org";
-    QTest::newRow("with a path") << "  https://www.example.org/a/b.htm " << "www.example.org";
-    QTest::newRow("local page") << "file:///home/user/page.htm" << "home";
-    QTest::newRow("no scheme") << "www.example.org/path/x.htm" << "www.example.org";
+    QTest::newRow("scheme and host") << "http://www.example.org"
+                                     << "www.example.org";
+    QTest::newRow("with a path") << "  https://www.example.org/a/b.htm "
+                                 << "www.example.org";
+    QTest::newRow("local page") << "file:///home/user/page.htm"
+                                << "home";
+    QTest::newRow("no scheme") << "www.example.org/path/x.htm"
+                               << "www.example.org";
 }
 
 void HtmlExtTest::workingDomain() {
@@ -219,9 +221,12 @@ void HtmlExtTest::openingWebLinks_data() {
     QTest::addColumn<QString>("opened"); // empty: refused
     QTest::newRow("relative") << "www.example.org/docs/Page.HTM"
                               << "http://www.example.org/docs/Page.HTM";
-    QTest::newRow("two slashes") << "//cdn.example.net/lib" << "http://cdn.example.net/lib";
-    QTest::newRow("https") << "https://secure.example.com/" << "https://secure.example.com/";
-    QTest::newRow("httpx scheme") << "httpx://evil.example.com/a.htm" << "";
+    QTest::newRow("two slashes") << "//cdn.example.net/lib"
+                                 << "http://cdn.example.net/lib";
+    QTest::newRow("https") << "https://secure.example.com/"
+                           << "https://secure.example.com/";
+    QTest::newRow("httpx scheme") << "httpx://evil.example.com/a.htm"
+                                  << "";
 }
 
 void HtmlExtTest::openingWebLinks() {
@@ -251,9 +256,9 @@ void HtmlExtTest::pictureFetchAndSelect() {
     const QString missing = "http://" + base + "/missing.png";
     const QString huge = "http://" + base + "/huge.png";
     const QString sound = base + "/sound.mp3";
-    showFor("http://" + base + "/index.htm",
-            "<img src=\"" + pic + "\"><img src=\"" + other + "\"><img src=\"" + missing +
-                "\"><img src=\"" + huge + "\"><img src=\"/sound.mp3\">");
+    showFor("http://" + base + "/index.htm", "<img src=\"" + pic + "\"><img src=\"" + other +
+                                                 "\"><img src=\"" + missing + "\"><img src=\"" +
+                                                 huge + "\"><img src=\"/sound.mp3\">");
     QCOMPARE(texts(HtmlExt1->ListBox3), (QStringList{pic, other, missing, huge, sound}));
     const QString images = m_root->path() + "/Images/";
     const QString urls = m_root->path() + "/Samples/Urls.cds";
