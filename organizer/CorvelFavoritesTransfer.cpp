@@ -319,6 +319,24 @@ bool mayStart(bool running, const TClientDataSet* bookmarks, const TClientDataSe
            MessageDlg(question, TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
 }
 
+// One import or export under way: marked as running, its skipped names counted from 0, the
+// hour-glass shown and the window repainted at once; undone however the run ends.
+class TransferRun {
+public:
+    TransferRun(bool& running, int& refused) : m_running(running) {
+        running = true;
+        refused = 0;
+        s_lastRound.invalidate();
+    }
+    ~TransferRun() { m_running = false; }
+    TransferRun(const TransferRun&) = delete;
+    TransferRun& operator=(const TransferRun&) = delete;
+
+private:
+    bool& m_running;
+    const BusyCursor m_busy;
+};
+
 // What the status line adds when names were skipped.
 QString skippedNote(int count) {
     return count == 0 ? QString()
@@ -333,12 +351,8 @@ void TCorvel1::ImpFavBtnClick() {
                   QStringLiteral("Do You want to Add Windows Favorites to Your Url and Password "
                                  "Bookmarks ?")))
         return;
-    m_transferring = true;
-    const auto done = qScopeGuard([this] { m_transferring = false; });
-    m_refusedNames = 0;
-    s_lastRound.invalidate(); // the window shows at once that the run has begun
+    const TransferRun run(m_transferring, m_refusedNames);
     {
-        const BusyCursor busy;
         {
             const KeptView keptBookmarks(ClientDataSet2);
             const DisabledControls stillBookmarks(ClientDataSet2);
@@ -458,12 +472,8 @@ void TCorvel1::ExpFavBtnClick() {
                   QStringLiteral("Do You want to Add Your Url Bookkmarks to Windows and Internet "
                                  "Explorer Favorites ?")))
         return;
-    m_transferring = true;
-    const auto done = qScopeGuard([this] { m_transferring = false; });
-    m_refusedNames = 0;
-    s_lastRound.invalidate(); // the window shows at once that the run has begun
+    const TransferRun run(m_transferring, m_refusedNames);
     {
-        const BusyCursor busy;
         const KeptView keptFolders(ClientDataSet13);
         const DisabledControls stillFolders(ClientDataSet13);
         const BookmarkGroups groups = groupBookmarks(ClientDataSet2);
