@@ -164,6 +164,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectMail();
     ConnectSend();
     ConnectSavedMail();
+    ConnectFavorites();
 
     FormCreate();
     Timer1->start();
@@ -356,6 +357,7 @@ void TCorvel1::FormShow() {
     ChangeUsers();
     if (m_ended)
         return;
+    BldFavTree();
 
     StringGrid1->setColumnWidth(0, 120);
     StringGrid1->setColumnWidth(1, 130);
