@@ -170,10 +170,11 @@ enum class Doing { Open, Read, Write };
         QStringLiteral("%1 %2: %3").arg(what, shown(path), QString::fromLocal8Bit(strerror(err))));
 }
 
-sqlite3* openDb(const QString& path) {
+sqlite3* openDb(const QString& path, bool readOnly = false) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(encoded(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                       SQLITE_OPEN_NOFOLLOW |
                                        SQLITE_OPEN_NOMUTEX, // one thread per connection
                                    nullptr);
     if (rc != SQLITE_OK) {
@@ -465,9 +466,9 @@ const char kTempInfix[] = ".tmp-";
 // ---------------------------------------------------------------------------------------------
 // TableFile
 
-TableFile::TableFile(const QString& path) : m_path(path) {
+TableFile::TableFile(const QString& path, bool readOnly) : m_path(path) {
     checkNotLink(path);
-    m_db = openDb(path);
+    m_db = openDb(path, readOnly);
     try {
         m_layout = readLayout(m_db, path);
         struct stat st {};
@@ -827,7 +828,7 @@ void TClientDataSet::loadFrom(const QString& path) {
     if (ahead)
         file = std::move(ahead->file);
     else
-        file = std::make_unique<TableFile>(path);
+        file = std::make_unique<TableFile>(path, !own); // another table's file is only read
     FileLayout layout = file->layout();
     if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
         throw DataSetError(

@@ -58,7 +58,8 @@ class TableFile {
 public:
     // Opens the file and checks that it is a table file (its layout is read); writes nothing.
     // Refuses a symbolic link. Raises DataSetError naming the file.
-    explicit TableFile(const QString& path);
+    // A read-only file is opened so that nothing can write to it (a backup being restored).
+    explicit TableFile(const QString& path, bool readOnly = false);
     ~TableFile();
     TableFile(const TableFile&) = delete;
     TableFile& operator=(const TableFile&) = delete;
