@@ -38,8 +38,9 @@ bool colourOf(const TField* field, quint32* colour) {
     return true;
 }
 
-// The window's place and size, kept on the screen that shows most of it (or the first one).
-QRect onScreen(QRect wanted, const QSize& minimum) {
+// The window's place and size, its size no larger than the screen that shows most of it (or
+// the first screen), and placed so that its top edge lies on that screen.
+QRect onScreen(QRect wanted) {
     const QScreen* screen = nullptr;
     qint64 best = 0;
     for (const QScreen* s : QGuiApplication::screens()) {
@@ -55,12 +56,12 @@ QRect onScreen(QRect wanted, const QSize& minimum) {
     if (!screen)
         return wanted;
     const QRect avail = screen->availableGeometry();
-    const int width = std::clamp(wanted.width(), std::min(minimum.width(), avail.width()),
-                                 avail.width());
-    const int height = std::clamp(wanted.height(), std::min(minimum.height(), avail.height()),
-                                  avail.height());
-    const int left = std::clamp(wanted.left(), avail.left(), avail.right() + 1 - width);
-    const int top = std::clamp(wanted.top(), avail.top(), avail.bottom() + 1 - height);
+    constexpr int kVisible = 100; // of the top edge, at least, stays on the screen
+    const int width = std::clamp(wanted.width(), 1, avail.width());
+    const int height = std::clamp(wanted.height(), 1, avail.height());
+    const int left = std::clamp(wanted.left(), avail.left() - width + kVisible,
+                                std::max(avail.left(), avail.right() - kVisible));
+    const int top = std::clamp(wanted.top(), avail.top(), std::max(avail.top(), avail.bottom() - 50));
     return {left, top, width, height};
 }
 } // namespace
@@ -126,9 +127,7 @@ void TCorvel1::GetOptions() {
             WINTOP = t->Fields(fWinTop)->AsInteger();
             WINHEIGHT = t->Fields(fWinHeight)->AsInteger();
             WINWIDTH = t->Fields(fWinWidth)->AsInteger();
-            const QRect place =
-                onScreen(QRect(WINLEFT, WINTOP, std::max(WINWIDTH, 1), std::max(WINHEIGHT, 1)),
-                         minimumSizeHint());
+            const QRect place = onScreen(QRect(WINLEFT, WINTOP, WINWIDTH, WINHEIGHT));
             move(place.topLeft());
             resize(place.size());
         } catch (const DataSetError&) {

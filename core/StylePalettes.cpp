@@ -117,7 +117,27 @@ QPalette paletteFor(const StylePalette& p) {
     return pal;
 }
 
-QString g_startStyle;
+QString g_startStyle;  // the widget style the program started with
+QString g_widgetStyle; // the widget style in use (the sheet hides its name)
+
+void useWidgetStyle(const QString& key) {
+    if (key.isEmpty() || g_widgetStyle.compare(key, Qt::CaseInsensitive) == 0)
+        return;
+    if (QStyle* style = QStyleFactory::create(key)) {
+        QApplication::setStyle(style);
+        g_widgetStyle = key;
+    }
+}
+
+void rememberStartStyle() {
+    if (!g_startStyle.isEmpty())
+        return;
+    const QStyle* style = QApplication::style();
+    g_startStyle = style->name().isEmpty() ? style->objectName() : style->name();
+    if (g_startStyle.isEmpty())
+        g_startStyle = QStringLiteral("Fusion");
+    g_widgetStyle = g_startStyle;
+}
 const StylePalette* g_current = nullptr;
 constexpr qint64 kLargestSheet = 256 * 1024;
 } // namespace
@@ -210,13 +230,9 @@ bool ApplyFile(const QString& path) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
         return false;
-    if (g_startStyle.isEmpty())
-        g_startStyle = QApplication::style()->name();
+    rememberStartStyle();
     const StylePalette* row = Find(QFileInfo(path).fileName());
-    const QString widgetStyle =
-        row && row->platformStyle ? QLatin1String(row->platformStyle) : g_startStyle;
-    if (QApplication::style()->name().compare(widgetStyle, Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(widgetStyle));
+    useWidgetStyle(row && row->platformStyle ? QLatin1String(row->platformStyle) : g_startStyle);
     QApplication::setPalette(row ? paletteFor(*row) : QApplication::style()->standardPalette());
     app->setStyleSheet(sheet);
     g_current = row;
@@ -227,10 +243,9 @@ void ApplyStartLook() {
     if (g_startStyle.isEmpty())
         return; // no style was applied yet
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app)
-        return;
-    if (QApplication::style()->name().compare(g_startStyle, Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(g_startStyle));
+    if (!app || (!g_current && app->styleSheet().isEmpty()))
+        return; // already the start look
+    useWidgetStyle(g_startStyle);
     QApplication::setPalette(QApplication::style()->standardPalette());
     app->setStyleSheet(QString());
     g_current = nullptr;
@@ -238,5 +253,10 @@ void ApplyStartLook() {
 
 const StylePalette* Current() {
     return g_current;
+}
+
+QString WidgetStyle() {
+    rememberStartStyle();
+    return g_widgetStyle;
 }
 } // namespace StylePalettes

@@ -41,4 +41,6 @@ bool ApplyFile(const QString& path);
 void ApplyStartLook();
 // The row of the style applied last, nullptr for the start look.
 const StylePalette* Current();
+// The key of the Qt widget style in use ("Fusion", "Windows").
+QString WidgetStyle();
 } // namespace StylePalettes
