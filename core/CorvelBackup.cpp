@@ -51,7 +51,15 @@ void TSetOptn1::BackupDatabase() {
             continue;
         // What the table holds in memory, posted changes included; written whole to a
         // temporary file that then takes the target's place, readable by the owner only.
-        tables.at(row)->SaveToFile(target);
+        try {
+            tables.at(row)->SaveToFile(target);
+        } catch (const DataSetError&) {
+            throw DataSetError(
+                QStringLiteral("The backup file %1 could not be written: its folder is read-only "
+                               "or full, or the name belongs to something else. The files before "
+                               "it in the backup were written.")
+                    .arg(QDir::toNativeSeparators(target)));
+        }
     }
 }
 
