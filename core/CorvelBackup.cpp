@@ -9,7 +9,12 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 // The file set, in the order it is always handled; the n-th name belongs to the main window's
@@ -75,27 +80,51 @@ void TSetOptn1::RestoreDatabase() {
         if (QFileInfo::exists(live) &&
             !replaceAllowed(liveFolder(row) + delim + name + QStringLiteral(".CDS")))
             continue;
-        TClientDataSet* table = tables.at(row);
-
-        // The backup is read whole, and its fields checked against the live table's, before
-        // the live table is touched: a bad file leaves the table open and as it was.
-        ClientDataSet1->Close();
-        ClientDataSet1->setFieldDefs(table->FieldDefs());
-        try {
-            ClientDataSet1->LoadFromFile(source);
-        } catch (const DataSetError& e) {
-            throw notRestored(source, live, e);
-        }
-        table->Close();
-        try {
-            // Written to a temporary file that takes the live file's place only when complete.
-            ClientDataSet1->SaveToFile(live);
-        } catch (const DataSetError& e) {
-            ClientDataSet1->Close();
-            table->Open();
-            throw notRestored(source, live, e);
-        }
-        ClientDataSet1->Close();
-        table->Open();
+        RestoreTable(tables.at(row), source, live);
     }
+}
+
+void TSetOptn1::RestoreTable(TClientDataSet* table, const QString& source, const QString& live) {
+    // The backup file is only read. Its fields must be the live table's.
+    try {
+        if (!sameFieldDefs(TClientDataSet::ReadFileFieldDefs(source, true), table->FieldDefs()))
+            throw DataSetError(QStringLiteral("Its fields are not those of this table."));
+    } catch (const DataSetError& e) {
+        throw notRestored(source, live, e);
+    }
+    // Copied beside the live file first, so that the live file is replaced in one step.
+    const QString incoming = live + QStringLiteral(".restoring");
+    const QString previous = live + QStringLiteral(".before-restore");
+    QFile::remove(incoming);
+    QFile::remove(previous);
+    try {
+        TClientDataSet::CopyTableFile(source, incoming, true);
+    } catch (const DataSetError& e) {
+        throw notRestored(source, live, e);
+    }
+    try {
+        table->Close(); // writes what it still held unsaved into the old file
+    } catch (...) {
+        QFile::remove(incoming);
+        throw;
+    }
+    // The old file stays reachable under a second name until the restored one has opened.
+    const bool kept = ::link(QFile::encodeName(live).constData(),
+                             QFile::encodeName(previous).constData()) == 0;
+    if (!kept || ::rename(QFile::encodeName(incoming).constData(),
+                          QFile::encodeName(live).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(incoming);
+        QFile::remove(previous);
+        table->Open();
+        throw notRestored(source, live, DataSetError(reason));
+    }
+    try {
+        table->Open(); // reads the restored file whole: a damaged one is refused here
+    } catch (const DataSetError& e) {
+        ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(live).constData());
+        table->Open();
+        throw notRestored(source, live, e);
+    }
+    QFile::remove(previous);
 }

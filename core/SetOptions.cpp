@@ -29,8 +29,6 @@ const QString kIconFilter = QStringLiteral(
 
 TSetOptn1::TSetOptn1(QWidget* parent) : QDialog(parent) {
     setupUi(this);
-    ClientDataSet1 = new TClientDataSet(this);
-    ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     Edit12->installEventFilter(this);
 
     connect(ListBox1, &QListWidget::itemClicked, this, guard(this, &TSetOptn1::ListBox1ItemClick));

@@ -13,8 +13,6 @@ public:
 
     // The folder chosen for a backup or restore, without a trailing delimiter.
     QString WKFOLDER;
-    // A table without field definitions of its own, used while restoring.
-    TClientDataSet* ClientDataSet1;
 
     void SetListBox1();
     void BackupDatabase();
@@ -41,6 +39,9 @@ protected:
 private:
     void FormCreate();
     void ChooseIcon(QLineEdit* field, const QString& title);
+    // One table put back from its backup file; the live table is open and unchanged after
+    // any failure.
+    void RestoreTable(TClientDataSet* table, const QString& source, const QString& live);
     // The folder part of a chosen file name (the whole name when it holds no delimiter).
     static QString FolderOf(const QString& fileName);
     QString m_openTitle; // the open dialog keeps the title an icon chooser gave it

@@ -514,6 +514,73 @@ void TableFile::checkNotLink(const QString& path) {
                 .arg(shown(path)));
 }
 
+void TableFile::copyFile(const QString& from, const QString& to, bool durable) {
+    checkNotLink(from);
+    const QFileInfo info(to);
+    const QString folder = info.absolutePath();
+    makeFolder(folder);
+    const QString tmp =
+        QStringLiteral("%1/.%2%3%4")
+            .arg(folder, info.fileName(), QLatin1String(kTempInfix))
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        failErrno(errno, from, QStringLiteral("Cannot read table file"));
+    const int out = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        failErrno(err, to, QStringLiteral("Cannot write table file"));
+    }
+    auto fail = [&](int err, const QString& path, const QString& what) {
+        ::close(in);
+        ::close(out);
+        QFile::remove(tmp);
+        failErrno(err, path, what);
+    };
+    bool inKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false; // this pair of file systems copies through the buffer
+                continue;
+            }
+        } else {
+            buffer.resize(std::size_t(1) << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+                if (w < 0 && errno != EINTR)
+                    fail(errno, to, QStringLiteral("Cannot write table file"));
+                done += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR)
+            fail(errno, inKernel ? to : from, QStringLiteral("Cannot copy table file"));
+    }
+    if (durable && ::fsync(out) != 0)
+        fail(errno, to, QStringLiteral("Cannot write table file"));
+    ::close(in);
+    if (::close(out) != 0) {
+        const int err = errno;
+        QFile::remove(tmp);
+        failErrno(err, to, QStringLiteral("Cannot write table file"));
+    }
+    settleJournal(to);
+    if (::rename(encoded(tmp).constData(), encoded(to).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(tmp);
+        failErrno(err, to, QStringLiteral("Cannot replace table file"));
+    }
+    if (durable)
+        syncFolder(folder);
+}
+
 void TableFile::removeStaleTemps(const QString& path) {
     const QFileInfo info(path);
     const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1String(kTempInfix);
@@ -877,11 +944,15 @@ void TClientDataSet::DropReadAhead() {
     TableFile::dropPreloaded();
 }
 
-QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {
+QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path, bool readOnly) {
     TableFile::checkNotLink(path);
     if (!QFileInfo(path).isFile())
         throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
-    return TableFile(path).layout().defs;
+    return TableFile(path, readOnly).layout().defs;
+}
+
+void TClientDataSet::CopyTableFile(const QString& from, const QString& to, bool durable) {
+    TableFile::copyFile(from, to, durable);
 }
 
 void TClientDataSet::SaveToFile(const QString& path) {
@@ -892,7 +963,12 @@ void TClientDataSet::SaveToFile(const QString& path) {
     const TableRows rows{
         m_defs, m_store, m_rowIds, m_status, m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
     if (!isOwnPath(target)) {
-        TableFile::writeFull(target, rows);
+        // A table that matches its own file is copied from it, byte for byte.
+        if (m_synced && !m_pendingSave && m_autoInc == m_savedAutoInc && m_file &&
+            m_file->current())
+            TableFile::copyFile(m_fileName, target, false);
+        else
+            TableFile::writeFull(target, rows);
         return;
     }
     TableFile::checkNotLink(target);
