@@ -184,11 +184,17 @@ QString SheetFor(const StylePalette& p) {
              "QMainWindow, QDialog, QTabWidget > QWidget { background-color: %2; }\n"
              "QLabel, QCheckBox, QRadioButton, QGroupBox { background: transparent; }\n"
              "QFrame#ToolBar1, QFrame#StatusBar1 { background-color: %3; border: 1px solid %4; }\n"
-             "QFrame#ToolBar1 QWidget, QFrame#StatusBar1 QWidget { color: %5; }\n")
-             .arg(hex(p.text), hex(p.window), hex(p.panel), hex(p.border), hex(p.panelText));
+             "QFrame#ToolBar1 QLabel, QFrame#StatusBar1 QLabel { color: %5; }\n"
+             "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px;"
+             " border: 1px solid %1; background-color: %6; }\n"
+             "QRadioButton::indicator { border-radius: 7px; }\n"
+             "QCheckBox::indicator:checked, QRadioButton::indicator:checked {"
+             " background-color: %7; }\n"
+             "QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled { color: %8; }\n")
+             .arg(hex(p.text), hex(p.window), hex(p.panel), hex(p.border), hex(p.panelText),
+                  hex(p.base), hex(p.highlight), hex(mix(p.text, p.window, 0.45)));
     s += QStringLiteral(
-             "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QAbstractSpinBox, QDateTimeEdit,"
-             " QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3;"
+             "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3;"
              " border-radius: %4px; selection-background-color: %5; selection-color: %6; }\n"
              "QComboBox QAbstractItemView { border-radius: 0px; }\n"
              "QHeaderView::section { background-color: %7; color: %8; border: 1px solid %3;"
