@@ -3,19 +3,14 @@
 // Usage: bench_backup <data root>   (a copy: the restore writes over its tables)
 // prints: backup_ms, restore_ms, cp_tables_ms (medians of five runs each)
 
-#include "core/Corvel.h"
-#include "core/DBLogin.h"
+#include "bench/BenchLogin.h"
 #include "core/Globals.h"
 #include "core/SetOptions.h"
-#include "core/Vantrel.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ErrorReporter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -38,20 +33,7 @@ int main(int argc, char** argv) {
         return 2;
     const QString root = QString::fromLocal8Bit(argv[1]);
     QDir::setCurrent(root);
-    ErrorReporter::setHook(
-        [](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-    DialogSeam::setMessageAnswer([](const QString&, int) { return int(mrYes); });
-    DialogSeam::setModalDriver([](QDialog* d) {
-        if (auto* login = qobject_cast<TDBLogin1*>(d)) {
-            login->UserID->setText(QStringLiteral("Bench"));
-            login->OKBtn->click();
-        }
-    });
-    CreateForms();
-    Corvel1->show();
-    while (!Corvel1->windowTitle().endsWith(QStringLiteral(" - Bench")) && !Corvel1->ProgramEnded())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
+    LogInAsBench(mrYes);
 
     QStringList live{root + QStringLiteral("/Users.cds")};
     for (const QString& name : QDir(Globals->CURRENT_PATH).entryList({QStringLiteral("*.cds")}))

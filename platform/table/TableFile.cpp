@@ -461,6 +461,16 @@ void settleJournal(const QString& path) {
 
 const char kTempInfix[] = ".tmp-";
 
+// A new temporary name beside a table file, in its folder (made when missing), that the
+// table's next open clears away if it was left behind.
+QString tempBeside(const QFileInfo& file) {
+    const QString folder = file.absolutePath();
+    makeFolder(folder);
+    return QStringLiteral("%1/.%2%3%4")
+        .arg(folder, file.fileName(), QLatin1String(kTempInfix))
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -518,11 +528,7 @@ void TableFile::copyFile(const QString& from, const QString& to, bool durable) {
     checkNotLink(from);
     const QFileInfo info(to);
     const QString folder = info.absolutePath();
-    makeFolder(folder);
-    const QString tmp =
-        QStringLiteral("%1/.%2%3%4")
-            .arg(folder, info.fileName(), QLatin1String(kTempInfix))
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString tmp = tempBeside(info);
     const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         failErrno(errno, from, QStringLiteral("Cannot read table file"));
@@ -793,11 +799,7 @@ void TableFile::writeDelta(const TableRows& rows) {
 void TableFile::writeFull(const QString& path, const TableRows& rows) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    makeFolder(folder);
-    const QString tmp =
-        QStringLiteral("%1/.%2%3%4")
-            .arg(folder, info.fileName(), QLatin1String(kTempInfix))
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString tmp = tempBeside(info);
     const int fd = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         failErrno(errno, path, QStringLiteral("Cannot write table file"));

@@ -93,6 +93,11 @@ void writeBookmarks(const TempDataRoot& root, int count) {
                {{"Daily", "One", "http://127.0.0.1/one"}});
 }
 
+QString emptyFolder(const TempDataRoot& root, const QString& name) {
+    QDir().mkpath(root.file(name));
+    return root.file(name);
+}
+
 bool allTablesOpen() {
     for (TClientDataSet* t : QList<TClientDataSet*>{Corvel1->ClientDataSet1} + Corvel1->UserTables())
         if (!t->Active())
@@ -118,8 +123,7 @@ void BackupTest::backupWritesThirteenFilesThenAsks() {
     writeBookmarks(root, 3);
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
-    const QString folder = root.file("Backups");
-    QDir().mkpath(folder);
+    const QString folder = emptyFolder(root, "Backups");
 
     copyTables(true, folder);
     QVERIFY(messages().isEmpty());
@@ -167,8 +171,7 @@ void BackupTest::backupThenRestoreGivesTheSameTables() {
     SetOptn1->show();
     SetOptn1->Edit12->setText("http://127.0.0.1/home");
     SetOptn1->OKBtn->click(); // an options record to back up as well
-    const QString folder = root.file("Backups");
-    QDir().mkpath(folder);
+    const QString folder = emptyFolder(root, "Backups");
     copyTables(true, folder);
     const QMap<QString, QStringList> atBackup = backupTables(folder);
     QCOMPARE(atBackup.value("Options").size(), 1); // posted, in the backup before the live file
@@ -198,8 +201,7 @@ void BackupTest::restoreReplacesOnlyTheFilesFound() {
     writeBookmarks(root, 2);
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
-    const QString folder = root.file("Backups");
-    QDir().mkpath(folder);
+    const QString folder = emptyFolder(root, "Backups");
     copyTables(true, folder);
     for (const QString& name : kFiles)
         if (name != "Urls" && name != "ListDetl")
@@ -239,8 +241,7 @@ void BackupTest::badRestoreFileLeavesTheTable() {
     writeBookmarks(root, 400);
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
-    const QString folder = root.file("Restore");
-    QDir().mkpath(folder);
+    const QString folder = emptyFolder(root, "Restore");
     const QString bad = folder + "/Urls.CDS";
     if (kind == "text") {
         QFile file(bad);
