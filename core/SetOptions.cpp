@@ -138,16 +138,19 @@ bool TSetOptn1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit12) {
         // The start-page field takes a dragged link as its whole text; dropped files are not
         // links and are ignored.
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDropEvent*>(event);
-            if (drag->mimeData()->hasText() || drag->mimeData()->hasUrls())
-                drag->acceptProposedAction();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
+        const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+        if (drag || event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->mimeData()->hasText())
-                Edit12->setText(drop->mimeData()->text());
+            const QMimeData* data = drop->mimeData();
+            bool files = false;
+            for (const QUrl& url : data->urls())
+                files = files || url.isLocalFile();
+            if (files || !data->hasText()) {
+                drop->ignore();
+                return true;
+            }
+            if (!drag)
+                Edit12->setText(data->text());
             drop->acceptProposedAction();
             return true;
         }

@@ -69,6 +69,9 @@ private slots:
     void okStoresWhatTheTabShows_data();
     void okStoresWhatTheTabShows();
     void immediateControlsAndCancel();
+    void startPageFieldTakesADroppedLink();
+    void iconChoosers_data();
+    void iconChoosers();
     void everyStyleLoadsAndReads_data();
     void everyStyleLoadsAndReads();
     void missingStyleFileFallsBack();
@@ -295,6 +298,61 @@ void OptionsTest::immediateControlsAndCancel() {
     QVERIFY(!Globals->OPTIONS_FLG);
     QVERIFY(Corvel1->ClientDataSet10->IsEmpty()); // Cancel stores nothing
     QCOMPARE(Corvel1->NUMEMAIL_READ, 25);         // but the change stays in use
+}
+
+void OptionsTest::startPageFieldTakesADroppedLink() {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    SetOptn1->show();
+    SetOptn1->TabControl1->setCurrentWidget(SetOptn1->TabItem2);
+    SetOptn1->Edit12->setText("http://127.0.0.1/old");
+    QVERIFY(dropOn(SetOptn1->Edit12, linkAsText("http://127.0.0.1/dropped").get()) !=
+            Qt::IgnoreAction);
+    QCOMPARE(SetOptn1->Edit12->text(), QString("http://127.0.0.1/dropped"));
+    // Dropped files are not links.
+    QCOMPARE(dropOn(SetOptn1->Edit12,
+                    linksAsFiles({QUrl::fromLocalFile(root.file("page.html"))}).get()),
+             Qt::IgnoreAction);
+    QCOMPARE(SetOptn1->Edit12->text(), QString("http://127.0.0.1/dropped"));
+}
+
+void OptionsTest::iconChoosers_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("URLs") << "Edit14" << "Select Icon for URLs";
+    QTest::newRow("passwords") << "Edit15" << "Select con for Passwords";
+    QTest::newRow("lists") << "Edit16" << "Select Icon for Lists";
+    QTest::newRow("received mail") << "Edit17" << "Select Icon for Saved EMails";
+    QTest::newRow("sent mail") << "Edit18" << "Select Icon for Sent EMails";
+}
+
+void OptionsTest::iconChoosers() {
+    QFETCH(QString, field);
+    QFETCH(QString, title);
+    TempDataRoot root;
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    SetOptn1->show();
+    SetOptn1->TabControl1->setCurrentWidget(SetOptn1->TabItem2);
+    auto* edit = SetOptn1->findChild<QLineEdit*>(field);
+    QString answer = root.file("icons/chosen.png");
+    DialogSeam::setFileAnswer([&answer](const QString&, const QString&) { return answer; });
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    QCOMPARE(edit->text(), root.file("icons/chosen.png"));
+    QCOMPARE(lastFileDialog().value(1), title);
+    QVERIFY(lastFileDialog().value(2).startsWith("Bitmaps (*.bmp);;Icons  (*.ico);;Other Picture "
+                                                 "Files (*.jpg *.png"));
+    answer.clear(); // cancelled: the field stays
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    QCOMPARE(edit->text(), root.file("icons/chosen.png"));
+
+    // The restore's file dialog keeps the title the chooser gave it.
+    SetOptn1->TabControl1->setCurrentWidget(SetOptn1->TabItem5);
+    SetOptn1->RDBACKREST2->setChecked(true);
+    SetOptn1->OKBtn->click();
+    QCOMPARE(lastFileDialog().value(1), title);
+    QCOMPARE(lastFileDialog().value(2), QString("CDS Files (*.CDS)"));
 }
 
 void OptionsTest::everyStyleLoadsAndReads_data() {
