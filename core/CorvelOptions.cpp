@@ -85,8 +85,10 @@ void TCorvel1::ResetOptionDefaults() {
     Globals->ICONEMLS_FILE = BMP_PATH + QStringLiteral("Send") + ICON_TYPE;
     Globals->FROM_EMAIL.clear();
     Edit22->clear();
-    if (SetOptn1)
+    if (SetOptn1) {
         SetOptn1->ClearUserFields();
+        SetOptn1->SetListBox1();
+    }
     StylePalettes::ApplyStartLook();
 }
 

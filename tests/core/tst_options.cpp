@@ -187,6 +187,7 @@ void OptionsTest::nextUserStartsFromDefaults() {
                             SetOptn1->Edit19})
         QCOMPARE(edit->text(), QString());
     QVERIFY(!SetOptn1->CHKRUNLIST->isChecked());
+    QCOMPARE(selectedEntry(SetOptn1->ListBox1), QString("Air.Style"));
     QCOMPARE(pages.opened, QStringList{"http://127.0.0.1/a-start"}); // only at A's log-in
 }
 
