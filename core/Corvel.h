@@ -133,6 +133,19 @@ public:
     void ResizePanel6();
     void FormResize();
 
+    // Options: the user's options record and the run-time values it feeds.
+    bool VGRIDLINES_FLG = false;
+    bool HGRIDLINES_FLG = false;
+    void GetOptions();
+    void UpDateOptionsFile();
+    void UpDatePositions();
+    void SetGridColor();
+    // Puts every value the options record can set back to its start-up default.
+    void ResetOptionDefaults();
+    // Loads a style file and applies it to the whole program; false when it could not be read.
+    bool ApplyStyleFile(const QString& path);
+    friend class TSetOptn1; // its file choosers use the same filter lists as the tabs
+
     // Log-in and the user's tables.
     void ChangeUsers();
     bool OpenDataFile();
