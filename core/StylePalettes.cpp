@@ -1,11 +1,14 @@
 #include "core/StylePalettes.h"
 
+#include "platform/ui/StandardIcon.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
+
 #include <QStyleFactory>
 #include <cmath>
 
@@ -124,7 +127,7 @@ void useWidgetStyle(const QString& key) {
     if (key.isEmpty() || g_widgetStyle.compare(key, Qt::CaseInsensitive) == 0)
         return;
     if (QStyle* style = QStyleFactory::create(key)) {
-        QApplication::setStyle(style);
+        QApplication::setStyle(new DeferredIconStyle(style));
         g_widgetStyle = key;
     }
 }
