@@ -210,6 +210,12 @@ int main(int argc, char** argv) {
     const QString copy = path + QStringLiteral(".full");
     for (int i = 0; i < 5; ++i) {
         if (i < 3) {
+            // A change not yet in the table's own file, so every row is written out rather than
+            // the file copied as it is.
+            ds.setRecNo(kSavedRow);
+            ds.Edit();
+            ds.Fields(3)->setAsString(QStringLiteral("https://www.full%1.example.com/").arg(i));
+            ds.Post();
             saveFull.push_back(timeMs([&] { ds.SaveToFile(copy); }));
             writeAll.push_back(ref.writeAllMs());
         }
