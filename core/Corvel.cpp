@@ -161,6 +161,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectMail();
     ConnectSend();
     ConnectSavedMail();
+    ConnectLiteLink();
 
     FormCreate();
     Timer1->start();

@@ -57,6 +57,13 @@ TetherConfig Load(const QString& dataRoot) {
         check(*s);
     }
     config.code = code;
+    // Test runs keep the link on this machine: nothing goes out to the network and nothing
+    // from another run answers, unless the settings file says otherwise.
+    if (qEnvironmentVariableIsSet("VANTREL_TETHER_LOOPBACK")) {
+        config.listenAddress = QHostAddress::LocalHost;
+        config.discoveryPort = 0;
+        config.discoveryTargets.clear();
+    }
     const QHostAddress listen(s->value(QStringLiteral("ListenAddress")).toString());
     if (!listen.isNull())
         config.listenAddress = listen;

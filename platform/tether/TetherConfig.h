@@ -28,7 +28,8 @@ struct TetherConfig {
 namespace TetherSettings {
 // The settings file's name in the data root.
 QString FileName();
-// Reads the settings file in dataRoot, making it (owner-only, with a new random code of ten
+// Reads the settings file in dataRoot (with VANTREL_TETHER_LOOPBACK set in the environment the
+// defaults are the loopback address, a free discovery port and no targets), making it (owner-only, with a new random code of ten
 // digits) when it is missing or holds no usable code. Throws std::runtime_error when the file
 // cannot be written.
 TetherConfig Load(const QString& dataRoot);
