@@ -7,6 +7,7 @@
 #include "platform/tether/TetherProtocol.h"
 
 #include "support/testsupport.h"
+#include "support/tetherpeer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,67 +19,7 @@
 
 namespace {
 
-TetherConfig loopbackConfig(const QString& code) {
-    TetherConfig c;
-    c.code = code;
-    c.listenAddress = QHostAddress::LocalHost;
-    c.discoveryPort = 0;
-    c.transferPort = 0;
-    c.discoveryTargets.clear();
-    c.discoveryMs = 150;
-    c.connectTimeoutMs = 5000;
-    c.transferTimeoutMs = 10000;
-    return c;
-}
-
-// One side of the link: a manager with its app profile, the code it answers for its peer and
-// everything it received.
-struct Side {
-    explicit Side(const QString& code, const QString& text = QStringLiteral("VantrelLite")) {
-        manager.Text = text;
-        manager.setConfig(loopbackConfig(code));
-        profile.Text = QStringLiteral("VantrelLiteApp1:") + text;
-        profile.setManager(&manager);
-        profile.Enabled = true;
-        QObject::connect(&manager, &TetherManager::RequestManagerPassword, &manager,
-                         [this](const QString&, QString& password) {
-                             ++passwordRequests;
-                             password = peerCode;
-                         });
-        QObject::connect(&profile, &TetherAppProfile::ResourceReceived, &profile,
-                         [this](const TetherResource& r) { received.append(r); });
-        QObject::connect(&manager, &TetherManager::LinkRefused, &manager,
-                         [this](const QString& m) { refusals.append(m); });
-        manager.setEnabled(true);
-    }
-    void looksAt(const Side& other) {
-        TetherConfig c = manager.config();
-        c.discoveryTargets = {{QHostAddress::LocalHost, other.manager.DiscoveryPort()}};
-        manager.setConfig(c);
-    }
-    QList<TetherManagerInfo> discover() {
-        QSignalSpy done(&manager, &TetherManager::EndManagersDiscovery);
-        manager.DiscoverManagers();
-        if (!done.wait(3000))
-            return {};
-        return done.first().first().value<QList<TetherManagerInfo>>();
-    }
-    // Discovers and pairs with every manager found; the remote profiles afterwards.
-    QList<TetherProfileInfo> pairAll() {
-        QSignalSpy profiles(&manager, &TetherManager::EndProfilesDiscovery);
-        for (const TetherManagerInfo& m : discover())
-            manager.PairManager(m);
-        profiles.wait(500);
-        return manager.RemoteProfiles();
-    }
-
-    TetherManager manager;
-    TetherAppProfile profile;
-    QString peerCode;
-    int passwordRequests = 0;
-    QList<TetherResource> received;
-    QStringList refusals;
-};
+using Side = TetherPeer;
 
 } // namespace
 
