@@ -19,6 +19,8 @@
 #include "platform/system/ShutdownSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/ImageFormatsWarmUp.h"
+#include "platform/ui/StandardIcon.h"
 #include "reports/PrntRept.h"
 
 #include <QDir>
@@ -76,7 +78,7 @@ void DestroyForms() {
 int RunVantrel(int argc, char** argv) {
     VantrelApplication app(argc, argv);
     VantrelApplication::setApplicationName(QStringLiteral("Vantrel"));
-    VantrelApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    VantrelApplication::setStyle(new DeferredIconStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     // The program ends when the main window closes, whatever other windows are open.
     VantrelApplication::setQuitOnLastWindowClosed(false);
 
@@ -89,6 +91,7 @@ int RunVantrel(int argc, char** argv) {
     }
     // Caught from here to the end, so they never cut the final writes short.
     const ShutdownSignals shutdownSignals;
+    const ImageFormatsWarmUp imageFormats;
 
     CreateForms();
     int rc = 0;

@@ -6,6 +6,7 @@
 #include <gmime/gmime.h>
 #pragma pop_macro("signals")
 
+#include "platform/mail/GMimeLibrary.h"
 #include "platform/system/Clock.h"
 
 #include <QDir>
@@ -24,6 +25,11 @@ MailError::MailError(Kind kind, const QString& message)
 namespace {
 
 void ensureGMime() {
+    static const bool opened = OpenGMimeLibrary();
+    if (!opened)
+        throw MailError(MailError::Kind::File,
+                        QStringLiteral("The mail library (GMime) could not be loaded; reinstall "
+                                       "the program's libraries."));
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 }

@@ -5,6 +5,9 @@
 #include <QPainter>
 
 namespace {
+// Set while a deferred picture is being read, so the style hands out the real one.
+bool g_reading = false;
+
 class StandardIconEngine : public QIconEngine {
 public:
     explicit StandardIconEngine(QStyle::StandardPixmap picture) : m_picture(picture) {}
@@ -32,7 +35,10 @@ public:
 private:
     const QIcon& icon() {
         if (!m_loaded) {
+            const bool outer = g_reading;
+            g_reading = true;
             m_icon = QApplication::style()->standardIcon(m_picture);
+            g_reading = outer;
             m_loaded = true;
         }
         return m_icon;
@@ -45,4 +51,14 @@ private:
 
 QIcon StandardIcon(QStyle::StandardPixmap picture) {
     return QIcon(new StandardIconEngine(picture));
+}
+
+DeferredIconStyle::DeferredIconStyle(QStyle* base) : QProxyStyle(base) {}
+
+QIcon DeferredIconStyle::standardIcon(StandardPixmap picture, const QStyleOption* option,
+                                      const QWidget* widget) const {
+    // A picture asked for with an option depends on it: read it now.
+    if (g_reading || option)
+        return QProxyStyle::standardIcon(picture, option, widget);
+    return StandardIcon(picture);
 }
