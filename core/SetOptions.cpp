@@ -8,6 +8,7 @@ TSetOptn1* SetOptn1 = nullptr;
 
 TSetOptn1::TSetOptn1(QWidget* parent) : QDialog(parent) {
     setupUi(this);
+    ConnectShareTab();
     Globals->OPTIONS_FLG = true;
 }
 

@@ -8,13 +8,22 @@
 #include "platform/system/Clock.h"
 #include "platform/tether/TetherConfig.h"
 #include "platform/ui/Dialogs.h"
+#include "forms/TableCatalogue.h"
 #include "platform/ui/ErrorReporter.h"
 #include "support/testsupport.h"
 #include "support/tetherpeer.h"
 
+#include "core/SetOptions.h"
+#include "organizer/LiteTransfer.h"
+
+#include <QComboBox>
 #include <QDirIterator>
+#include <QListWidget>
+#include <QPushButton>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -65,6 +74,21 @@ public:
         device.sendToFirst(resources);
         QTest::qWait(50); // delivered from the event loop
     }
+    // The program pairs with the devices (by their code) and lists them on the Share tab.
+    void pairWith(const QList<const TetherPeer*>& devices, const QString& deviceCode = kDeviceCode) {
+        TetherConfig c = Corvel1->TethMangr1->config();
+        c.discoveryTargets.clear();
+        for (const TetherPeer* d : devices)
+            c.discoveryTargets.append({QHostAddress::LocalHost, d->manager.DiscoveryPort()});
+        c.discoveryMs = 200;
+        Corvel1->TethMangr1->setConfig(c);
+        TetherSettings::SetPeerCode(root.path(), deviceCode);
+        const QString status = Corvel1->Label1->text();
+        Corvel1->FindList();
+        // Discovery, then pairing one device after the other, then the peer list.
+        waitFor([&] { return SetOptn1->CMBUSERS->count() > 0 || Corvel1->Label1->text() != status; });
+        QTest::qWait(100);
+    }
     QStringList column(const QString& table, const QString& field) const {
         return readColumn(user(table), field);
     }
@@ -106,6 +130,23 @@ QStringList filesUnder(const QString& dir) {
         out.append(it.next());
     out.sort();
     return out;
+}
+
+// A received transfer file's column.
+QStringList receivedColumn(const TetherResource& r, const QString& field) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("t.cds"));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(r.Value);
+    f.close();
+    return readColumn(f.fileName(), field);
+}
+
+void check(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(items.size() == 1, qPrintable(text));
+    items.first()->setCheckState(Qt::Checked);
 }
 
 QStringList sorted(QStringList list) {
@@ -297,6 +338,14 @@ private slots:
 
     // Resources that arrive while the question is open wait for it; past a bound the rest are
     // refused with one message.
+    void shareTabSendsTheCheckedFoldersAndLists();
+    void aWrongCodeListsNoDevice();
+    void theProfileTextCarriesTheUserName_data();
+    void theProfileTextCarriesTheUserName();
+    void anUndeletableTransferFileStopsTheSend();
+    void folderItemsSplitAroundTheDelimiter_data();
+    void folderItemsSplitAroundTheDelimiter();
+
     void resourcesDuringTheQuestionWait() {
         Fixture f;
         QVERIFY(f.loggedIn);
@@ -316,6 +365,168 @@ private slots:
         QVERIFY(f.program->errors().first().contains(QLatin1String("more than the program can take")));
     }
 };
+
+void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    // Bookmarks of three folders, one with a name longer than the transfer keeps.
+    const QString longFolder = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
+    Corvel1->ClientDataSet13->Append();
+    Corvel1->ClientDataSet13->Fields(1)->setAsString(QStringLiteral("Work"));
+    Corvel1->ClientDataSet13->Fields(2)->setAsString(longFolder);
+    Corvel1->ClientDataSet13->Fields(5)->setAsString(QStringLiteral("B"));
+    Corvel1->ClientDataSet13->Post();
+    for (const auto& [folder, name, url] :
+         {std::tuple{longFolder, QString(51, 'n'), QStringLiteral("http://long.example/") + QString(200, 'x')},
+          std::tuple{QStringLiteral("Tools"), QStringLiteral("Second"), QStringLiteral("http://second.example/")}}) {
+        Corvel1->ClientDataSet2->Append();
+        Corvel1->ClientDataSet2->Fields(1)->setAsString(name);
+        Corvel1->ClientDataSet2->Fields(2)->setAsString(url);
+        Corvel1->ClientDataSet2->Fields(10)->setAsString(QStringLiteral("Work"));
+        Corvel1->ClientDataSet2->Fields(11)->setAsString(folder);
+        Corvel1->SKIP_FLG = true;
+        Corvel1->ClientDataSet2->Post();
+        Corvel1->SKIP_FLG = false;
+    }
+    Corvel1->LoadFavFolders();
+    // The list "Alpha" is hidden by the list table's filter: its pages go with a blank.
+    Corvel1->ClientDataSet4->setFilter(QStringLiteral("[ListName] = 'none'"));
+
+    TetherPeer otherApp(kDeviceCode);
+    otherApp.profile.Text = QStringLiteral("VantrelLiteApp2:x"); // not listed
+    TetherPeer phone(kDeviceCode);
+    phone.profile.Text = QStringLiteral("VantrelLiteApp1:Phone");
+    TetherPeer wrongCase(kDeviceCode, QStringLiteral("vantrellite")); // not paired
+    int requests = 0;
+    QObject::connect(Corvel1->TethMangr1, &TetherManager::RequestManagerPassword, Corvel1,
+                     [&](const QString&, QString&) { ++requests; });
+    f.pairWith({&otherApp, &phone, &wrongCase});
+    QCOMPARE(requests, 2);
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+    QCOMPARE(SetOptn1->CMBUSERS->currentText(), QStringLiteral("VantrelLiteApp1:Phone"));
+    QVERIFY(SetOptn1->SendBtn->isEnabled());
+    QVERIFY(EMailSet1->SendBtn->isEnabled());
+    QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+
+    SetOptn1->show();
+    QVERIFY(SetOptn1->ListBox2->count() >= 3);
+    check(SetOptn1->ListBox2, QStringLiteral("Work / Tools"));
+    check(SetOptn1->ListBox2, QStringLiteral("Work / ") + longFolder);
+    check(SetOptn1->ListBox3, QStringLiteral("Alpha"));
+    QCOMPARE(SetOptn1->OwnCodeLabel->text(),
+             QStringLiteral("This Computer's Pairing Code: ") + f.code());
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QVERIFY(otherApp.received.isEmpty());
+    QCOMPARE(phone.received[0].Description, QStringLiteral("FileTranBookMrks.cds"));
+    QCOMPARE(phone.received[1].Description, QStringLiteral("FileTranLists.cds"));
+    const TetherResource& books = phone.received[0];
+    QCOMPARE(receivedColumn(books, "Folder"),
+             (QStringList{"Tools", "Tools", longFolder.left(20)}));
+    QCOMPARE(receivedColumn(books, "URLName").last(), QString(50, 'n'));
+    QCOMPARE(receivedColumn(books, "URL").last().size(), 150);
+    QCOMPARE(receivedColumn(books, "ParentFldr"), (QStringList{"Work", "Work", "Work"}));
+    QCOMPARE(receivedColumn(phone.received[1], "URL"), QStringList{"http://a.example/"});
+    QCOMPARE(receivedColumn(phone.received[1], "ListDesc"), QStringList{" "});
+    // The tables are left unfiltered with their index, and the files stay in the data root.
+    QCOMPARE(Corvel1->ClientDataSet2->Filter(), QString());
+    QCOMPARE(Corvel1->ClientDataSet5->Filter(), QString());
+    QVERIFY(!SetOptn1->ClientDataSet2->Active() && !SetOptn1->ClientDataSet3->Active());
+    QCOMPARE(readColumn(f.root.file("TranBookMrks.cds"), "URL").size(), 3);
+
+    // Nothing checked: two empty files. Then the account dialog sends the account shown.
+    phone.received.clear();
+    SetOptn1->LoadTetherLists();
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QVERIFY(receivedColumn(phone.received[0], "URL").isEmpty());
+    QVERIFY(receivedColumn(phone.received[1], "URL").isEmpty());
+
+    phone.received.clear();
+    EMailSet1->OpenDataSet10();
+    EMailSet1->ClientDataSet11SMTPPort->Clear();
+    QTest::mouseClick(EMailSet1->SendBtn, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return phone.received.size() == 1; }));
+    QCOMPARE(phone.received[0].Description, QStringLiteral("EMail"));
+    QCOMPARE(QString::fromUtf8(phone.received[0].Value),
+             QStringLiteral("|##|\nWork\npop.work\n995\nme\nstored1\nme@work\nsmtp.work\n\n"
+                            "Simple Login\nme\nstored2\n"));
+    EMailSet1->ClientDataSet11->Cancel();
+    EMailSet1->ClientDataSet11->Close();
+
+    // A typed text in the peer list chooses no device: the files are written, nothing is sent.
+    phone.received.clear();
+    SetOptn1->CMBUSERS->setEditText(QStringLiteral("someone"));
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QCOMPARE(f.program->errors().size(), 1);
+    QVERIFY(f.program->errors().first().contains(QLatin1String("No device is chosen")));
+    QTest::qWait(100);
+    QVERIFY(phone.received.isEmpty());
+    SetOptn1->hide();
+}
+
+void TstLiteLink::aWrongCodeListsNoDevice() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    TetherPeer phone(kDeviceCode);
+    f.pairWith({&phone}, QStringLiteral("12345678"));
+    QCOMPARE(SetOptn1->CMBUSERS->count(), 0);
+    QVERIFY(!SetOptn1->SendBtn->isEnabled());
+    QVERIFY(Corvel1->Label1->text().startsWith(QLatin1String("A device was not paired")));
+    QVERIFY(waitFor([&] { return !phone.refusals.isEmpty(); }));
+}
+
+void TstLiteLink::theProfileTextCarriesTheUserName_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("empty") << "" << "^VantrelLiteApp1:[0-9]{1,3}$";
+    QTest::newRow("blank") << "   " << "^VantrelLiteApp1:[0-9]{1,3}$";
+    QTest::newRow("one word") << "Bob" << "^VantrelLiteApp1:Bob [0-9]{1,3}$";
+    QTest::newRow("kept untrimmed") << " Bob" << "^VantrelLiteApp1: Bob [0-9]{1,3}$";
+}
+
+void TstLiteLink::theProfileTextCarriesTheUserName() {
+    QFETCH(QString, user);
+    QFETCH(QString, pattern);
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    Corvel1->IPUSER_NAME = user;
+    Corvel1->SetOptions2();
+    const QString text = Corvel1->TetheringAppProfile1->Text;
+    QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
+    QVERIFY(text.section(':', 1).section(' ', -1).toInt() < 150);
+}
+
+// Old rows are never sent again: a transfer file that cannot be made afresh stops the send.
+void TstLiteLink::anUndeletableTransferFileStopsTheSend() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("TranBookMrks.cds/inside")));
+    TClientDataSet table;
+    table.setFieldDefs(TableCatalogue::Fields("TranBookMrks.cds"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             LiteTransfer::CreateTransferFile(&table, dir.filePath("TranBookMrks.cds")));
+    QVERIFY(!table.Active());
+}
+
+void TstLiteLink::folderItemsSplitAroundTheDelimiter_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("blank parent") << " / Tools" << "" << "Tools";
+    QTest::newRow("two names") << "Work / Tools" << "Work" << "Tools";
+    QTest::newRow("no delimiter") << "  Tools  " << "" << "Tools";
+    QTest::newRow("first delimiter") << "a / b / c" << "a" << "b / c";
+}
+
+void TstLiteLink::folderItemsSplitAroundTheDelimiter() {
+    QFETCH(QString, item);
+    QFETCH(QString, parent);
+    QFETCH(QString, folder);
+    const auto [p, f] = LiteTransfer::SplitFolderItem(item, QStringLiteral("/"));
+    QCOMPARE(p, parent);
+    QCOMPARE(f, folder);
+}
 
 QTEST_MAIN(TstLiteLink)
 #include "tst_litelink.moc"
