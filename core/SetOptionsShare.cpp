@@ -66,10 +66,14 @@ void TSetOptn1::ConnectShareTab() {
     auto* peerLabel = new QLabel(QStringLiteral("Device's Pairing Code"), TabItem4);
     peerLabel->setBuddy(PeerCodeEdit);
     if (layout) {
-        const int row = layout->rowCount();
+        // Above the Send button, which stays last.
+        int row = 0, column = 0, rows = 0, columns = 0;
+        layout->getItemPosition(layout->indexOf(SendBtn), &row, &column, &rows, &columns);
+        layout->removeWidget(SendBtn);
         layout->addWidget(OwnCodeLabel, row, 0, 1, 2);
         layout->addWidget(peerLabel, row + 1, 0);
         layout->addWidget(PeerCodeEdit, row + 1, 1);
+        layout->addWidget(SendBtn, row + 2, 0, 1, 2);
     }
     connect(PeerCodeEdit, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {

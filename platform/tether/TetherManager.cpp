@@ -172,8 +172,11 @@ public:
         socket->setParent(this);
         m_idle.setSingleShot(true);
         m_idle.setInterval(manager->m_config.idleTimeoutMs);
-        connect(&m_idle, &QTimer::timeout, this,
-                [this] { drop(QStringLiteral("A peer's link was idle too long and was closed.")); });
+        // A link left open and unused ends quietly; the peer connects again when it sends.
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            if (m_socket)
+                m_socket->disconnectFromHost();
+        });
         connect(socket, &QSslSocket::readyRead, this, &TetherSession::read);
         connect(socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
         m_idle.start();
