@@ -628,8 +628,8 @@ public:
 private:
     // Handles one resource; those that arrive meanwhile wait in m_liteQueue.
     void ReceiveLiteResource(const TetherResource& resource);
-    // Stores a received transfer file in the data root; false (and reported) when refused.
-    bool StoreTransferFile(const QString& name, const QByteArray& bytes);
+    // Stores a received transfer file in the data root; throws with a message when refused.
+    void StoreTransferFile(const QString& name, const QByteArray& bytes);
     QList<TetherResource> m_liteQueue;
     bool m_liteBusy = false;
     bool m_liteQueueFullReported = false;

@@ -116,7 +116,7 @@ void TCorvel1::ReceiveLiteResource(const TetherResource& resource) {
     }
 }
 
-bool TCorvel1::StoreTransferFile(const QString& name, const QByteArray& bytes) {
+void TCorvel1::StoreTransferFile(const QString& name, const QByteArray& bytes) {
     // Only the two transfer files, and only directly in the data root.
     if (name != kBookmarkFile && name != kListFile)
         Refuse(QStringLiteral("A file named \"%1\" sent from the device was refused: only \"%2\" "
@@ -148,7 +148,6 @@ bool TCorvel1::StoreTransferFile(const QString& name, const QByteArray& bytes) {
                    .arg(name, temp.errorString()));
     temp.setAutoRemove(false);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
 }
 
 namespace {
@@ -334,6 +333,10 @@ void TCorvel1::AddListURLs() {
 
 void TCorvel1::AddTransferToEMailCfg() {
     const QStringList lines = Memo10->toPlainText().split(QLatin1Char('\n'));
+    // The e-mail setup's table holds what the user is typing there: it is not taken from them.
+    if (EMailSet1->isVisible())
+        Refuse(QStringLiteral("The mail account sent from the device was not taken: the e-mail "
+                              "setup is open. Close it and send the account again."));
     TClientDataSet* accounts = EMailSet1->ClientDataSet11;
     EMailSet1->OpenDataSet10();
     const auto closeAfter = qScopeGuard([accounts] {

@@ -336,6 +336,22 @@ private slots:
         QVERIFY(!EMailSet1->ClientDataSet11->Active());
     }
 
+    // An account that arrives while the user types in the e-mail setup does not take its table.
+    void anAccountWaitsForTheOpenSetup() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        EMailSet1->show();
+        EMailSet1->POPServer->setText(QStringLiteral("typed.example"));
+        const QByteArray before = fileHash(f.user("EMailCfg.cds"));
+        f.deviceSends({{QStringLiteral("EMail"), "|##|\nHome\np\n110\na\np\ne\ns\n25\nNone\na\np\n"}});
+        QCOMPARE(f.program->errors().size(), 1);
+        QVERIFY(f.program->errors().first().contains(QLatin1String("setup is open")));
+        QCOMPARE(EMailSet1->POPServer->text(), QStringLiteral("typed.example"));
+        QVERIFY(EMailSet1->ClientDataSet11->Active());
+        QCOMPARE(fileHash(f.user("EMailCfg.cds")), before);
+        EMailSet1->hide();
+    }
+
     // Resources that arrive while the question is open wait for it; past a bound the rest are
     // refused with one message.
     void shareTabSendsTheCheckedFoldersAndLists();
