@@ -3,11 +3,7 @@
 // Works on a copy of the user's tables, so the data root stays as it was.
 // Usage: bench_drop <data root>   prints: drop_to_saved_ms, drop_save_ms
 
-#include "core/Corvel.h"
-#include "core/DBLogin.h"
-#include "core/Vantrel.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ErrorReporter.h"
+#include "BenchUser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,23 +46,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QDir::setCurrent(work.path());
-    ErrorReporter::setHook(
-        [](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-    DialogSeam::setMessageAnswer([](const QString& m, int) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m));
-        return int(mrOk);
-    });
-    DialogSeam::setModalDriver([](QDialog* d) {
-        if (auto* login = qobject_cast<TDBLogin1*>(d)) {
-            login->UserID->setText(QStringLiteral("Bench"));
-            login->OKBtn->click();
-        }
-    });
-    CreateForms();
-    Corvel1->show();
-    while (!Corvel1->windowTitle().endsWith(QStringLiteral(" - Bench")) && !Corvel1->ProgramEnded())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents();
+    LogInAsBench();
 
     // The save lies between the end of the post and the first touch of the folder table, where
     // the tiles start to be rebuilt.

@@ -5,9 +5,7 @@
 // into the tile list), tiles_paint_ms; then the saved mail: savedmail_tiles_ms (the tiles of the
 // largest folder rebuilt), savedmail_filter_ms (a one-month range applied in the range dialog)
 
-#include "core/Corvel.h"
-#include "core/DBLogin.h"
-#include "core/Vantrel.h"
+#include "BenchUser.h"
 #include "mail/EMailRng.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
@@ -23,16 +21,6 @@
 #include <vector>
 
 namespace {
-double peakRssMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 // The tile list filled with the tiles it now shows, as the program fills it but with the texts
 // and pictures already at hand: the part of a rebuild that is the list's own.
 double listOnlyMs(TTileList* list) {
@@ -74,28 +62,11 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
-    ErrorReporter::setHook(
-        [](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-    DialogSeam::setMessageAnswer([](const QString& m, int) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m));
-        return int(mrOk);
-    });
     QElapsedTimer clock;
-    DialogSeam::setModalDriver([&](QDialog* d) {
-        if (auto* login = qobject_cast<TDBLogin1*>(d)) {
-            login->UserID->setText(QStringLiteral("Bench"));
-            clock.start(); // from the click on OK
-            login->OKBtn->click();
-        }
-    });
-    CreateForms();
-    Corvel1->show();
-    while (!Corvel1->windowTitle().endsWith(QStringLiteral(" - Bench")) && !Corvel1->ProgramEnded())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::processEvents(); // the window is drawn and idle
+    LogInAsBench([&clock] { clock.start(); }); // from the click on OK
     const qint64 ms = clock.elapsed();
     std::printf("login_ready_ms %lld ms\n", static_cast<long long>(ms));
-    std::printf("login_peak_rss_mb %.1f MB\n", peakRssMb());
+    std::printf("login_peak_rss_mb %.1f MB\n", PeakRssMb());
     std::fflush(stdout);
 
     // The bookmark tab's tiles with every bookmark shown: the folder tiles of the three tabs

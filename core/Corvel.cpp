@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/StandardIcon.h"
+#include "reports/PrntRept.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -133,6 +134,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
             [this] { Guarded([this] { TOptionBtnClick(); }); });
     connect(THelpBtn, &QToolButton::clicked, this,
             [this] { Guarded([this] { THelpBtnClick(); }); });
+    connect(TRptBtn, &QToolButton::clicked, this, [this] { Guarded([this] { TRptBtnClick(); }); });
 
     for (const char* name : kPanelButtons) {
         if (auto* button = findChild<QToolButton*>(QLatin1String(name)))
@@ -143,6 +145,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
             button->setIcon(StandardIcon(pictureFor(QLatin1String(name))));
     }
     StringGrid1->setColumnCount(3);
+    ConnectLayout();
     // The tile lists (the mail grid on "Email") keep their width; the editor panels take the rest.
     for (QSplitter* splitter : {Splitter1, Splitter2, Splitter3, Splitter4, Splitter6, Splitter7}) {
         const int left = splitter == Splitter7 ? 400 : 450;
@@ -344,6 +347,12 @@ void TCorvel1::showEvent(QShowEvent* event) {
 }
 
 void TCorvel1::FormShow() {
+    ResizePanel1();
+    ResizePanel2();
+    ResizePanel3();
+    ResizePanel4();
+    ResizePanel5();
+    ResizePanel6();
     // The log-in opens the user's tables; a cancelled log-in has closed the window.
     ChangeUsers();
     if (m_ended)
@@ -449,6 +458,10 @@ void TCorvel1::TOptionBtnClick() {
 
 void TCorvel1::THelpBtnClick() {
     HelpWin1->show();
+}
+
+void TCorvel1::TRptBtnClick() {
+    ShowModal(PrntRpt1);
 }
 
 bool TCorvel1::MakeOptions() {

@@ -6,6 +6,7 @@
 
 #include "forms/AccountFields.h"
 
+#include "platform/mail/MailCompose.h"
 #include "platform/mail/Pop3Session.h"
 #include "platform/table/Dataset.h"
 #include "platform/tether/TetherManager.h"
@@ -18,6 +19,7 @@
 #include <array>
 
 class QNetworkAccessManager;
+class CloudMailClient;
 
 class TCorvel1 : public QMainWindow, public Ui::TCorvel1, public TAccountFields {
     Q_OBJECT
@@ -106,6 +108,7 @@ public:
     void TUserBtnClick();
     void TOptionBtnClick();
     void THelpBtnClick();
+    void TRptBtnClick();
     bool MakeOptions();
     bool GetOption();
 
@@ -119,6 +122,16 @@ public:
     static QString UnFlopDate(const QString& text);
     static int InStrRev(const QString& text, QChar c);
     static int InStrRev2(const QString& text, const QString& search);
+
+    // The editor panels follow the window's size.
+    void ConnectLayout();
+    void ResizePanel1();
+    void ResizePanel2();
+    void ResizePanel3();
+    void ResizePanel4();
+    void ResizePanel5();
+    void ResizePanel6();
+    void FormResize();
 
     // Log-in and the user's tables.
     void ChangeUsers();
@@ -506,6 +519,8 @@ public:
     // stops the send (an attachment that cannot be read, a zip file that cannot be made, a
     // refusal of the server) leaves the message as it was composed.
     bool SendMessage();
+    // Sends it through the cloud mail service; true when the service accepted it. A message
+    // without a recipient or one the service refused stays as composed, with the error told.
     bool SendMessage2();
     bool CreateZipFile();
     void AttachBtnClick();
@@ -526,8 +541,37 @@ private:
     // The log-in the SMTP client uses; an account's unknown type leaves it as it was.
     bool m_smtpLogin = true;
 
+    // The attachment items as what to send, in list order.
+    QList<OutgoingAttachment> ListedAttachments() const;
+
 public:
     // ---- end of the sending block -------------------------------------------------------------
+
+    // ---- Mail: the cloud mail service --------------------------------------------------------
+    // Makes the service's client and connects its sign-in events.
+    void ConnectCloudMail();
+    void TMSFMXCloudGMail1ReceivedAccessToken();
+    // Delete in the cloud mode: the selected message goes to the service's bin after a Yes.
+    void DeleteGMessage();
+    // The settings file of the service (client identifier and secret, addresses) and the file
+    // that keeps the signed-in account's tokens, both in the data root.
+    QString CloudMailSettingsFile() const;
+    QString CloudTokenFile() const;
+    CloudMailClient* TMSFMXCloudGMail1 = nullptr;
+
+private:
+    // The cloud mode on: the inbox listed, the status line and the button's colour.
+    void EnterGMailMode();
+    // The position in the client's Mails of the selected row's message; throws for the
+    // heading row or no row.
+    int SelectedGMail() const;
+    // The address a reply or forward goes from: the account's.
+    QString AccountAddress() const;
+    // The sign-in, its token file and the listed messages are forgotten and the mode left.
+    void ForgetCloudMail();
+
+public:
+    // ---- end of the cloud mail block -----------------------------------------------------------
 
     // ---- Mail: saved mail ----------------------------------------------------------------------
     // Makes the saved-mail editor and the "Email" tab's save, view and contacts buttons and
@@ -646,6 +690,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TClientDataSet* makeTable(const QString& fileName, const QString& name);

@@ -1,8 +1,21 @@
 #include "core/NewUser.h"
 
+#include "core/Corvel.h"
+#include "core/EnterKeyWatch.h"
+#include "core/Globals.h"
+#include "core/HelpWin.h"
+#include "core/StyleFile.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QShowEvent>
+#include <stdexcept>
 
 TNewUser1* NewUser1 = nullptr;
 
@@ -46,6 +59,15 @@ constexpr auto kB64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEq
 TNewUser1::TNewUser1(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     FormCreate();
+    // A password longer than the log-in dialog takes is refused as it is typed.
+    Password->setMaxLength(25);
+    ConfPassword->setMaxLength(25);
+    new EnterKeyWatch(ConfPassword, [this] { OKBtnClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, guard(this, &TNewUser1::OKBtnClick));
+    connect(CancelBtn, &QPushButton::clicked, this, guard(this, &TNewUser1::CancelBtnClick));
+    connect(HelpBtn, &QPushButton::clicked, this, guard(this, &TNewUser1::HelpBtnClick));
+    connect(CHKUSEPASSWORD, &QCheckBox::toggled, this,
+            [this](bool) { Guarded([this] { CHKUSEPASSWORDChange(); }); });
 }
 
 void TNewUser1::FormCreate() {
@@ -95,4 +117,131 @@ bool TNewUser1::CheckLoginPassword(const QString& typed, const QString& stored) 
     for (int i = 0; i < kKeyBytes; ++i)
         diff |= static_cast<unsigned char>(actual[i] ^ expected[i]);
     return diff == 0;
+}
+
+namespace {
+// The user name as it is stored and used as its folder's name: the typed text less its
+// surrounding blanks.
+QString typedUserName(const QLineEdit* edit) {
+    return edit->text().trimmed();
+}
+
+bool onlyLettersAndDigits(const QString& name) {
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber())
+            return false;
+    return true;
+}
+} // namespace
+
+void AttachUsersTable() {
+    if (Corvel1->ClientDataSet1->Active())
+        return;
+    const QString caption = Corvel1->windowTitle();
+    Corvel1->OpenDataFile();
+    Corvel1->setWindowTitle(caption);
+}
+
+bool UserRecordExists(const QString& name) {
+    AttachUsersTable();
+    return Corvel1->ClientDataSet1->Locate(QStringLiteral("UserName"), name, loCaseInsensitive);
+}
+
+void TNewUser1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TNewUser1::FormShow() {
+    ApplyStyleFile(this);
+    // What was typed last time stays.
+    UserId->setFocus();
+}
+
+bool TNewUser1::ValidateUser() {
+    auto refuse = [](const QString& message, QLineEdit* field) {
+        if (MessageDlg(message, TMsgDlgType::mtWarning, mbOK) != mrOk)
+            field->setFocus();
+        return false;
+    };
+    const QString name = typedUserName(UserId);
+    if (name.isEmpty())
+        return refuse(QStringLiteral("    User ID cannot be blank."), UserId);
+    // The name becomes a folder name, so it holds letters and digits only.
+    if (name.size() > 25 || !onlyLettersAndDigits(name))
+        return refuse(QStringLiteral("    User ID must be 1 to 25 Letters or Numbers only."),
+                      UserId);
+    if (UserRecordExists(name) || QFileInfo::exists(Globals->ROOTPATH + Corvel1->FILE_DELIM + name))
+        return refuse(QStringLiteral("       User ID - ") + name +
+                          QStringLiteral(" already present."),
+                      UserId);
+    const bool passwordBlank = Password->text().trimmed().isEmpty();
+    const bool confirmBlank = ConfPassword->text().trimmed().isEmpty();
+    if (passwordBlank && !confirmBlank)
+        return refuse(
+            QStringLiteral("    Password cannot be Blank and Confirm Password not Blank."),
+            Password);
+    if (!passwordBlank && confirmBlank)
+        return refuse(
+            QStringLiteral("    Confirm Password cannot be Blank while Password is not Blank."),
+            ConfPassword);
+    if (Password->text() != ConfPassword->text())
+        return refuse(QStringLiteral("    Confirm Password must be equal to Password."),
+                      ConfPassword);
+    return true;
+}
+
+void TNewUser1::OKBtnClick() {
+    if (!ValidateUser())
+        return;
+    const QString name = typedUserName(UserId);
+    const QString folder = Globals->ROOTPATH + Corvel1->FILE_DELIM + name;
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkdir(folder))
+            throw std::runtime_error(
+                QStringLiteral("The folder %1 for the new user could not be created.")
+                    .arg(QDir::toNativeSeparators(folder))
+                    .toStdString());
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    }
+    Globals->CURRENT_PATH = folder;
+    Globals->USER_ID = name;
+    Globals->PASSWORD = Password->text();
+    // The users table keeps a salted hash of the log-in password, never the password.
+    Globals->CNVPASSWORD = HashLoginPassword(Globals->PASSWORD);
+
+    AttachUsersTable();
+    TClientDataSet* users = Corvel1->ClientDataSet1;
+    const QDateTime now = Clock::Now();
+    users->Append();
+    users->Fields(1)->setAsString(name);
+    users->Fields(2)->setAsString(Globals->CNVPASSWORD);
+    users->Fields(3)->setAsBoolean(CHKUSEPASSWORD->isChecked());
+    users->Fields(4)->setAsDateTime(now);
+    users->Fields(5)->setAsString(TCorvel1::FlopDate(now));
+    users->Post();
+    users->Close();
+    users->Open();
+    users->setIndexFieldNames(QStringLiteral("UserName"));
+
+    Corvel1->ChangeUsers();
+    hide();
+}
+
+void TNewUser1::CHKUSEPASSWORDChange() {
+    if (CHKUSEPASSWORD->isChecked() &&
+        (Password->text().isEmpty() || ConfPassword->text().isEmpty()))
+        MessageDlg(QStringLiteral("You must Enter a Valid Password when Selecting Use Password."),
+                   TMsgDlgType::mtWarning, mbOK);
+}
+
+void TNewUser1::HelpBtnClick() {
+    Globals->FRMNEWUSER_FLG = true;
+    HelpWin1->show();
+}
+
+void TNewUser1::CancelBtnClick() {
+    hide();
 }

@@ -25,6 +25,22 @@ public:
     // of them that fits the 25 characters of its password field.
     static QString HashLoginPassword(const QString& typed);
     static bool CheckLoginPassword(const QString& typed, const QString& stored);
+
+    // Creating a user.
+    bool ValidateUser();
+    void OKBtnClick();
+    void CHKUSEPASSWORDChange();
+    void HelpBtnClick();
+    void CancelBtnClick();
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
+
+// The users table (ClientDataSet1) open, without the caption the log-in check shows meanwhile.
+void AttachUsersTable();
+// True when the users table holds a record of this name, compared ignoring case.
+bool UserRecordExists(const QString& name);
 
 extern TNewUser1* NewUser1;

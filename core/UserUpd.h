@@ -9,8 +9,17 @@ class TUserUpd1 : public QDialog, public Ui::TUserUpd1 {
 public:
     explicit TUserUpd1(QWidget* parent = nullptr);
 
+    void FormShow();
+    void OKBtnClick();
+    void HelpBtnClick();
+    void CancelBtnClick();
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    bool ValidateChange();
 };
 
 extern TUserUpd1* UserUpd1;

@@ -47,6 +47,7 @@ void TCorvel1::ConnectMail() {
     connect(StringGrid1, &QTableWidget::itemSelectionChanged, this,
             guard(this, &TCorvel1::StringGrid1Click));
     MemoText::KeepLongLinesFast(Memo4); // a mail may hold a line of any length
+    ConnectCloudMail();
 }
 
 void TCorvel1::GetConfigRecord(const QString& accountName) {

@@ -186,8 +186,10 @@ void TCorvel1::ShowPOPMessage(int n) {
 }
 
 void TCorvel1::DellMsgBtnClick() {
-    if (USEGMAIL_FLG)
-        return; // the cloud mail service's messages: see MGMailBtnClick
+    if (USEGMAIL_FLG) {
+        DeleteGMessage();
+        return;
+    }
     // Marks the selected row's message; the server removes it when the connection ends.
     POP.remove(StringGrid1->currentRow() + 1);
     ++m_markedDeletions;
@@ -216,6 +218,7 @@ void TCorvel1::EndPOPConnection() {
 void TCorvel1::ClearReceivedMail() {
     ++m_mailGeneration;
     EndPOPConnection();
+    ForgetCloudMail();
     FMsgCount = 0;
     m_listedMessages = 0;
     Msg.clear();
@@ -235,9 +238,3 @@ void TCorvel1::ClearReceivedMail() {
     Label35->clear();
     Label35->hide();
 }
-
-// The cloud mail service (the "GMail" button and its mode) gets its client in a later step.
-// Until then these do nothing: the button does not sign in, so the mode is never entered.
-void TCorvel1::MGMailBtnClick() {}
-void TCorvel1::ReceiveGMail() {}
-void TCorvel1::ShowGMessage() {}

@@ -165,9 +165,8 @@ bool TCorvel1::SendMessage() {
     return true;
 }
 
-// The cloud mail service's send comes with its client; until then its mode is never entered.
-bool TCorvel1::SendMessage2() {
-    return false;
+QList<OutgoingAttachment> TCorvel1::ListedAttachments() const {
+    return listedAttachments(ListBox2, Msg);
 }
 
 bool TCorvel1::CreateZipFile() {
@@ -193,7 +192,7 @@ void TCorvel1::MReplyBtnClick() {
     if (StringGrid1->rowCount() < 2)
         return;
     // The reply goes from this account to the sender of the message shown.
-    Edit21->setText(FROM_EMAIL);
+    Edit21->setText(AccountAddress());
     Edit22->setText(Msg.from().text());
     if (EMAIL_MODE != QLatin1String("R"))
         return;
@@ -210,7 +209,7 @@ void TCorvel1::MReplyBtnClick() {
 
 void TCorvel1::MFrwdBtnClick() {
     // The forward goes from this account; the attachments of the message shown go along.
-    Edit21->setText(FROM_EMAIL);
+    Edit21->setText(AccountAddress());
     Msg.clearBody();
     if (EMAIL_MODE != QLatin1String("R"))
         return;

@@ -582,8 +582,10 @@ void AccountsTest::helpAndServerList() {
         d->CancelBtn->click();
     }));
     QCOMPARE(urls.opened, QStringList{TEMailSet1::ServerListPage});
-    QVERIFY(Globals->FRMEMLSET_FLG);
+    // The help window took the flag and shows the account topic.
+    QVERIFY(!Globals->FRMEMLSET_FLG);
     QVERIFY(HelpWin1->isVisible());
+    QVERIFY(HelpWin1->Memo1->toPlainText().startsWith("Setting up an EMail Account"));
     HelpWin1->hide();
 }
 

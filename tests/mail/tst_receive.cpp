@@ -5,7 +5,6 @@
 // failures the user must be told about, and the change of user.
 
 #include "core/Corvel.h"
-#include "core/DBLogin.h"
 #include "core/NewUser.h"
 #include "platform/ui/Dialogs.h"
 #include "support/mailfixture.h"
@@ -528,13 +527,7 @@ void ReceiveTest::changeOfUserClearsMail() {
     QCOMPARE(f.attachments().size(), 2);
 
     // The log-in dialog is answered with "Bob", who has no account.
-    DialogSeam::setModalDriver([](QDialog* dialog) {
-        if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
-            login->UserID->setText("Bob");
-            login->OKBtn->click();
-        }
-    });
-    Corvel1->ChangeUsers();
+    MailTabFixture::changeUserTo("Bob");
     QVERIFY(Corvel1->windowTitle().endsWith(" - Bob"));
     QVERIFY(!Corvel1->POP.isConnected());
     QCOMPARE(Corvel1->StringGrid1->rowCount(), 0);

@@ -1,7 +1,9 @@
 #include "support/mailfixture.h"
 
 #include "core/Corvel.h"
+#include "core/DBLogin.h"
 #include "core/NewUser.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -29,6 +31,16 @@ MailTabFixture::MailTabFixture(const QString& user, int port, const QString& pas
         Corvel1->MailConnectTimeoutMs = 5000;
         Corvel1->MailTransferTimeoutMs = 5000;
     }
+}
+
+void MailTabFixture::changeUserTo(const QString& user) {
+    DialogSeam::setModalDriver([user](QDialog* dialog) {
+        if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
+            login->UserID->setText(user);
+            login->OKBtn->click();
+        }
+    });
+    Corvel1->ChangeUsers();
 }
 
 void MailTabFixture::receive() {

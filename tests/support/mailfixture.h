@@ -22,6 +22,8 @@ public:
     MailTabFixture(const QString& user, int port, const QString& password, const QString& caFile);
 
     void receive();
+    // Logs in again as another user without a password (the log-in dialog answered with it).
+    static void changeUserTo(const QString& user);
     QList<MailRow> rows() const;
     void select(int row);
     int rowOf(const QString& subject) const;

@@ -1,0 +1,26 @@
+#pragma once
+// The cloud mail service's tokens, kept between clicks in an ini file of the data root (section
+// [tokens]) that only its owner may read or write.
+
+#include <QDateTime>
+#include <QString>
+
+struct CloudTokens {
+    QString access;
+    QString refresh;
+    QDateTime expires; // when the access token runs out (UTC); invalid when unknown
+
+    // An access token that still has a minute to run.
+    bool usable(const QDateTime& now) const;
+    bool isEmpty() const { return access.isEmpty() && refresh.isEmpty(); }
+};
+
+namespace CloudTokenStore {
+// The tokens of the file; empty when there is none or it holds no [tokens] section.
+CloudTokens Load(const QString& file);
+// Replaces the file (owner read and write only) by one holding these tokens; throws
+// MailError (File) when it cannot be written.
+void Save(const QString& file, const CloudTokens& tokens);
+// Deletes the file; true when it is gone.
+bool Remove(const QString& file);
+} // namespace CloudTokenStore

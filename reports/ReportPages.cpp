@@ -1,0 +1,164 @@
+// What the four reports share: the walk over a table, the page breaks, the headings and the
+// drawing of one text.
+
+#include "core/Corvel.h"
+#include "platform/printing/Printer.h"
+#include "platform/system/Clock.h"
+#include "platform/table/Dataset.h"
+#include "reports/PrntRept.h"
+
+#include <QLocale>
+
+namespace {
+// A row begins a new page below this line, and so does a line under it.
+constexpr int kLastLine = 93000; // the page height 10.8 less 1.5
+// Two copies of a run of hyphens: the rule under headings and records.
+QString rule(int hyphens) {
+    return QString(2 * hyphens, QLatin1Char('-'));
+}
+} // namespace
+
+int TPrntRpt1::UnitsX(int x) const {
+    return qRound(double(x) / kInch * WkXRes);
+}
+
+int TPrntRpt1::UnitsY(int y) const {
+    return qRound(double(y) / kInch * WkYRes);
+}
+
+int TPrntRpt1::LineY() const {
+    return UnitsY(m_y);
+}
+
+void TPrntRpt1::PrintText(int x, int y, const QString& text) {
+    if (!text.isEmpty())
+        Printer()->FillText(x, y, text);
+}
+
+void TPrntRpt1::PrintReport(const Layout& layout) {
+    TPrinter* printer = Printer();
+    PageX = 83000;
+    PageY = 108000;
+    PAGENO = 1;
+    m_y = PageY; // the first record starts a page
+    m_layout = &layout;
+    printer->setTitle(layout.title);
+    printer->BeginDoc();
+    try {
+        WkXRes = float(printer->PageWidth()) / 8.3f;
+        WkYRes = float(printer->PageHeight()) / 10.8f;
+        TClientDataSet* table = layout.table;
+        // The editors bound to the table stay on their record while the report walks it.
+        const DisabledControls quiet(table);
+        QList<TField*> fields;
+        for (const Column& column : layout.columns)
+            fields.append(table->FieldByName(QLatin1String(column.field)));
+        table->First();
+        while (!table->Eof()) {
+            NextLine();
+            const int y = LineY();
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                const Column& column = layout.columns.at(size_t(i));
+                if (fields.at(i)->IsNull())
+                    continue;
+                const QString value = fields.at(i)->AsString();
+                PrintText(UnitsX(column.x), y,
+                          column.date         ? TCorvel1::UnFlopDate(value)
+                          : column.length > 0 ? value.left(column.length)
+                                              : value);
+            }
+            if (layout.details)
+                layout.details();
+            table->Next();
+        }
+        printer->EndDoc();
+    } catch (...) {
+        // Never left open: what was drawn of the job is dropped.
+        printer->Abort();
+        m_layout = nullptr;
+        throw;
+    }
+    m_layout = nullptr;
+}
+
+void TPrntRpt1::NextLine() {
+    if (m_y > kLastLine) {
+        if (m_y != PageY)
+            Printer()->NewPage();
+        m_layout->heading();
+        m_y = PRINT_Y - 1500;
+        Printer()->setFontSize(m_layout->rowFont * MULTPLYFONT);
+    }
+    m_y += m_layout->step;
+}
+
+void TPrntRpt1::DetailLine(int x, const QString& text) {
+    NextLine();
+    PrintText(UnitsX(x), LineY(), text);
+}
+
+void TPrntRpt1::PrintHeadingTop(int dateFont, int titleY) {
+    TPrinter* printer = Printer();
+    const QDateTime now = Clock::Now();
+    const QLocale locale;
+    printer->setFontSize(dateFont * MULTPLYFONT);
+    PrintText(UnitsX(2000), UnitsY(2000), QStringLiteral("Date"));
+    PrintText(UnitsX(8000), UnitsY(2000), locale.toString(now.date(), QLocale::ShortFormat));
+    PrintText(UnitsX(2000), UnitsY(3200), QStringLiteral("Time"));
+    PrintText(UnitsX(8000), UnitsY(3200), locale.toString(now.time(), QLocale::LongFormat));
+    PrintText(UnitsX(70000), UnitsY(2000), QStringLiteral("Page No."));
+    PrintText(UnitsX(78000), UnitsY(2000), QString::number(PAGENO));
+    ++PAGENO;
+    const bool mac = Corvel1->MAC_FLG;
+    printer->setFontSize((mac ? 14 : 16) * MULTPLYFONT);
+    WkTxtWidth = printer->TextWidth(printer->Title());
+    PrintText(qRound((8.3 * WkXRes - WkTxtWidth) / 2), UnitsY(titleY), printer->Title());
+}
+
+void TPrntRpt1::PrintColumnTitles(int font, const std::vector<std::pair<int, QString>>& titles,
+                                  int ruleY) {
+    Printer()->setFontSize(font * MULTPLYFONT);
+    for (const auto& [x, title] : titles)
+        PrintText(UnitsX(x), UnitsY(7500), title);
+    PrintText(UnitsX(2000), UnitsY(ruleY), rule(76));
+}
+
+void TPrntRpt1::PrintURLHeader(const QString& sixthColumn) {
+    PrintHeadingTop(9, 3500);
+    PrintColumnTitles(Corvel1->MAC_FLG ? 10 : 12,
+                      {{2000, QStringLiteral("Web Page Name")},
+                       {19000, QStringLiteral("Web Page Address")},
+                       {32000, QStringLiteral("Description")},
+                       {46000, QStringLiteral("Group")},
+                       {52000, QStringLiteral("Priority")},
+                       {58000, sixthColumn},
+                       {71000, QStringLiteral("Date Created")}},
+                      8500);
+    PRINT_Y = 11000;
+}
+
+void TPrntRpt1::PrintListHeader() {
+    PrintHeadingTop(9, 2500);
+    PrintColumnTitles(12,
+                      {{2000, QStringLiteral("List Name")},
+                       {17000, QStringLiteral("Description")},
+                       {31000, QStringLiteral("Icon")},
+                       {46000, QStringLiteral("Group")},
+                       {52000, QStringLiteral("Priority")},
+                       {62300, QStringLiteral("Run Time")},
+                       {71000, QStringLiteral("Date Created")}},
+                      9000);
+    PRINT_Y = 10000;
+}
+
+void TPrntRpt1::PrintEMailHeader() {
+    PrintHeadingTop(Corvel1->MAC_FLG ? 8 : 9, 2500);
+    PrintColumnTitles(12,
+                      {{2000, QStringLiteral("From Address")},
+                       {17000, QStringLiteral("To Address")},
+                       {31000, QStringLiteral("Subject")},
+                       {41000, QStringLiteral("Message")},
+                       {71000, QStringLiteral("Message Date")}},
+                      9000);
+    PRINT_Y = 10000;
+}

@@ -1,0 +1,203 @@
+// The editor panels follow the window's size.
+
+#include "core/Corvel.h"
+#include "support/testsupport.h"
+
+#include <QScrollArea>
+#include <QTest>
+#include <cmath>
+
+namespace {
+int half(int width) {
+    return int(std::nearbyint(width / 2.0)) - 1;
+}
+
+int bottom(const QWidget* w) {
+    return w->y() + w->height();
+}
+
+// Every control of the panel has a size; the names of those that have none.
+QStringList withoutSize(QWidget* panel) {
+    QStringList names;
+    for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isHidden() && (child->width() <= 0 || child->height() <= 0))
+            names.append(child->objectName());
+    return names;
+}
+} // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void panelsFollowWindow_data();
+    void panelsFollowWindow();
+    void halvingRule_data();
+    void halvingRule();
+    void tinyWindowKeepsMinimum();
+
+private:
+    void showTabAt(int tab, const QSize& size);
+    std::unique_ptr<TempDataRoot> m_root;
+    std::unique_ptr<ProgramUnderTest> m_program;
+};
+
+void LayoutTest::initTestCase() {
+    m_root = std::make_unique<TempDataRoot>();
+    m_program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(m_program->showAndLogIn());
+}
+
+void LayoutTest::cleanupTestCase() {
+    m_program.reset();
+    QDir::setCurrent(QDir::tempPath());
+    m_root.reset();
+}
+
+void LayoutTest::showTabAt(int tab, const QSize& size) {
+    Corvel1->TabControl1->setCurrentIndex(tab);
+    Corvel1->resize(size);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void LayoutTest::panelsFollowWindow_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QSize>("size");
+    const QList<QSize> sizes = {{1031, 585}, {1366, 768}, {1211, 901}};
+    for (int tab = 0; tab < 6; ++tab)
+        for (const QSize& size : sizes)
+            QTest::addRow("tab %d at %dx%d", tab + 1, size.width(), size.height()) << tab << size;
+}
+
+void LayoutTest::panelsFollowWindow() {
+    QFETCH(int, tab);
+    QFETCH(QSize, size);
+    showTabAt(tab, size);
+    auto* c = Corvel1;
+    const QFrame* panels[] = {c->Panel1, c->Panel2, c->Panel3, c->Panel4, c->Panel5, c->Panel6};
+    const int w = panels[tab]->width();
+    QVERIFY(w > 320);
+    // The height the rules work with: the panel's, less what the controls above the
+    // stretching ones take beyond the rules' constants, so that the lowest control fits.
+    const int memoHeights[] = {0,
+                               c->Memo1->height() + 300,
+                               c->Memo2->height() + 340,
+                               c->Memo3->height() + 260,
+                               c->Memo4->height() + 355,
+                               c->Memo5->height() + 345};
+    const int h = tab == 0 ? panels[tab]->height() : memoHeights[tab];
+    QVERIFY(h <= panels[tab]->height());
+    if (tab >= 1) {
+        for (QWidget* child :
+             panels[tab]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(panels[tab]))
+                QVERIFY2(bottom(child) <= panels[tab]->height(), qPrintable(child->objectName()));
+    }
+    switch (tab) {
+    case 0:
+        for (QWidget* x : std::initializer_list<QWidget*>{c->CMBEdit1, c->LISTPTFLDR, c->Edit30,
+                                                          c->Label3, c->Label45})
+            QCOMPARE(x->width(), w - 72);
+        QCOMPARE(c->Line1->width(), w - 8);
+        QCOMPARE(c->Line2->width(), w - 8);
+        break;
+    case 1:
+        QCOMPARE(c->Edit6->width(), w - 200);
+        QCOMPARE(c->CMBGROUP->width(), half(w - 200));
+        QCOMPARE(c->CMBPRIORTY->x(), c->CMBGROUP->x() + c->CMBGROUP->width() + 2);
+        QCOMPARE(c->Edit8->x(), c->Edit7->x() + half(w - 200) + 2);
+        QCOMPARE(c->Memo1->height(), h - 300);
+        QCOMPARE(c->Edit7->y(), bottom(c->Memo1) + 2);
+        QCOMPARE(c->LISTUFLDR->y(), bottom(c->Edit7) + 2);
+        QCOMPARE(c->LISTUFLDR->height(), 100);
+        QCOMPARE(c->Label13->y(), c->LISTUFLDR->y() + 2);
+        QCOMPARE(c->Label47->y(), bottom(c->LISTUFLDR) + 2);
+        break;
+    case 2:
+        QCOMPARE(c->Edit12->width(), w - 200);
+        QCOMPARE(c->Edit13->width(), half(w - 200));
+        QCOMPARE(c->Edit16->x(), c->Edit13->x() + c->Edit13->width() + 2);
+        QCOMPARE(c->Memo2->height(), h - 340);
+        QCOMPARE(c->Edit15->y(), bottom(c->Memo2) + 2);
+        QCOMPARE(c->LISTPASFLDR->height(), 110);
+        QCOMPARE(c->Label48->y(), bottom(c->LISTPASFLDR) + 2);
+        QCOMPARE(c->Label48->width(), w - 200);
+        break;
+    case 3:
+        QCOMPARE(c->Memo3->width(), w - 200);
+        QCOMPARE(c->Memo3->height(), h - 260);
+        QCOMPARE(c->CMBTIME->width(), half(w - 200));
+        QCOMPARE(c->CMBDURT->x(), c->CMBTIME->x() + half(w - 200) + 2);
+        QCOMPARE(c->CMBTIME->y(), bottom(c->Memo3) + 2);
+        QCOMPARE(c->ListBox1->y(), bottom(c->CMBTIME) + 2);
+        QCOMPARE(c->CHKAUTORUN->y(), bottom(c->ListBox1) + 2);
+        QCOMPARE(c->Label24->y(), bottom(c->CHKAUTORUN) + 6);
+        break;
+    case 4:
+        QCOMPARE(c->Memo4->width(), w - 200);
+        QCOMPARE(c->Memo4->height(), h - 355);
+        QCOMPARE(c->ListBox2->height(), 155);
+        QCOMPARE(c->ListBox2->y(), bottom(c->Memo4) + 2);
+        QCOMPARE(c->Edit17->y(), bottom(c->ListBox2) + 2);
+        QCOMPARE(c->CHKZIP->y(), bottom(c->Edit17) + 5);
+        QCOMPARE(c->Label35->pos(), c->CHKZIP->pos() + QPoint(120, 0));
+        QCOMPARE(c->AttachBtn->y(), c->ListBox2->y() + 50);
+        QCOMPARE(c->DellAttBtn->y(), bottom(c->SaveAttBtn) + 3);
+        break;
+    case 5:
+        QCOMPARE(c->Memo5->width(), w - 200);
+        QCOMPARE(c->Memo5->height(), h - 345);
+        QCOMPARE(c->LSTEMFLDR->y(), bottom(c->Memo5) + 5);
+        // Never below 80, never longer than the rule gives, and the attachments under it.
+        QVERIFY(c->LSTEMFLDR->height() >= 80);
+        QVERIFY(c->LSTEMFLDR->height() <= c->height() - c->Splitter6->mapTo(c, QPoint()).y() - 150);
+        QCOMPARE(c->Grid7->y(), bottom(c->LSTEMFLDR) + 6);
+        QCOMPARE(c->Label38->y(), c->LSTEMFLDR->y() + 2);
+        break;
+    }
+}
+
+void LayoutTest::halvingRule_data() {
+    QTest::addColumn<int>("editorWidth");
+    QTest::addColumn<int>("halfWidth");
+    QTest::newRow("301: 150.5 rounds to 150") << 301 << 149;
+    QTest::newRow("303: 151.5 rounds to 152") << 303 << 151;
+    QTest::newRow("300") << 300 << 149;
+}
+
+void LayoutTest::halvingRule() {
+    QFETCH(int, editorWidth);
+    QFETCH(int, halfWidth);
+    showTabAt(1, {1031, 585});
+    const QList<int> sizes = Corvel1->Splitter2->sizes();
+    Corvel1->Splitter2->setSizes({sizes[0] + sizes[1] - editorWidth - 200, editorWidth + 200});
+    QCoreApplication::processEvents();
+    QCOMPARE(Corvel1->Panel2->width(), editorWidth + 200);
+    QCOMPARE(Corvel1->Edit6->width(), editorWidth);
+    QCOMPARE(Corvel1->CMBGROUP->width(), halfWidth);
+    QCOMPARE(Corvel1->Edit7->width(), halfWidth);
+}
+
+void LayoutTest::tinyWindowKeepsMinimum() {
+    for (int tab = 0; tab < 6; ++tab) {
+        showTabAt(tab, {100, 100});
+        QFrame* const panels[] = {Corvel1->Panel1, Corvel1->Panel2, Corvel1->Panel3,
+                                  Corvel1->Panel4, Corvel1->Panel5, Corvel1->Panel6};
+        QFrame* panel = panels[tab];
+        QVERIFY(panel->width() >= 320);
+        QVERIFY2(withoutSize(panel).isEmpty(), qPrintable(withoutSize(panel).join(' ')));
+        // The panel scrolls in its place.
+        auto* scroller = qobject_cast<QScrollArea*>(panel->parentWidget()->parentWidget());
+        QVERIFY(scroller);
+        if (panel->minimumHeight() > 0)
+            QVERIFY(scroller->viewport()->height() < panel->height() ||
+                    scroller->viewport()->width() < panel->width());
+    }
+    QVERIFY(m_program->errors().isEmpty());
+    showTabAt(0, {1031, 585});
+}
+
+QTEST_MAIN(LayoutTest)
+#include "tst_layout.moc"

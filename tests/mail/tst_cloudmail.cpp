@@ -1,0 +1,532 @@
+// The cloud mail service on the "Email" tab against a local stand-in of the provider
+// (tests/peers/cloudmail_fake.py): the sign-in in the browser (answered by following the address
+// the launcher was given, as a browser would), the token file, listing, showing, deleting and
+// sending, a change of user, and every way the sign-in or the service can fail.
+
+#include "core/Corvel.h"
+#include "platform/cloudmail/CloudMailClient.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+#include "support/mailfixture.h"
+#include "support/mailpeers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+
+namespace {
+const QString kClientId = QStringLiteral("test-client.apps.example");
+const QString kSecret = QStringLiteral("test-secret");
+
+QStringList fileLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// One key of the token file's [tokens] section.
+QString tokenValue(const QString& path, const QString& key) {
+    for (const QString& line : fileLines(path))
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    return QString();
+}
+} // namespace
+
+class CloudMailTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_fakeDir;
+    QProcess m_fake;
+    int m_port = 0;
+    QNetworkAccessManager m_net;
+    std::unique_ptr<MailTabFixture> m_tab;
+    std::unique_ptr<OpenedPages> m_pages;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString tokenFile() const { return m_tab->root.file("google.ini"); }
+
+    QNetworkReply* wait(QNetworkReply* reply) {
+        waitFor([reply] { return reply->isFinished(); }, 10000);
+        reply->deleteLater();
+        return reply;
+    }
+    void control(const QJsonObject& switches) {
+        QNetworkRequest request(QUrl(base() + "/control"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        wait(m_net.post(request, QJsonDocument(switches).toJson()));
+    }
+    QJsonObject counts() {
+        QNetworkReply* reply = wait(m_net.get(QNetworkRequest(QUrl(base() + "/control"))));
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    void writeSettings(const QString& clientId, const QString& api = QString()) {
+        QFile f(m_tab->root.file("cloudmail.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("ClientId=%1\nClientSecret=%2\nAuthorizationUrl=%3/auth\n"
+                               "TokenUrl=%3/token\nApiUrl=%4\n")
+                    .arg(clientId, kSecret, base(), api.isEmpty() ? base() + "/api" : api)
+                    .toUtf8());
+    }
+    // The user's browser: follows the sign-in page the launcher was given, and the service's
+    // answer back to the program's listener.
+    void answerSignIn() {
+        QVERIFY(waitFor([this] { return !m_pages->urls.isEmpty(); }));
+        const QUrl page = m_pages->urls.takeLast();
+        QVERIFY2(page.toString().startsWith(base() + "/auth?"), qPrintable(page.toString()));
+        QNetworkReply* reply = m_net.get(QNetworkRequest(page));
+        waitFor([reply] { return reply->isFinished(); }, 10000);
+        reply->deleteLater();
+    }
+    // The first click of a run: the sign-in in the browser, then the inbox listed.
+    void signIn() {
+        Corvel1->MGMailBtn->click();
+        answerSignIn();
+        QVERIFY2(
+            waitFor([] { return Corvel1->USEGMAIL_FLG && Corvel1->StringGrid1->rowCount() > 1; }),
+            qPrintable(m_tab->errors().join('\n')));
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+    }
+    // The token file says the access token ran out long ago.
+    void expireStoredToken() {
+        const QString access = tokenValue(tokenFile(), "AccessToken");
+        const QString refresh = tokenValue(tokenFile(), "RefreshToken");
+        QFile f(tokenFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[tokens]\nAccessToken=%1\nRefreshToken=%2\n"
+                               "Expires=2001-01-01T00:00:00Z\n")
+                    .arg(access, refresh)
+                    .toUtf8());
+    }
+    int rowOf(const QString& subject) const { return m_tab->rowOf(subject); }
+    void expectNoTokenFile() {
+        QVERIFY(!QFile::exists(tokenFile()));
+        QVERIFY(!QFile::exists(tokenFile() + ".new"));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_fakeDir.isValid()); }
+
+    void init() {
+        const QString script =
+            qEnvironmentVariable("VANTREL_SOURCE_DIR") + "/tests/peers/cloudmail_fake.py";
+        QDir(m_fakeDir.filePath("sent")).removeRecursively();
+        m_fake.start("/usr/bin/python3", {script, m_fakeDir.path(), "--client-id", kClientId,
+                                          "--client-secret", kSecret});
+        QVERIFY(m_fake.waitForStarted());
+        QVERIFY(m_fake.waitForReadyRead(10000));
+        m_port = QString::fromLatin1(m_fake.readLine()).split(' ').value(1).trimmed().toInt();
+        QVERIFY(m_port > 0);
+        m_pages = std::make_unique<OpenedPages>();
+        m_tab = std::make_unique<MailTabFixture>("alice", 110, "secret", QString());
+        QVERIFY(m_tab->loggedIn);
+        Corvel1->TMSFMXCloudGMail1->timeoutMs = 5000;
+        writeSettings(kClientId);
+    }
+
+    void cleanup() {
+        m_tab.reset();
+        m_pages.reset();
+        DialogSeam::reset();
+        m_fake.closeWriteChannel(); // the fake ends when its input closes
+        if (!m_fake.waitForFinished(5000))
+            m_fake.kill();
+    }
+
+    // The first click signs in with PKCE and a state, keeps the tokens owner-only and lists
+    // the inbox once the tokens came, following the service's pages.
+    void signInAndList_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("ten, over four pages") << 10;
+        QTest::newRow("two, one page") << 2;
+    }
+    void signInAndList() {
+        QFETCH(int, count);
+        Corvel1->NUMEMAIL_READ = count;
+        signIn();
+
+        const QJsonObject c = counts();
+        const QJsonObject auth = c["last_auth"].toObject();
+        QCOMPARE(auth["code_challenge_method"].toString(), QString("S256"));
+        QCOMPARE(auth["code_challenge"].toString().size(), 43);
+        QVERIFY(auth["state"].toString().size() >= 22);
+        QCOMPARE(auth["redirect_uri"].toString(), QString("http://127.0.0.1:8888/"));
+        QCOMPARE(c["authorizations"].toInt(), 1);
+        QCOMPARE(c["code_grants"].toInt(), 1); // the fake checked the verifier against it
+
+        QCOMPARE(QFile::permissions(tokenFile()) & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
+        QCOMPARE(fileLines(tokenFile()).value(0), QString("[tokens]"));
+        QVERIFY(!tokenValue(tokenFile(), "AccessToken").isEmpty());
+        QVERIFY(!tokenValue(tokenFile(), "RefreshToken").isEmpty());
+
+        const QList<MailRow> rows = m_tab->rows();
+        QCOMPARE(rows.size(), count + 1);
+        QCOMPARE(rows[0], (MailRow{"Date", "From", "Subject"}));
+        const QDateTime sent(QDate(2021, 3, 5), QTime(14, 7, 9), Qt::UTC);
+        QCOMPARE(rows[1], (MailRow{TCorvel1::DateTimeToStr(sent.toLocalTime()),
+                                   "Alice Example <alice@example.com>", "Plain hello"}));
+        QCOMPARE(rows[2].subject, QString::fromUtf8("Grüße aus Köln"));
+        if (count == 10)
+            QCOMPARE(rows[10].subject, QString("Generated message 6"));
+        // Row 1 is selected and shown.
+        QCOMPARE(Corvel1->StringGrid1->currentRow(), 1);
+        QCOMPARE(Corvel1->Edit24->text(), QString("Plain hello"));
+        QCOMPARE(Corvel1->EMAIL_MODE, QString("R"));
+        QCOMPARE(Corvel1->Label1->text(), QString("GMail Account Selected."));
+        QVERIFY(Corvel1->MGMailBtn->styleSheet().contains("ff0000"));
+        QVERIFY(!Corvel1->AniIndicator1->isVisible());
+    }
+
+    // A second click uses the stored token; one that ran out is renewed, never a new sign-in.
+    void storedAndRenewedTokens() {
+        signIn();
+        const QString first = tokenValue(tokenFile(), "AccessToken");
+        Corvel1->NUMEMAIL_READ = 4;
+        Corvel1->MGMailBtn->click();
+        QCOMPARE(m_tab->rows().size(), 5);
+        QCOMPARE(counts()["authorizations"].toInt(), 1);
+        QCOMPARE(counts()["refreshes"].toInt(), 0);
+        QCOMPARE(tokenValue(tokenFile(), "AccessToken"), first);
+
+        // The access token runs out, here and at the service.
+        expireStoredToken();
+        control({{"expire", true}});
+        Corvel1->NUMEMAIL_READ = 3;
+        Corvel1->MGMailBtn->click();
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+        QCOMPARE(m_tab->rows().size(), 4);
+        QCOMPARE(counts()["refreshes"].toInt(), 1);
+        QCOMPARE(counts()["authorizations"].toInt(), 1);
+        QVERIFY(m_pages->urls.isEmpty());
+        QVERIFY(tokenValue(tokenFile(), "AccessToken") != first);
+        QVERIFY(QDateTime::fromString(tokenValue(tokenFile(), "Expires"), Qt::ISODate) >
+                QDateTime::currentDateTimeUtc());
+    }
+
+    // A click shows the message: addresses joined by ";", the body, the attachment names of this
+    // message only.
+    void showMessages() {
+        signIn();
+        m_tab->select(rowOf("Report attached"));
+        QCOMPARE(Corvel1->Edit21->text(), QString("Frank <frank@example.com>"));
+        QCOMPARE(Corvel1->Memo4->toPlainText().trimmed(),
+                 QString::fromUtf8("Please find the résumé attached."));
+        QCOMPARE(m_tab->attachments(), QStringList({QString::fromUtf8("résumé.bin"),
+                                                    QString::fromUtf8("notes à lire.txt")}));
+        m_tab->select(rowOf(QString::fromUtf8("Grüße aus Köln")));
+        QCOMPARE(Corvel1->Edit22->text(),
+                 QString::fromUtf8("Björn <bjorn@example.org>;dave@example.org"));
+        QVERIFY(Corvel1->Memo4->toPlainText().startsWith(QString::fromUtf8("Chère amie")));
+        QCOMPARE(m_tab->attachments(), QStringList());
+        m_tab->select(rowOf("Plain hello"));
+        QCOMPARE(Corvel1->Edit23->text(), QString("carol@example.net"));
+        QVERIFY(m_tab->errors().isEmpty());
+    }
+
+    // Sends deliver a raw message with the fields typed: the recipients split at ";", the files
+    // of this message only; a reply goes to the sender of the message shown.
+    void sendNewAndReply() {
+        signIn();
+        m_tab->select(rowOf("Report attached")); // attachments that must not go along
+        const QString file = m_tab->root.file("notes.txt");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("attached notes\n");
+        }
+        Corvel1->MSendBtn->click();
+        QCOMPARE(Corvel1->ListBox2->count(), 0);
+        Corvel1->Edit21->setText("alice@example.com");
+        Corvel1->Edit22->setText("dan@example.org;;erin@example.org");
+        Corvel1->Edit23->setText("carol@example.net");
+        Corvel1->Edit24->setText("Cloud hello");
+        Corvel1->Memo4->setPlainText("line one\nline two");
+        DialogSeam::setFileAnswer([file](const QString&, const QString&) { return file; });
+        Corvel1->AttachBtn->click();
+        Corvel1->MSendBtn->click();
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+        QCOMPARE(Corvel1->Label36->text(), QString(" - New Message Sent - "));
+        QCOMPARE(Corvel1->EMAIL_MODE, QString("S"));
+        QCOMPARE(Corvel1->Label1->text(), QString("Email was sent"));
+        QCOMPARE(Corvel1->Edit22->text(), QString("dan@example.org;;erin@example.org;"));
+        QCOMPARE(Corvel1->Edit23->text(), QString("carol@example.net;"));
+
+        const MailMessage sent = MailMessage::parse(readFile(m_fakeDir.filePath("sent/0001.eml")));
+        QCOMPARE(sent.from().address, QString("alice@example.com"));
+        QCOMPARE(sent.to().size(), 2);
+        QCOMPARE(sent.to()[0].address, QString("dan@example.org"));
+        QCOMPARE(sent.to()[1].address, QString("erin@example.org"));
+        QCOMPARE(sent.cc().size(), 1);
+        QCOMPARE(sent.subject(), QString("Cloud hello"));
+        QCOMPARE(sent.textBody().remove('\r'), QString("line one\nline two\n"));
+        QCOMPARE(sent.attachments().size(), 1);
+        QCOMPARE(sent.attachments()[0].fileName, QString("notes.txt"));
+        QCOMPARE(sent.attachments()[0].data, QByteArray("attached notes\n"));
+
+        // Back to receiving, then a reply to the plain message.
+        Corvel1->MSendBtn->click();
+        m_tab->select(rowOf("Plain hello"));
+        Corvel1->MReplyBtn->click();
+        QCOMPARE(Corvel1->Edit22->text(), QString("Alice Example <alice@example.com>"));
+        QCOMPARE(Corvel1->Edit21->text(), QString("bob@example.org"));
+        Corvel1->Memo4->setPlainText("Thanks");
+        Corvel1->MSendBtn->click();
+        QCOMPARE(Corvel1->Label36->text(), QString(" - Reply Message Sent - "));
+        const MailMessage reply = MailMessage::parse(readFile(m_fakeDir.filePath("sent/0002.eml")));
+        QCOMPARE(reply.to().value(0).address, QString("alice@example.com"));
+        QCOMPARE(reply.from().address, QString("bob@example.org"));
+        QCOMPARE(reply.subject(), QString("Plain hello"));
+        QCOMPARE(reply.attachments().size(), 0);
+
+        // A forward carries the attachments of the message shown.
+        QCOMPARE(Corvel1->EMAIL_MODE, QString("R")); // a reply sent is back in receive mode
+        m_tab->select(rowOf("Report attached"));
+        Corvel1->MFrwdBtn->click();
+        QCOMPARE(Corvel1->Label36->text(), QString(" - Forward Message - "));
+        QCOMPARE(Corvel1->Edit21->text(), QString("bob@example.org"));
+        QVERIFY(Corvel1->Edit22->text().isEmpty());
+        Corvel1->Edit22->setText("dan@example.org");
+        Corvel1->MSendBtn->click();
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+        const MailMessage forward =
+            MailMessage::parse(readFile(m_fakeDir.filePath("sent/0003.eml")));
+        QCOMPARE(forward.attachments().size(), 2);
+        QCOMPARE(forward.attachments()[0].fileName, QString::fromUtf8("résumé.bin"));
+        QCOMPARE(forward.attachments()[0].data.size(), 1024);
+    }
+
+    // A send that does not go through stays as composed, in mode "N", with the error told and
+    // the busy look gone.
+    void sendRefused_data() {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("apiStatus");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no recipient") << "" << 0 << "no recipient";
+        QTest::newRow("only separators") << ";;" << 0 << "no recipient";
+        QTest::newRow("service fails") << "dan@example.org" << 500 << "HTTP 500";
+        QTest::newRow("sign-in refused") << "dan@example.org" << 401 << "no longer accepts";
+    }
+    void sendRefused() {
+        QFETCH(QString, to);
+        QFETCH(int, apiStatus);
+        QFETCH(QString, error);
+        signIn();
+        Corvel1->MSendBtn->click();
+        Corvel1->Edit22->setText(to);
+        Corvel1->Edit24->setText("Not going");
+        if (apiStatus)
+            control({{"api_status", apiStatus}});
+        Corvel1->MSendBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
+        QCOMPARE(Corvel1->EMAIL_MODE, QString("N"));
+        QCOMPARE(Corvel1->Label36->text(), QString(" - Compose New - "));
+        QCOMPARE(Corvel1->Label1->text(), QString("Error sending email"));
+        QCOMPARE(Corvel1->Edit24->text(), QString("Not going"));
+        QVERIFY(!Corvel1->AniIndicator1->isVisible());
+        QVERIFY(Corvel1->Panel5->cursor().shape() != Qt::WaitCursor);
+        QCOMPARE(counts()["sent"].toInt(), 0);
+        QCOMPARE(QFile::exists(tokenFile()), apiStatus != 401);
+    }
+
+    // Delete takes the message out of the mailbox only after a Yes.
+    void deleteAsks() {
+        signIn();
+        const int row = rowOf("Alternative parts");
+        QStringList asked;
+        int answer = mrNo;
+        DialogSeam::setMessageAnswer([&](const QString& text, int) {
+            asked.append(text);
+            return answer;
+        });
+        m_tab->select(row);
+        Corvel1->DellMsgBtn->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].contains("Alternative parts"));
+        QCOMPARE(counts()["trashed"].toInt(), 0);
+        QCOMPARE(rowOf("Alternative parts"), row);
+
+        answer = mrYes;
+        Corvel1->DellMsgBtn->click();
+        QCOMPARE(counts()["trashed"].toInt(), 1);
+        QVERIFY(!counts()["inbox"].toVariant().toStringList().contains("m04"));
+        QCOMPARE(rowOf("Alternative parts"), -1);
+        QCOMPARE(m_tab->rows().size(), 11); // the next message moved up
+        QVERIFY(m_tab->errors().isEmpty());
+        QVERIFY(!Corvel1->AniIndicator1->isVisible());
+        QVERIFY(Corvel1->Panel5->cursor().shape() != Qt::WaitCursor);
+    }
+
+    // The next user never sees the previous user's mail or uses the sign-in.
+    void changeOfUser() {
+        signIn();
+        QVERIFY(QFile::exists(tokenFile()));
+        MailTabFixture::changeUserTo("Bob");
+        QVERIFY(Corvel1->windowTitle().endsWith(" - Bob"));
+        expectNoTokenFile();
+        QVERIFY(!Corvel1->USEGMAIL_FLG);
+        QCOMPARE(Corvel1->StringGrid1->rowCount(), 0);
+        QVERIFY(Corvel1->Edit24->text().isEmpty());
+        QVERIFY(Corvel1->Memo4->toPlainText().isEmpty());
+        QVERIFY(Corvel1->TMSFMXCloudGMail1->Mails.isEmpty());
+        // Bob's click starts a sign-in of his own.
+        Corvel1->MGMailBtn->click();
+        QVERIFY(waitFor([this] { return !m_pages->urls.isEmpty(); }));
+        QCOMPARE(m_tab->rows().size(), 0);
+    }
+
+    // A sign-in that fails tells why and keeps nothing.
+    void signInRefused_data() {
+        QTest::addColumn<QString>("switchName");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("wrong state") << "wrong_state"
+                                     << "did not belong";
+        QTest::newRow("denied") << "deny"
+                                << "declined";
+        QTest::newRow("code refused") << "reject_code"
+                                      << "HTTP 400";
+    }
+    void signInRefused() {
+        QFETCH(QString, switchName);
+        QFETCH(QString, error);
+        control({{switchName, true}});
+        Corvel1->MGMailBtn->click();
+        answerSignIn();
+        QVERIFY(waitFor([this] { return !m_tab->errors().isEmpty(); }));
+        QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
+        expectNoTokenFile();
+        QVERIFY(!Corvel1->USEGMAIL_FLG);
+        QCOMPARE(m_tab->rows().size(), 0);
+        QCOMPARE(counts()["code_grants"].toInt(), 0);
+        QVERIFY(Corvel1->Label1->text() != "GMail Account Selected.");
+
+        // The port is free again and the next sign-in works.
+        control({{switchName, false}});
+        ErrorReporter::clear();
+        signIn();
+    }
+
+    // A service that refuses or talks nonsense: a clear message, nothing shown as a success, and
+    // a refused sign-in never left in the token file.
+    void serviceFails_data() {
+        QTest::addColumn<QJsonObject>("switches");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("tokensKept");
+        QTest::newRow("sign-in revoked")
+            << QJsonObject{{"revoke", true}} << "no longer accepts" << false;
+        QTest::newRow("server error") << QJsonObject{{"api_status", 500}} << "HTTP 500" << true;
+        QTest::newRow("malformed list")
+            << QJsonObject{{"malformed_list", true}} << "could not be read" << true;
+    }
+    void serviceFails() {
+        QFETCH(QJsonObject, switches);
+        QFETCH(QString, error);
+        QFETCH(bool, tokensKept);
+        signIn();
+        const QList<MailRow> before = m_tab->rows();
+        control(switches);
+        Corvel1->MRecvBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
+        QCOMPARE(m_tab->rows(), before);
+        QCOMPARE(QFile::exists(tokenFile()), tokensKept);
+        QVERIFY(!Corvel1->AniIndicator1->isVisible());
+        QVERIFY(Corvel1->Panel5->cursor().shape() != Qt::WaitCursor);
+    }
+
+    // A token that ran out and a refresh token the service turned down: the tokens are
+    // forgotten and the user signs in again.
+    void refreshRefused() {
+        signIn();
+        expireStoredToken();
+        control({{"revoke", true}});
+        Corvel1->MGMailBtn->click();
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+        expectNoTokenFile();
+        QCOMPARE(m_pages->urls.size(), 1); // a new sign-in in the browser
+        answerSignIn();
+        QVERIFY(waitFor([this] { return QFile::exists(tokenFile()); }));
+        QCOMPARE(counts()["code_grants"].toInt(), 2);
+    }
+
+    // A message whose raw form is no message keeps its row; showing it says so and shows nothing.
+    void unreadableMessage() {
+        control({{"bad_raw", "m01"}});
+        Corvel1->MGMailBtn->click();
+        answerSignIn();
+        QVERIFY(waitFor([] { return Corvel1->StringGrid1->rowCount() > 1; }));
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains("could not be read"), qPrintable(m_tab->errors()[0]));
+        QCOMPARE(m_tab->rows().size(), 11);
+        QVERIFY(Corvel1->Edit21->text().isEmpty());
+        QVERIFY(Corvel1->Edit24->text().isEmpty());
+        m_tab->select(2);
+        QCOMPARE(Corvel1->Edit24->text(), QString::fromUtf8("Grüße aus Köln"));
+        QCOMPARE(m_tab->errors().size(), 1);
+    }
+
+    // A service that does not answer in time, and a sign-in whose port is taken: told, and
+    // nothing kept or shown.
+    void slowServiceAndBusyPort() {
+        signIn();
+        const QList<MailRow> before = m_tab->rows();
+        Corvel1->TMSFMXCloudGMail1->timeoutMs = 1000;
+        control({{"api_delay", 3}});
+        Corvel1->MRecvBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains("did not answer within 1 seconds"),
+                 qPrintable(m_tab->errors()[0]));
+        QCOMPARE(m_tab->rows(), before);
+        QVERIFY(QFile::exists(tokenFile()));
+
+        ErrorReporter::clear();
+        QFile::remove(tokenFile());
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 8888));
+        Corvel1->MGMailBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains("port 8888"), qPrintable(m_tab->errors()[0]));
+        QVERIFY(m_pages->urls.isEmpty());
+    }
+
+    // Without a client identifier the button says so; an address that would send tokens over
+    // the network in clear is not used.
+    void settingsRefused() {
+        writeSettings(QString());
+        QStringList asked;
+        DialogSeam::setMessageAnswer([&](const QString& text, int) {
+            asked.append(text);
+            return int(mrOk);
+        });
+        Corvel1->MGMailBtn->click();
+        QCOMPARE(asked,
+                 QStringList{"Please provide a valid application ID for the client component"});
+        QVERIFY(m_pages->urls.isEmpty());
+
+        writeSettings(kClientId, "http://mail.example.com/api");
+        Corvel1->MGMailBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains("only https"), qPrintable(m_tab->errors()[0]));
+        QVERIFY(m_pages->urls.isEmpty());
+        QCOMPARE(counts()["authorizations"].toInt(), 0);
+    }
+};
+
+QTEST_MAIN(CloudMailTest)
+#include "tst_cloudmail.moc"
