@@ -355,6 +355,7 @@ private slots:
     // Resources that arrive while the question is open wait for it; past a bound the rest are
     // refused with one message.
     void shareTabSendsTheCheckedFoldersAndLists();
+    void theChosenDeviceGetsTheSend();
     void aWrongCodeListsNoDevice();
     void theProfileTextCarriesTheUserName_data();
     void theProfileTextCarriesTheUserName();
@@ -480,6 +481,25 @@ void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
     QTest::qWait(100);
     QVERIFY(phone.received.isEmpty());
     SetOptn1->hide();
+}
+
+// Of two devices, the one chosen in the peer list gets the send, not the first listed.
+void TstLiteLink::theChosenDeviceGetsTheSend() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    TetherPeer first(kDeviceCode), second(kDeviceCode);
+    first.profile.Text = QStringLiteral("VantrelLiteApp1:First");
+    second.profile.Text = QStringLiteral("VantrelLiteApp1:Second");
+    f.pairWith({&first, &second});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 2; }));
+    SetOptn1->CMBUSERS->setCurrentIndex(SetOptn1->CMBUSERS->findText("VantrelLiteApp1:Second"));
+    EMailSet1->OpenDataSet10();
+    QTest::mouseClick(EMailSet1->SendBtn, Qt::LeftButton);
+    EMailSet1->ClientDataSet11->Close();
+    QVERIFY(waitFor([&] { return second.received.size() == 1; }));
+    QTest::qWait(100);
+    QVERIFY(first.received.isEmpty());
+    QVERIFY(f.program->errors().isEmpty());
 }
 
 void TstLiteLink::aWrongCodeListsNoDevice() {
