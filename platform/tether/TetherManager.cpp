@@ -24,6 +24,7 @@ constexpr int kMaxDatagram = 2048;
 constexpr qint64 kWriteWindow = 256 * 1024; // bytes handed to the socket ahead of the wire
 constexpr int kWritePiece = 16 * 1024;
 constexpr int kMaxSessionKeys = 32;
+constexpr int kMaxSessions = 8; // links taken at once
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -170,6 +171,7 @@ public:
         : QObject(manager), m_manager(manager), m_socket(socket), m_peer(peerManager),
           m_reader(manager->m_config.maxResourceBytes + 2 + 1024) {
         socket->setParent(this);
+        ++m_manager->m_sessions;
         m_idle.setSingleShot(true);
         m_idle.setInterval(manager->m_config.idleTimeoutMs);
         // A link left open and unused ends quietly; the peer connects again when it sends.
@@ -182,6 +184,8 @@ public:
         m_idle.start();
         read();
     }
+
+    ~TetherSession() override { --m_manager->m_sessions; }
 
 private:
     void read() {
@@ -359,6 +363,14 @@ void TetherManager::acceptLinks() {
             continue;
         }
         m_failures.remove(addressKey(socket->peerAddress()));
+        if (m_sessions >= kMaxSessions) {
+            // Each link may hold a resource in memory: only so many at once.
+            emit LinkRefused(QStringLiteral("A device opened more links than are taken at once; "
+                                            "one was closed."));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         new TetherSession(this, socket, socket->property("tetherPeer").toString());
     }
 }

@@ -134,6 +134,7 @@ private:
     QHash<QString, qint64> m_blockedUntil;       // peer address -> time its links are taken again
     QHash<QString, int> m_failures;              // peer address -> failed handshakes in a row
     QSet<QString> m_contacts; // "address port" of the managers that opened links here
+    int m_sessions = 0; // links peers have open here
     bool m_profilesEventQueued = false;
 };
 

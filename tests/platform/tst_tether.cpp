@@ -21,6 +21,21 @@ namespace {
 
 using Side = TetherPeer;
 
+// A link opened by hand with the given code, bypassing the manager's own protocol steps.
+std::unique_ptr<QSslSocket> rawLink(quint16 port, const QString& code) {
+    auto raw = std::make_unique<QSslSocket>();
+    raw->setSslConfiguration(TetherProtocol::LinkConfiguration(false));
+    const QByteArray salt = TetherProtocol::NewSalt();
+    const QByteArray key = TetherProtocol::DeriveKey(code, salt);
+    QObject::connect(raw.get(), &QSslSocket::preSharedKeyAuthenticationRequired, raw.get(),
+                     [salt, key](QSslPreSharedKeyAuthenticator* a) {
+                         a->setIdentity(TetherProtocol::Identity(QStringLiteral("rogue"), salt));
+                         a->setPreSharedKey(key);
+                     });
+    raw->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    return raw;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<TetherManagerInfo>)
@@ -173,20 +188,12 @@ private slots:
     void brokenLinksDeliverNothing() {
         QFETCH(QByteArray, bytes);
         Side device(QStringLiteral("33334444"));
-        const QByteArray salt = TetherProtocol::NewSalt();
-        QSslSocket raw;
-        raw.setSslConfiguration(TetherProtocol::LinkConfiguration(false));
-        connect(&raw, &QSslSocket::preSharedKeyAuthenticationRequired, this,
-                [&](QSslPreSharedKeyAuthenticator* a) {
-                    a->setIdentity(TetherProtocol::Identity(QStringLiteral("rogue"), salt));
-                    a->setPreSharedKey(TetherProtocol::DeriveKey(QStringLiteral("33334444"), salt));
-                });
-        raw.connectToHostEncrypted(QStringLiteral("127.0.0.1"), device.manager.TransferPort());
-        QVERIFY(waitFor([&] { return raw.isEncrypted(); }));
-        raw.write(bytes);
-        raw.flush();
+        auto raw = rawLink(device.manager.TransferPort(), QStringLiteral("33334444"));
+        QVERIFY(waitFor([&] { return raw->isEncrypted(); }));
+        raw->write(bytes);
+        raw->flush();
         QTest::qWait(200);
-        raw.abort();
+        raw->abort();
         QTest::qWait(100);
         QVERIFY(device.received.isEmpty());
 
@@ -199,6 +206,22 @@ private slots:
         QVERIFY(desktop.profile.Connect(profiles[0]));
         desktop.profile.SendStream(profiles[0], QStringLiteral("Text"), "http://b.example/");
         QVERIFY(waitFor([&] { return device.received.size() == 1; }));
+    }
+
+    // Each link may hold a resource in memory, so only eight are taken at once.
+    void linksAtOnceAreBounded() {
+        Side device(QStringLiteral("33334444"));
+        std::vector<std::unique_ptr<QSslSocket>> links;
+        for (int i = 0; i < 8; ++i) {
+            links.push_back(rawLink(device.manager.TransferPort(), QStringLiteral("33334444")));
+            QVERIFY(waitFor([&] { return links.back()->isEncrypted(); }));
+        }
+        QTest::qWait(50);
+        links.push_back(rawLink(device.manager.TransferPort(), QStringLiteral("33334444")));
+        QVERIFY(waitFor([&] { return !device.refusals.isEmpty(); }));
+        QVERIFY(waitFor([&] { return links.back()->state() == QAbstractSocket::UnconnectedState; }));
+        QCOMPARE(links.front()->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(device.refusals.join(' ').contains(QLatin1String("more links")));
     }
 
     void shutdownOfAPairedManagerIsReported() {
