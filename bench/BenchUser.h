@@ -15,13 +15,14 @@
 #include <functional>
 
 // Creates the windows and logs in as "Bench"; clicked runs just before the log-in's OK is
-// clicked. Returns once the window is ready for the user.
-inline void LogInAsBench(const std::function<void()>& clicked = {}) {
+// clicked, and every message box is answered with answer. Returns once the window is ready for
+// the user.
+inline void LogInAsBench(const std::function<void()>& clicked = {}, int answer = mrOk) {
     ErrorReporter::setHook(
         [](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-    DialogSeam::setMessageAnswer([](const QString& m, int) {
+    DialogSeam::setMessageAnswer([answer](const QString& m, int) {
         std::fprintf(stderr, "message: %s\n", qPrintable(m));
-        return int(mrOk);
+        return answer;
     });
     DialogSeam::setModalDriver([clicked](QDialog* d) {
         if (auto* login = qobject_cast<TDBLogin1*>(d)) {

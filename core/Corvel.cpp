@@ -165,6 +165,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectSend();
     ConnectSavedMail();
     ConnectLiteLink();
+    ConnectFavorites();
 
     FormCreate();
     Timer1->start();
@@ -230,9 +231,6 @@ void TCorvel1::FormCreate() {
         Globals->USER_ID = Globals->LAST_USER;
 
     // Run-time defaults.
-    STYLE_NAME = QStringLiteral("Air.Style");
-    NUMEMAIL_READ = 10;
-    DSPQCKTPS_FLG = true;
     URL_INDEX = QStringLiteral("F");
     PAS_INDEX = QStringLiteral("F");
     LST_INDEX = QStringLiteral("A");
@@ -250,7 +248,6 @@ void TCorvel1::FormCreate() {
     CURPARENT_FLDR4.clear();
     CURPARENT_FLDR5.clear();
     FROM_EMAIL.clear();
-    IPUSER_NAME.clear();
     FINDARR_POS = FINDARR_CTN = PARENT_CNT2 = PARENT_CNT3 = PARENT_CNT5 = 0;
     LIST_COUNT = WKRECV_COUNT = 0;
     SKIP_FLG = DETAIL_FLG = LISTRUNG_FLG = SKIPLISTMSG_FLG = USEGMAIL_FLG = EMSETUP_FLG = false;
@@ -280,12 +277,7 @@ void TCorvel1::FormCreate() {
     }
 
     Globals->TOTCNV_COUNT = 92;
-    Globals->ICONURL_FILE = BMP_PATH + QStringLiteral("web") + ICON_TYPE;
-    Globals->ICONPASS_FILE = BMP_PATH + QStringLiteral("Password") + ICON_TYPE;
-    Globals->ICONLIST_FILE = BMP_PATH + QStringLiteral("List") + ICON_TYPE;
-    Globals->ICONEMLR_FILE = BMP_PATH + QStringLiteral("EMail") + ICON_TYPE;
     Globals->ICONEMLR2_FILE = BMP_PATH + QStringLiteral("Email-Attachment") + ICON_TYPE;
-    Globals->ICONEMLS_FILE = BMP_PATH + QStringLiteral("Send") + ICON_TYPE;
     Globals->ICONSEARCH_FILE = BMP_PATH + QStringLiteral("Find2") + ICON_TYPE;
 
     WINLEFT = 0;
@@ -325,10 +317,8 @@ void TCorvel1::FormCreate() {
     if (auto* label9 = findChild<QWidget*>(QStringLiteral("Label9")))
         label9->setVisible(true);
     FOCUSEDCONTROL = QStringLiteral("Edit29");
-    SETCURPRIORITY = PRIORITY_ARR[5];
-    SETCURGROUP = QStringLiteral("Internet");
-    FOLDERTILE_CLR = 0xFFCD5C5C;
-    DETAILTILE_CLR = 0xFFF0F8FF;
+    // The style, icons, defaults of new records, tile colours and the rest the options set.
+    ResetOptionDefaults();
     FIRST_TIME_FLG = false;
 
     // Every start begins without stored mail-service tokens.
@@ -357,6 +347,7 @@ void TCorvel1::FormShow() {
     ChangeUsers();
     if (m_ended)
         return;
+    BldFavTree();
 
     StringGrid1->setColumnWidth(0, 120);
     StringGrid1->setColumnWidth(1, 130);
@@ -378,6 +369,8 @@ bool TCorvel1::FormCloseQuery() {
     WINTOP = y();
     WINHEIGHT = height();
     WINWIDTH = width();
+    if (ClientDataSet10->Active() && QFileInfo::exists(ClientDataSet10->FileName()))
+        Guarded([this] { UpDatePositions(); }); // the tables are still saved below
     MakeOptions();
     return SaveTablesBeforeQuit();
 }

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -132,6 +133,19 @@ public:
     void ResizePanel5();
     void ResizePanel6();
     void FormResize();
+
+    // Options: the user's options record and the run-time values it feeds.
+    bool VGRIDLINES_FLG = false;
+    bool HGRIDLINES_FLG = false;
+    void GetOptions();
+    void UpDateOptionsFile();
+    void UpDatePositions();
+    void SetGridColor();
+    // Puts every value the options record can set back to its start-up default.
+    void ResetOptionDefaults();
+    // Loads a style file and applies it to the whole program; false when it could not be read.
+    bool ApplyStyleFile(const QString& path);
+    friend class TSetOptn1; // its file choosers use the same filter lists as the tabs
 
     // Log-in and the user's tables.
     void ChangeUsers();
@@ -680,6 +694,64 @@ private:
 
 public:
     // ---- end of the Lite link block ------------------------------------------------------------
+    // ---- Internet tab: the favorites folder view, engines made by a drop, favorites transfer --
+    // Connects the favorites view, its popup menu, the engine list's clicks and drops and the
+    // import and export buttons.
+    void ConnectFavorites();
+    void DoDir(const QString& path);
+    void AddTileItem(const QString& path, const QString& caption, const QString& icon);
+    void TileList1TileClick(int tile);
+    void TileList1CustomizeTile(TTileList* sender, int tile, TTileShape& shape);
+    void pmnuAddFldrClick();
+    void pmnuDelFldrClick();
+    void PopUp5Click();
+    void SaveSearchList(const QString& url, const QString& name, const QString& icon);
+    void CMBSEARCHENGItemClick();
+    void CMBSEARCHENGDblClick();
+    void CMBSEARCHENGDragDrop(const QMimeData* data);
+    void Edit3DragDrop(const QMimeData* data);
+    QString SETFOLDER;
+    QMenu* PopupMenu5 = nullptr;
+    // The folder the favorites view lists (the status line only shows it).
+    QString FavoritesShown() const { return m_favoritesShown; }
+
+    // Internet Shortcut files and the transfer between them and the bookmarks.
+    bool CreateNewFavorite(const QString& dir, const QString& name, const QString& url);
+    QString GetFavorites(const QString& path);
+    void BldFavTree();
+    void BldFindArr(const QString& path);
+    bool ChkDupFindArr(const QString& path);
+    bool FilterFiles(const QString& name);
+    int GetParentRecID(const QString& parent, const QString& folder);
+    void AddtoBKMFolders(const QString& parent, const QString& folder, int parentId);
+    void GetFavoriteURLs(const QString& parentName, const QString& dir);
+    void AddURLstoBKMFolders(const QString& parentName, const QString& folder,
+                             const QString& fileName, const QString& url, int folderId);
+    void ImpFavBtnClick();
+    void ExpFavBtnClick();
+    QString GetParentPath(const QString& name);
+    void CreateFoldersFrBookMarks(const QString& base, const QString& folder);
+    void AddURLFiles(const QString& base, const QString& parentName, const QString& folderName);
+    // A name that is one path component: not empty, not "." or "..", without "/", "\\" or NUL.
+    static bool IsPlainName(const QString& name);
+    // A GET of an http or https address (10 MB at most), its body; throws on any failure.
+    QByteArray GetPageBytes(const QString& address, QByteArray* contentType = nullptr);
+
+private:
+    // Whether path lies inside the favorites folder (or is it), after links are resolved.
+    bool InsideFavorites(const QString& path) const;
+    // Imports the shortcuts of the directory dir, filed under (parentName, folder).
+    void ImportDirectory(const QString& parentName, const QString& folder, const QString& dir);
+    // Notes a name refused by a transfer; the end of the transfer reports how many.
+    void RefuseName(const QString& name);
+    QString m_favoritesShown;
+    QStringList m_findPaths;     // the walk's directories as the disk spells them (FIND_ARR)
+    QSet<QString> m_findSet;     // and the lower-case paths already listed
+    int m_refusedNames = 0;      // names a transfer skipped
+    bool m_transferring = false; // an import or export runs
+
+public:
+    // ---- end of the favorites block --------------------------------------------------------
 
     // True once the window has been closed: the program ends with its event loop.
     bool ProgramEnded() const { return m_ended; }

@@ -105,6 +105,8 @@ void TCorvel1::ChangeUsers() {
         }
 
         Globals->CURRENT_PATH = Globals->ROOTPATH + FILE_DELIM + Globals->USER_ID;
+        // Each user starts from the default options; nothing of the previous user's stays.
+        ResetOptionDefaults();
         Globals->LAST_USER = Globals->USER_ID;
         setWindowTitle(START_CAPTION + QStringLiteral(" - ") + Globals->USER_ID);
         makeOwnerOnlyFolder(Globals->CURRENT_PATH);
@@ -136,6 +138,8 @@ void TCorvel1::ChangeUsers() {
             LoadPriorities();
             OpenDataFile11();
             OpenDataFile10();
+            if (!ClientDataSet10->IsEmpty())
+                GetOptions();
             OpenDataFile12();
             LoadSearchList();
             OpenDataFile13();

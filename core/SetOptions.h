@@ -30,9 +30,40 @@ public:
     void SendFiles();
     // Keeps the typed code of the device; false (and said so) when it is not 8 to 16 digits.
     bool StorePeerCode();
+    // The folder chosen for a backup or restore, without a trailing delimiter.
+    QString WKFOLDER;
+
+    void SetListBox1();
+    void BackupDatabase();
+    void RestoreDatabase();
+    // Empties the fields that show one user's options, so another user never sees them.
+    void ClearUserFields();
+
+    void FormShow();
+    void ListBox1ItemClick(QListWidgetItem* item);
+    void CMBGROUPChange(int index);
+    void CMBPRIORITYChange(int index);
+    void ColorPanel1Change();
+    void ColorPanel2Change();
+    void SpinBox1Change(int value);
+    void OKBtnClick();
+    void CancelBtnClick();
+    void HelpBtnClick();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void ChooseIcon(QLineEdit* field, const QString& title);
+    // One table put back from its backup file; the live table is open and unchanged after
+    // any failure.
+    void RestoreTable(TClientDataSet* table, const QString& source, const QString& live);
+    // The folder part of a chosen file name (the whole name when it holds no delimiter).
+    static QString FolderOf(const QString& fileName);
+    QString m_openTitle; // the open dialog keeps the title an icon chooser gave it
 };
 
 extern TSetOptn1* SetOptn1;

@@ -159,11 +159,21 @@ void TCorvel1::ConnectPageFetch() {
 }
 
 QString TCorvel1::GetPageText(const QString& address) {
+    const DisabledWhile noSecondFetch(THTMLBtn);
+    QByteArray contentType;
+    const QByteArray body = GetPageBytes(address, &contentType);
+    const QByteArray charset = charsetOf(contentType);
+    QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(body);
+}
+
+QByteArray TCorvel1::GetPageBytes(const QString& address, QByteArray* contentType) {
     QUrl current(address);
     if (!current.isValid() || !isWebScheme(current.scheme().toLower()) || current.host().isEmpty())
         throw fetchError(address, QStringLiteral("only http and https addresses are fetched"));
 
-    const DisabledWhile noSecondFetch(THTMLBtn);
     // One time limit for the page, redirects included.
     const QDeadlineTimer deadline(HTTPTimeoutMs);
     const QString seconds = QString::number(HTTPTimeoutMs / 1000.0);
@@ -214,11 +224,9 @@ QString TCorvel1::GetPageText(const QString& address) {
         if (got.error != QNetworkReply::NoError)
             throw fetchError(address, got.errorString);
 
-        const QByteArray charset = charsetOf(got.contentType);
-        QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
-        if (!decoder.isValid())
-            decoder = QStringDecoder(QStringDecoder::Utf8);
-        return decoder.decode(got.body);
+        if (contentType)
+            *contentType = got.contentType;
+        return got.body;
     }
 }
 

@@ -193,7 +193,10 @@ public:
     // Drops what was read ahead and not taken by an open.
     static void DropReadAhead();
     // The layout of a table file without opening it; raises on a file that is not a table file.
-    static QList<FieldDef> ReadFileFieldDefs(const QString& path);
+    static QList<FieldDef> ReadFileFieldDefs(const QString& path, bool readOnly = false);
+    // A table file copied whole to another path, which it replaces only once complete
+    // (owner-only). durable: the copy is on the disk before it replaces anything.
+    static void CopyTableFile(const QString& from, const QString& to, bool durable);
 
     DataSetState State() const { return m_state; }
     void Append();

@@ -170,10 +170,11 @@ enum class Doing { Open, Read, Write };
         QStringLiteral("%1 %2: %3").arg(what, shown(path), QString::fromLocal8Bit(strerror(err))));
 }
 
-sqlite3* openDb(const QString& path) {
+sqlite3* openDb(const QString& path, bool readOnly = false) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(encoded(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                                       SQLITE_OPEN_NOFOLLOW |
                                        SQLITE_OPEN_NOMUTEX, // one thread per connection
                                    nullptr);
     if (rc != SQLITE_OK) {
@@ -460,14 +461,24 @@ void settleJournal(const QString& path) {
 
 const char kTempInfix[] = ".tmp-";
 
+// A new temporary name beside a table file, in its folder (made when missing), that the
+// table's next open clears away if it was left behind.
+QString tempBeside(const QFileInfo& file) {
+    const QString folder = file.absolutePath();
+    makeFolder(folder);
+    return QStringLiteral("%1/.%2%3%4")
+        .arg(folder, file.fileName(), QLatin1String(kTempInfix))
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TableFile
 
-TableFile::TableFile(const QString& path) : m_path(path) {
+TableFile::TableFile(const QString& path, bool readOnly) : m_path(path) {
     checkNotLink(path);
-    m_db = openDb(path);
+    m_db = openDb(path, readOnly);
     try {
         m_layout = readLayout(m_db, path);
         struct stat st {};
@@ -511,6 +522,69 @@ void TableFile::checkNotLink(const QString& path) {
             QStringLiteral("Table file %1 is a symbolic link; Vantrel opens and writes only "
                            "table files that are inside its data folder.")
                 .arg(shown(path)));
+}
+
+void TableFile::copyFile(const QString& from, const QString& to, bool durable) {
+    checkNotLink(from);
+    const QFileInfo info(to);
+    const QString folder = info.absolutePath();
+    const QString tmp = tempBeside(info);
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        failErrno(errno, from, QStringLiteral("Cannot read table file"));
+    const int out = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        failErrno(err, to, QStringLiteral("Cannot write table file"));
+    }
+    auto fail = [&](int err, const QString& path, const QString& what) {
+        ::close(in);
+        ::close(out);
+        QFile::remove(tmp);
+        failErrno(err, path, what);
+    };
+    bool inKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false; // this pair of file systems copies through the buffer
+                continue;
+            }
+        } else {
+            buffer.resize(std::size_t(1) << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+                if (w < 0 && errno != EINTR)
+                    fail(errno, to, QStringLiteral("Cannot write table file"));
+                done += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR)
+            fail(errno, inKernel ? to : from, QStringLiteral("Cannot copy table file"));
+    }
+    if (durable && ::fsync(out) != 0)
+        fail(errno, to, QStringLiteral("Cannot write table file"));
+    ::close(in);
+    if (::close(out) != 0) {
+        const int err = errno;
+        QFile::remove(tmp);
+        failErrno(err, to, QStringLiteral("Cannot write table file"));
+    }
+    settleJournal(to);
+    if (::rename(encoded(tmp).constData(), encoded(to).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(tmp);
+        failErrno(err, to, QStringLiteral("Cannot replace table file"));
+    }
+    if (durable)
+        syncFolder(folder);
 }
 
 void TableFile::removeStaleTemps(const QString& path) {
@@ -725,11 +799,7 @@ void TableFile::writeDelta(const TableRows& rows) {
 void TableFile::writeFull(const QString& path, const TableRows& rows) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    makeFolder(folder);
-    const QString tmp =
-        QStringLiteral("%1/.%2%3%4")
-            .arg(folder, info.fileName(), QLatin1String(kTempInfix))
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString tmp = tempBeside(info);
     const int fd = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         failErrno(errno, path, QStringLiteral("Cannot write table file"));
@@ -827,7 +897,7 @@ void TClientDataSet::loadFrom(const QString& path) {
     if (ahead)
         file = std::move(ahead->file);
     else
-        file = std::make_unique<TableFile>(path);
+        file = std::make_unique<TableFile>(path, !own); // another table's file is only read
     FileLayout layout = file->layout();
     if (!m_defs.isEmpty() && !sameFieldDefs(m_defs, layout.defs))
         throw DataSetError(
@@ -876,11 +946,15 @@ void TClientDataSet::DropReadAhead() {
     TableFile::dropPreloaded();
 }
 
-QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path) {
+QList<FieldDef> TClientDataSet::ReadFileFieldDefs(const QString& path, bool readOnly) {
     TableFile::checkNotLink(path);
     if (!QFileInfo(path).isFile())
         throw DataSetError(QStringLiteral("Table file %1 not found").arg(shown(path)));
-    return TableFile(path).layout().defs;
+    return TableFile(path, readOnly).layout().defs;
+}
+
+void TClientDataSet::CopyTableFile(const QString& from, const QString& to, bool durable) {
+    TableFile::copyFile(from, to, durable);
 }
 
 void TClientDataSet::SaveToFile(const QString& path) {
@@ -891,7 +965,12 @@ void TClientDataSet::SaveToFile(const QString& path) {
     const TableRows rows{
         m_defs, m_store, m_rowIds, m_status, m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
     if (!isOwnPath(target)) {
-        TableFile::writeFull(target, rows);
+        // A table that matches its own file is copied from it, byte for byte.
+        if (m_synced && !m_pendingSave && m_autoInc == m_savedAutoInc && m_file &&
+            m_file->current())
+            TableFile::copyFile(m_fileName, target, false);
+        else
+            TableFile::writeFull(target, rows);
         return;
     }
     TableFile::checkNotLink(target);

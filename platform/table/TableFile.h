@@ -58,7 +58,8 @@ class TableFile {
 public:
     // Opens the file and checks that it is a table file (its layout is read); writes nothing.
     // Refuses a symbolic link. Raises DataSetError naming the file.
-    explicit TableFile(const QString& path);
+    // A read-only file is opened so that nothing can write to it (a backup being restored).
+    explicit TableFile(const QString& path, bool readOnly = false);
     ~TableFile();
     TableFile(const TableFile&) = delete;
     TableFile& operator=(const TableFile&) = delete;
@@ -72,6 +73,9 @@ public:
     void writeDelta(const TableRows& rows);
     // The whole table to path: written to a new file beside it that replaces it in one step.
     static void writeFull(const QString& path, const TableRows& rows);
+    // A table file copied byte for byte to path: into a temporary file beside it (owner-only)
+    // that takes the path's place when complete. durable: the copy is on the disk before that.
+    static void copyFile(const QString& from, const QString& to, bool durable);
     // Refuses a table file that is a symbolic link.
     static void checkNotLink(const QString& path);
     // Removes what an interrupted full save of the file at path left beside it.

@@ -1,0 +1,294 @@
+// Backup of the users table and the user's twelve tables into a chosen folder, and restore
+// from it, through the options dialog's "Backup" tab.
+
+#include "core/Corvel.h"
+#include "core/Globals.h"
+#include "core/SetOptions.h"
+#include "platform/table/Dataset.h"
+#include "platform/ui/Dialogs.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+const QStringList kFiles = {"Users",    "Urls",      "Passwords", "Lists",     "ListDetl",
+                            "EMail",    "EMailAddr", "Group",     "EMailAtth", "Options",
+                            "EMailCfg", "Search",    "FavFolders"};
+
+QString question(const QString& path) {
+    return "File: " + path + " AlreadyExists. Do you want to Replace the File ?";
+}
+
+// Every row of a table file, all fields as text.
+QStringList tableRows(const QString& path) {
+    TClientDataSet table;
+    table.setFileName(path);
+    table.Open();
+    QStringList rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        QStringList fields;
+        for (int i = 0; i < table.FieldCount(); ++i)
+            fields.append(table.Fields(i)->IsNull() ? "<null>" : table.Fields(i)->AsString());
+        rows.append(fields.join('|'));
+    }
+    return rows;
+}
+
+QString livePath(const QString& name) {
+    return (name == "Users" ? Globals->ROOTPATH : Globals->CURRENT_PATH) + "/" + name + ".cds";
+}
+
+QMap<QString, QStringList> liveTables() {
+    QMap<QString, QStringList> tables;
+    for (const QString& name : kFiles)
+        tables.insert(name, tableRows(livePath(name)));
+    return tables;
+}
+
+// The tables as a backup folder holds them.
+QMap<QString, QStringList> backupTables(const QString& folder) {
+    QMap<QString, QStringList> tables;
+    for (const QString& name : kFiles)
+        if (QFile::exists(folder + "/" + name + ".CDS"))
+            tables.insert(name, tableRows(folder + "/" + name + ".CDS"));
+    return tables;
+}
+
+// OK on the "Backup" tab with the folder chosen in the file dialog; each question answered Yes
+// when the file's name is in yesTo.
+void copyTables(bool backup, const QString& folder, const QStringList& yesTo = {}) {
+    DialogSeam::clearRecords();
+    DialogSeam::setFileAnswer([folder](const QString&, const QString&) { return folder + "/Backup.CDS"; });
+    DialogSeam::setMessageAnswer([yesTo](const QString& text, int) {
+        for (const QString& name : yesTo)
+            if (text.contains("/" + name + ".CDS "))
+                return int(mrYes);
+        return int(mrNo);
+    });
+    SetOptn1->show();
+    SetOptn1->TabControl1->setCurrentWidget(SetOptn1->TabItem5);
+    (backup ? SetOptn1->RDBACKREST1 : SetOptn1->RDBACKREST2)->setChecked(true);
+    SetOptn1->OKBtn->click();
+}
+
+void addBookmark(const QString& url) {
+    TClientDataSet* t = Corvel1->ClientDataSet2;
+    t->Append();
+    t->FieldByName("LocationName")->setAsString("Added");
+    t->FieldByName("URL")->setAsString(url);
+    t->Post();
+    t->SaveToFile();
+}
+
+void writeBookmarks(const TempDataRoot& root, int count) {
+    QDir(root.path()).mkpath("Samples");
+    QList<QVariantList> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QString("Page %1").arg(i), QString("http://127.0.0.1/%1").arg(i),
+                     QString("a page to keep, number %1").arg(i)});
+    writeTable(root.file("Samples/Urls.cds"), "Urls.cds", rows);
+    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds",
+               {{"Daily", "One", "http://127.0.0.1/one"}});
+}
+
+QString emptyFolder(const TempDataRoot& root, const QString& name) {
+    QDir().mkpath(root.file(name));
+    return root.file(name);
+}
+
+bool allTablesOpen() {
+    for (TClientDataSet* t : QList<TClientDataSet*>{Corvel1->ClientDataSet1} + Corvel1->UserTables())
+        if (!t->Active())
+            return false;
+    return true;
+}
+} // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+    void backupWritesThirteenFilesThenAsks();
+    void backupThenRestoreGivesTheSameTables();
+    void restoreReplacesOnlyTheFilesFound();
+    void badRestoreFileLeavesTheTable_data();
+    void badRestoreFileLeavesTheTable();
+    void readOnlyBackupFolderIsReported();
+};
+
+void BackupTest::backupWritesThirteenFilesThenAsks() {
+    TempDataRoot root;
+    writeBookmarks(root, 3);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    const QString folder = emptyFolder(root, "Backups");
+
+    copyTables(true, folder);
+    QVERIFY(messages().isEmpty());
+    QVERIFY(program.errors().isEmpty());
+    QVERIFY(SetOptn1->isVisible());                   // the dialog stays open
+    QVERIFY(Corvel1->ClientDataSet10->IsEmpty());     // and stores no options
+    QVERIFY(!SetOptn1->Panel1->isVisible());
+    QCOMPARE(SetOptn1->WKFOLDER, folder);
+    QStringList written = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QStringList expected;
+    for (const QString& name : kFiles)
+        expected.append(name + ".CDS");
+    expected.sort();
+    QCOMPARE(written, expected);
+    for (const QString& name : kFiles) {
+        const QString file = folder + "/" + name + ".CDS";
+        QCOMPARE(QFileInfo(file).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther),
+                 QFileDevice::Permissions()); // the owner's only
+        QCOMPARE(tableRows(file), tableRows(livePath(name)));
+    }
+
+    // A second backup asks once per file; No keeps the file as it was.
+    QMap<QString, QByteArray> before;
+    for (const QString& name : kFiles)
+        before.insert(name, fileHash(folder + "/" + name + ".CDS"));
+    addBookmark("http://127.0.0.1/later");
+    copyTables(true, folder, {"Urls"});
+    QCOMPARE(messages().size(), 13);
+    QCOMPARE(messages().first(), question(folder + "/Users.CDS"));
+    QCOMPARE(messages().last(), question(folder + "/FavFolders.CDS"));
+    for (const QString& name : kFiles) {
+        const QByteArray now = fileHash(folder + "/" + name + ".CDS");
+        QCOMPARE(now == before.value(name), name != "Urls");
+    }
+    QCOMPARE(tableRows(folder + "/Urls.CDS").size(), 4);
+}
+
+void BackupTest::backupThenRestoreGivesTheSameTables() {
+    TempDataRoot root;
+    writeBookmarks(root, 5);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    SetOptn1->show();
+    SetOptn1->Edit12->setText("http://127.0.0.1/home");
+    SetOptn1->OKBtn->click(); // an options record to back up as well
+    const QString folder = emptyFolder(root, "Backups");
+    copyTables(true, folder);
+    const QMap<QString, QStringList> atBackup = backupTables(folder);
+    QCOMPARE(atBackup.value("Options").size(), 1); // posted, in the backup before the live file
+
+    addBookmark("http://127.0.0.1/after-the-backup");
+    Corvel1->ClientDataSet5->First();
+    Corvel1->ClientDataSet5->Delete();
+    QVERIFY(liveTables() != atBackup);
+
+    copyTables(false, folder, kFiles);
+    QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
+    QCOMPARE(messages().size(), 13);
+    QCOMPARE(messages().at(1), question(Globals->CURRENT_PATH + "/Urls.CDS"));
+    const QMap<QString, QStringList> restored = liveTables();
+    for (const QString& name : kFiles)
+        QCOMPARE(restored.value(name), atBackup.value(name));
+    QVERIFY(allTablesOpen());
+    int count = 0;
+    Corvel1->ClientDataSet2->setFiltered(false);
+    for (Corvel1->ClientDataSet2->First(); !Corvel1->ClientDataSet2->Eof(); Corvel1->ClientDataSet2->Next())
+        ++count;
+    QCOMPARE(count, 5); // the open table holds the restored rows
+}
+
+void BackupTest::restoreReplacesOnlyTheFilesFound() {
+    TempDataRoot root;
+    writeBookmarks(root, 2);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    const QString folder = emptyFolder(root, "Backups");
+    copyTables(true, folder);
+    for (const QString& name : kFiles)
+        if (name != "Urls" && name != "ListDetl")
+            QVERIFY(QFile::remove(folder + "/" + name + ".CDS"));
+    const QMap<QString, QStringList> atBackup = backupTables(folder);
+
+    addBookmark("http://127.0.0.1/gone-again");
+    Corvel1->ClientDataSet5->First();
+    Corvel1->ClientDataSet5->Delete();
+    TClientDataSet* passwords = Corvel1->ClientDataSet3;
+    passwords->Append();
+    passwords->Fields(1)->setAsString("Kept");
+    passwords->Post();
+    passwords->SaveToFile();
+    const QMap<QString, QStringList> changed = liveTables();
+
+    copyTables(false, folder, kFiles);
+    QCOMPARE(messages(), (QStringList{question(Globals->CURRENT_PATH + "/Urls.CDS"),
+                                      question(Globals->CURRENT_PATH + "/ListDetl.CDS")}));
+    const QMap<QString, QStringList> now = liveTables();
+    for (const QString& name : kFiles)
+        QCOMPARE(now.value(name), (name == "Urls" || name == "ListDetl") ? atBackup.value(name)
+                                                                         : changed.value(name));
+    QVERIFY(allTablesOpen());
+}
+
+void BackupTest::badRestoreFileLeavesTheTable_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a text file") << "text";
+    QTest::newRow("a table of another layout") << "layout";
+    QTest::newRow("a truncated file") << "truncated";
+}
+
+void BackupTest::badRestoreFileLeavesTheTable() {
+    QFETCH(QString, kind);
+    TempDataRoot root;
+    writeBookmarks(root, 400);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    const QString folder = emptyFolder(root, "Restore");
+    const QString bad = folder + "/Urls.CDS";
+    if (kind == "text") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("LocationName,URL\nA page,http://127.0.0.1/\n");
+    } else if (kind == "layout") {
+        writeTable(bad, "Passwords.cds", {{"Not a bookmark"}});
+    } else {
+        Corvel1->ClientDataSet2->SaveToFile(bad);
+        QFile file(bad);
+        QVERIFY(file.size() > 8192);
+        QVERIFY(file.resize(file.size() / 2));
+    }
+    const QString live = livePath("Urls");
+    const QByteArray liveBefore = fileHash(live);
+    const QStringList rowsBefore = tableRows(live);
+
+    copyTables(false, folder, kFiles);
+    QCOMPARE(program.errors().size(), 1);
+    QVERIFY2(program.errors().first().contains(bad), qPrintable(program.errors().first()));
+    QVERIFY(Corvel1->ClientDataSet2->Active());
+    QCOMPARE(fileHash(live), liveBefore);
+    QCOMPARE(tableRows(live), rowsBefore);
+    QVERIFY(allTablesOpen());
+    QVERIFY(!SetOptn1->Panel1->isVisible());
+    // The table still takes changes and writes them.
+    addBookmark("http://127.0.0.1/still-working");
+    QCOMPARE(tableRows(live).size(), rowsBefore.size() + 1);
+}
+
+void BackupTest::readOnlyBackupFolderIsReported() {
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP("a read-only folder needs a small disk of its own (root only)");
+    TempDataRoot root;
+    writeBookmarks(root, 2);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    QVERIFY(disk.setReadOnly(true));
+    copyTables(true, disk.path());
+    QCOMPARE(program.errors().size(), 1);
+    QVERIFY2(program.errors().first().contains(disk.path() + "/Users.CDS"),
+             qPrintable(program.errors().first()));
+    QVERIFY(allTablesOpen());
+    QVERIFY(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    disk.setReadOnly(false);
+}
+
+QTEST_MAIN(BackupTest)
+#include "tst_backup.moc"

@@ -1,0 +1,571 @@
+// The favorites folder on the Internet tab, the search engines made by a drop, and the import
+// and export between the favorites folder and the bookmarks, driven through the main window.
+
+#include "core/Corvel.h"
+#include "organizer/AddFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QListWidget>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+using Row = QVariantList;
+const QVariant kNull;
+
+// A bookmark row of "Urls.cds": name, address, parent folder and folder.
+Row bookmark(const QString& name, const QString& url, const QString& parent,
+             const QString& folder) {
+    Row r(14);
+    r[0] = name;
+    r[1] = url;
+    if (!parent.isEmpty())
+        r[9] = parent;
+    if (!folder.isEmpty())
+        r[10] = folder;
+    return r;
+}
+
+// A folder row of "FavFolders.cds".
+Row folder(const QString& parent, const QString& name, int parentId, const QString& kind = "B") {
+    return {parent.isEmpty() ? kNull : QVariant(parent), name, parentId, kNull, kind};
+}
+
+QString fourLines(const QString& url) {
+    return "[Default]\nBASEURL=" + url + "\n[InternetShortcut]\nURL=" + url + "\n";
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file and folder under dir, as paths relative to it, sorted.
+QStringList tree(const QString& dir) {
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(dir).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
+
+// The rows of a table as the window's component holds them, without moving its cursor.
+QStringList column(TClientDataSet* table, const QString& field) {
+    QStringList values;
+    const int f = table->FieldByName(field)->Index();
+    for (int row = 0; row < table->RecordCount(); ++row)
+        values.append(table->ViewText(row, f));
+    return values;
+}
+
+void answerQuestions(int reply) {
+    DialogSeam::setMessageAnswer(
+        [reply](const QString&, int buttons) { return (buttons & mbYes) ? reply : int(mrOk); });
+}
+
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+} // namespace
+
+class FavoritesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_root = std::make_unique<TempDataRoot>(); }
+    void cleanup() {
+        m_program.reset();
+        m_root.reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void shortcutFilesRead_data();
+    void shortcutFilesRead();
+    void shortcutFilesWritten();
+    void exportWritesFoldersAndShortcuts();
+    void exportRefusesNamesThatLeaveTheFolder();
+    void exportErrorLeavesNoBusyState();
+    void importBuildsFoldersAndBookmarks();
+    void importBadTrees();
+    void walkStopsAtItsLimit();
+    void viewDescendsGoesBackAndOpens();
+    void popupAddsAndDeletes();
+    void enginesByDropAndDoubleClick();
+
+private:
+    QString root() const { return m_root->path(); }
+    QString favorites() const { return m_root->path() + "/Favorites"; }
+    QString user(const QString& file) const { return m_root->path() + "/Samples/" + file; }
+    bool logIn() {
+        QDir().mkpath(root() + "/Samples");
+        m_program = std::make_unique<ProgramUnderTest>();
+        return m_program->showAndLogIn();
+    }
+    std::unique_ptr<TempDataRoot> m_root;
+    std::unique_ptr<ProgramUnderTest> m_program;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Shortcut files
+
+void FavoritesTest::shortcutFilesRead_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("own file: the BASEURL line")
+        << "a.Url" << fourLines("http://a.example/").toUtf8() << "http://a.example/";
+    QTest::newRow("lower-case extension")
+        << "b.url" << QByteArray("[x]\nURL=http://b.example\n") << "http://b.example";
+    QTest::newRow("blanks around the line")
+        << "c.URL" << QByteArray("URL=http://c.example  \n") << "http://c.example";
+    QTest::newRow("text file") << "d.txt" << fourLines("http://d.example/").toUtf8() << "";
+    QTest::newRow("no URL line") << "e.url" << QByteArray("[InternetShortcut]\nIcon=x\n") << "";
+    QTest::newRow("line not at its start") << "f.url" << QByteArray(" URL=http://f\n") << "";
+    QTest::newRow("windows line ends")
+        << "g.url" << QByteArray("[Default]\r\nURL=http://g\r\n") << "http://g";
+}
+
+void FavoritesTest::shortcutFilesRead() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, url);
+    QVERIFY(logIn());
+    writeFile(favorites() + "/" + name, content);
+    QCOMPARE(Corvel1->GetFavorites(favorites() + "/" + name), url);
+}
+
+void FavoritesTest::shortcutFilesWritten() {
+    QVERIFY(logIn());
+    const QString dir = favorites() + "/";
+    QVERIFY(Corvel1->CreateNewFavorite(dir, "Plain", "http://plain.example/"));
+    QCOMPARE(QString::fromUtf8(readAll(dir + "Plain.Url")), fourLines("http://plain.example/"));
+    QCOMPARE(Corvel1->Label1->text(), QString("Added to Favorites - Plain"));
+    QCOMPARE(Corvel1->GetFavorites(dir + "Plain.Url"), QString("http://plain.example/"));
+
+    QVERIFY(Corvel1->CreateNewFavorite(dir, "Report.URL", "http://r"));
+    QVERIFY(QFileInfo::exists(dir + "Report.URL"));
+    QVERIFY(Corvel1->CreateNewFavorite(dir, "News/Daily", "http://n"));
+    QVERIFY(QFileInfo::exists(dir + "News.Url"));
+
+    // An existing file stays as it was; a missing folder gets nothing.
+    QVERIFY(!Corvel1->CreateNewFavorite(dir, "Plain", "http://other.example/"));
+    QCOMPARE(Corvel1->GetFavorites(dir + "Plain.Url"), QString("http://plain.example/"));
+    QVERIFY(!Corvel1->CreateNewFavorite(dir + "Missing/", "X", "http://x"));
+    QVERIFY(!QFileInfo::exists(dir + "Missing"));
+    // A name that is no plain file name is not written.
+    QVERIFY(!Corvel1->CreateNewFavorite(dir, "a\\b", "http://x"));
+    QCOMPARE(sorted(QDir(dir).entryList(QDir::Files)),
+             (QStringList{"News.Url", "Plain.Url", "Report.URL"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+void FavoritesTest::exportWritesFoldersAndShortcuts() {
+    writeTable(user("FavFolders.cds"), "FavFolders.cds",
+               {folder("", "Work", 0), folder("Work", "Sub", 1, "P"), folder("", "Empty", 0)});
+    writeTable(user("Urls.cds"), "Urls.cds",
+               {bookmark("News/Daily", "http://news.example/daily", "", "Work"),
+                bookmark("Deep", "http://deep.example/", "Work", "Sub"),
+                bookmark("Top", "http://top.example/", "", ""),
+                bookmark("Report.URL", "http://report.example/", "", "")});
+    QVERIFY(logIn());
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    urls->setFilter("[Group] = 'x' OR [Group] <> 'x' OR [Group] = ''");
+    const QString filter = urls->Filter();
+    const QString index = urls->IndexFieldNames();
+
+    // No: nothing is written.
+    answerQuestions(mrNo);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), QStringList());
+
+    answerQuestions(mrYes);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(tree(favorites()), (QStringList{"Empty", "Report.URL", "Top.Url", "Work",
+                                             "Work/News.Url", "Work/Sub", "Work/Sub/Deep.Url"}));
+    QCOMPARE(QString::fromUtf8(readAll(favorites() + "/Work/News.Url")),
+             fourLines("http://news.example/daily"));
+    QCOMPARE(Corvel1->GetFavorites(favorites() + "/Work/Sub/Deep.Url"),
+             QString("http://deep.example/"));
+    QCOMPARE(Corvel1->Label1->text(), QString("Url Files added to Favorites"));
+    QCOMPARE(Corvel1->TabControl1->currentWidget(), Corvel1->TabItem1);
+    QCOMPARE(urls->Filter(), filter);
+    QCOMPARE(urls->IndexFieldNames(), index);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    // The view shows the favorites folder again.
+    QCOMPARE(sorted(tileCaptions(Corvel1->TileList1)),
+             (QStringList{"Empty", "Report.URL", "Top.Url", "Work"}));
+
+    // A second export changes nothing.
+    QHash<QString, QByteArray> before;
+    for (const QString& f : tree(favorites()))
+        before.insert(f, fileHash(favorites() + "/" + f));
+    Corvel1->ExpFavBtn->click();
+    QStringList files = before.keys();
+    files.sort();
+    QCOMPARE(tree(favorites()), files);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QCOMPARE(fileHash(favorites() + "/" + it.key()), it.value());
+}
+
+void FavoritesTest::exportRefusesNamesThatLeaveTheFolder() {
+    writeTable(user("FavFolders.cds"), "FavFolders.cds",
+               {folder("", "..", 0), folder("", "a\\b", 0), folder("", "Loop", 0),
+                folder("Loop", "Loop", 3), folder("B", "A", 0), folder("A", "B", 0),
+                folder("..", "Inner", 1), folder("", "Fine", 0)});
+    writeTable(user("Urls.cds"), "Urls.cds",
+               {bookmark("Up", "http://up.example/", "", ".."),
+                bookmark("..", "http://dots.example/", "", "Fine"),
+                bookmark("ok", "http://ok.example/", "", "Fine"),
+                bookmark("Looped", "http://loop.example/", "Loop", "Loop"),
+                bookmark("In", "http://in.example/", "..", "Inner")});
+    QVERIFY(logIn());
+    const QStringList outside = tree(root());
+    answerQuestions(mrYes);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_program->errors(), QStringList());
+    // Only plain names, all inside the favorites folder; the loops end.
+    QStringList expected = outside;
+    // A bookmark named ".." is the plain file name "...Url".
+    expected << "Favorites/Fine"
+             << "Favorites/Fine/...Url"
+             << "Favorites/Fine/ok.Url"
+             << "Favorites/Loop"
+             << "Favorites/Loop/Loop"
+             << "Favorites/Loop/Loop/Looped.Url";
+    expected.sort();
+    QStringList now = tree(root());
+    now.removeIf([](const QString& p) { return p.startsWith("Samples/"); });
+    expected.removeIf([](const QString& p) { return p.startsWith("Samples/"); });
+    QCOMPARE(now, expected);
+    QVERIFY2(Corvel1->Label1->text().startsWith("Url Files added to Favorites - "),
+             qPrintable(Corvel1->Label1->text()));
+    QVERIFY(Corvel1->Label1->text().contains("names skipped"));
+    QCOMPARE(Corvel1->GetParentPath("A"), QString("B/A"));
+    QCOMPARE(Corvel1->GetParentPath("Loop"), QString("Loop"));
+}
+
+void FavoritesTest::exportErrorLeavesNoBusyState() {
+    writeTable(user("FavFolders.cds"), "FavFolders.cds", {folder("", "Work", 0)});
+    writeTable(user("Urls.cds"), "Urls.cds", {bookmark("W", "http://w.example/", "", "Work")});
+    QVERIFY(logIn());
+    // A file where the folder should go: the folder cannot be made.
+    writeFile(favorites() + "/Work", "not a folder");
+    answerQuestions(mrYes);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_program->errors().size(), 1);
+    QVERIFY(m_program->errors().first().contains(favorites() + "/Work"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(!Corvel1->SKIP_FLG);
+    QVERIFY(!Corvel1->ClientDataSet13b->Active());
+
+    // The next export runs again.
+    QFile::remove(favorites() + "/Work");
+    DialogSeam::clearRecords();
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(DialogSeam::records().size(), 1);
+    QVERIFY(QFileInfo::exists(favorites() + "/Work/W.Url"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+void FavoritesTest::importBuildsFoldersAndBookmarks() {
+    writeFile(favorites() + "/Alpha/one.url", fourLines("http://one.example/").toUtf8());
+    writeFile(favorites() + "/Alpha/BeTa/Two.URL", fourLines("http://two.example/").toUtf8());
+    writeFile(favorites() + "/top.Url", fourLines("http://top.example/").toUtf8());
+    writeFile(favorites() + "/Alpha/notes.txt", "not a shortcut");
+    QVERIFY(logIn());
+    QCOMPARE(Corvel1->FINDARR_CTN, 2);
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    const QString filter = urls->Filter();
+
+    answerQuestions(mrNo);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(urls->RecordCount(), 0);
+
+    answerQuestions(mrYes);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(Corvel1->Label1->text(), QString("Folder and Urls Added to Bookmarks"));
+    QCOMPARE(Corvel1->TabControl1->currentWidget(), Corvel1->TabItem2);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(!Corvel1->SKIP_FLG);
+    QCOMPARE(urls->Filter(), filter);
+
+    TClientDataSet* folders = Corvel1->ClientDataSet13;
+    folders->setFiltered(false);
+    QCOMPARE(column(folders, "ParentFldr"), (QStringList{"", "alpha"}));
+    QCOMPARE(column(folders, "Folder"), (QStringList{"alpha", "beta"}));
+    QCOMPARE(column(folders, "BookOrEMail"), (QStringList{"B", "B"}));
+    QCOMPARE(column(folders, "PrntFolderID"), (QStringList{"0", "1"}));
+    // The folder lists of the editors know the new folders.
+    QVERIFY(Corvel1->GetBKFolderInfo("alpha / beta") >= 0);
+
+    urls->setFiltered(false);
+    urls->setIndexFieldNames("LocationName");
+    QCOMPARE(column(urls, "LocationName"), (QStringList{"Two.URL", "one.url", "top.Url"}));
+    QCOMPARE(column(urls, "URL"),
+             (QStringList{"http://two.example/", "http://one.example/", "http://top.example/"}));
+    QCOMPARE(column(urls, "ParentFldr"), (QStringList{"alpha", "", ""}));
+    QCOMPARE(column(urls, "Folder"), (QStringList{"beta", "alpha", ""}));
+    QCOMPARE(column(urls, "FolderID"), (QStringList{"2", "1", "-1"}));
+    QCOMPARE(column(urls, "Description"),
+             (QStringList{"Two.URL Description", "one.url Description", "top.Url Description"}));
+    QCOMPARE(column(urls, "Search1"), (QStringList{"Two.URL", "one.url", "top.Url"}));
+    QCOMPARE(column(urls, "Group"), (QStringList{"Internet", "Internet", "Internet"}));
+
+    // Again: no second folder, every bookmark again. The export clicked while the import runs
+    // does not start.
+    DialogSeam::clearRecords();
+    const QStringList onDisk = tree(favorites());
+    DialogSeam::setMessageAnswer([](const QString&, int) {
+        QTimer::singleShot(0, Corvel1->ExpFavBtn, &QToolButton::click);
+        return int(mrYes);
+    });
+    Corvel1->ImpFavBtn->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(DialogSeam::records().size(), 1);
+    QCOMPARE(tree(favorites()), onDisk);
+    folders->setFiltered(false);
+    QCOMPARE(folders->RecordCount(), 2);
+    urls->setFiltered(false);
+    QCOMPARE(urls->RecordCount(), 6);
+    QCOMPARE(readColumn(user("FavFolders.cds"), "Folder"), (QStringList{"alpha", "beta"}));
+}
+
+void FavoritesTest::importBadTrees() {
+    // 30 levels deep, a shortcut at the bottom.
+    QString deep = favorites();
+    for (int i = 0; i < 30; ++i)
+        deep += "/d";
+    writeFile(deep + "/bottom.url", fourLines("http://bottom.example/").toUtf8());
+    // A path longer than 250 characters is not walked, nor cut short into another.
+    const QString longName(100, QLatin1Char('x'));
+    const QString tooLong = favorites() + "/" + longName + "/" + longName + "/" + longName;
+    writeFile(tooLong + "/far.url", fourLines("http://far.example/").toUtf8());
+    // A shortcut without an address line, and a binary file of 1 MB named like a shortcut.
+    writeFile(favorites() + "/Odd/empty.url", "[InternetShortcut]\n");
+    QByteArray noise(1 << 20, '\0');
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    writeFile(favorites() + "/Odd/binary.url", noise);
+    QVERIFY(logIn());
+    const QStringList before = tree(root());
+
+    answerQuestions(mrYes);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(m_program->errors(), QStringList());
+    for (const QString& p : Corvel1->FIND_ARR)
+        QVERIFY(p.size() <= 250);
+
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    urls->setFiltered(false);
+    urls->setIndexFieldNames("LocationName");
+    QStringList names = column(urls, "LocationName");
+    QVERIFY(names.contains("bottom.url"));
+    QVERIFY(!names.contains("far.url"));
+    QVERIFY(names.contains("empty.url"));
+    QCOMPARE(urls->Locate("LocationName", "empty.url") ? urls->FieldByName("URL")->AsString()
+                                                       : QString("missing"),
+             QString());
+    // The bottom shortcut lies under the folder (d, d): one record per name pair.
+    QVERIFY(urls->Locate("LocationName", "bottom.url"));
+    QCOMPARE(urls->FieldByName("ParentFldr")->AsString(), QString("d"));
+    QCOMPARE(urls->FieldByName("Folder")->AsString(), QString("d"));
+    TClientDataSet* folders = Corvel1->ClientDataSet13;
+    folders->setFiltered(false);
+    QCOMPARE(column(folders, "Folder").count("d"), 2);
+    // Nothing was written on disk.
+    QStringList after = tree(root());
+    after.removeIf([](const QString& p) { return p.startsWith("Samples/"); });
+    QStringList expected = before;
+    expected.removeIf([](const QString& p) { return p.startsWith("Samples/"); });
+    QCOMPARE(after, expected);
+}
+
+void FavoritesTest::walkStopsAtItsLimit() {
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(QDir().mkpath(favorites() + QString("/f%1/g").arg(i)));
+    QVERIFY(logIn());
+    QCOMPARE(Corvel1->FINDARR_CTN, 24);
+    // Breadth first: the folders of the top level, then theirs.
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(!Corvel1->FIND_ARR[size_t(i)].endsWith("/g"));
+    for (int i = 12; i < 24; ++i)
+        QVERIFY(Corvel1->FIND_ARR[size_t(i)].endsWith("/g"));
+    Corvel1->TOTFINDARR = 10;
+    Corvel1->BldFavTree();
+    QCOMPARE(Corvel1->FINDARR_CTN, 10);
+    QVERIFY(Corvel1->FIND_ARR[10].isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder view
+
+void FavoritesTest::viewDescendsGoesBackAndOpens() {
+    writeFile(favorites() + "/Sub/inner.url", fourLines("http://inner.example/").toUtf8());
+    writeFile(favorites() + "/Sub/Deeper/x.url", fourLines("http://x.example/").toUtf8());
+    writeFile(favorites() + "/page.url", fourLines("http://page.example/").toUtf8());
+    writeFile(favorites() + "/odd.", "");
+    writeFile(favorites() + "/notes.txt", "");
+    writeFile(favorites() + "/noperiod", "");
+    QVERIFY(QDir().mkpath(favorites() + "/" + QString(255 - favorites().size() - 1, 'y')));
+    writeFile(favorites() + "/last.url", fourLines("http://last.example/").toUtf8());
+    QVERIFY(logIn());
+    OpenedPages pages;
+    TTileList* tiles = Corvel1->TileList1;
+    Corvel1->BldFavTree();
+    QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{"Sub", "last.url", "page.url"}));
+    QCOMPARE(Corvel1->Label1->text(), favorites());
+    const int page = tileCaptions(tiles).indexOf("page.url");
+    QCOMPARE(tiles->Badge(page), QString(".URL"));
+    QCOMPARE(tiles->DetailCaption(page), favorites() + "/page.url");
+    QCOMPARE(tiles->Badge(tileCaptions(tiles).indexOf("Sub")), QString());
+    QCOMPARE(tiles->BitmapFile(page), Corvel1->IconFile("IntExplorer"));
+    QVERIFY(tiles->HasBitmap(page));
+    QCOMPARE(tiles->BitmapFile(tileCaptions(tiles).indexOf("Sub")), Corvel1->IconFile("Closed"));
+    QVERIFY(tiles->HasBitmap(tileCaptions(tiles).indexOf("Sub")));
+
+    clickTile(tiles, "Sub");
+    QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{".", "Deeper", "inner.url"}));
+    QCOMPARE(tileCaptions(tiles).first(), QString("."));
+    QCOMPARE(tiles->DetailCaption(0), QString("."));
+    QCOMPARE(tiles->BitmapFile(0), Corvel1->IconFile("Arrow-up"));
+    QCOMPARE(Corvel1->FavoritesShown(), favorites() + "/Sub");
+    clickTile(tiles, "Deeper");
+    QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{".", "x.url"}));
+
+    // A page opened sets the status line to its address; the view still knows its folder.
+    Corvel1->TAddBtn->setEnabled(false);
+    clickTile(tiles, "x.url");
+    QCOMPARE(pages.opened, QStringList{"http://x.example/"});
+    QCOMPARE(Corvel1->CURWIN_URL, QString("http://x.example/"));
+    QCOMPARE(Corvel1->CURWIN_URLNAME, QString("x.url"));
+    QVERIFY(Corvel1->TAddBtn->isEnabled());
+
+    clickTile(tiles, ".");
+    QCOMPARE(Corvel1->FavoritesShown(), favorites() + "/Sub");
+    clickTile(tiles, ".");
+    QCOMPARE(Corvel1->FavoritesShown(), favorites());
+    QVERIFY(!tileCaptions(tiles).contains("."));
+    QCOMPARE(m_program->errors(), QStringList());
+}
+
+void FavoritesTest::popupAddsAndDeletes() {
+    writeFile(favorites() + "/Full/keep.url", fourLines("http://keep.example/").toUtf8());
+    writeFile(favorites() + "/Sub/gone.url", fourLines("http://gone.example/").toUtf8());
+    QVERIFY(logIn());
+    TTileList* tiles = Corvel1->TileList1;
+    auto action = [](const char* name) {
+        QAction* a = Corvel1->PopupMenu5->findChild<QAction*>(name);
+        if (!a)
+            qFatal("no menu item %s", name);
+        return a;
+    };
+    QCOMPARE(Corvel1->PopupMenu5->actions().size(), 4);
+    QCOMPARE(action("pmnuDelUrl")->text(), QString("Delete Url"));
+
+    QString typed;
+    QString shownInDialog;
+    DialogSeam::setModalDriver([&](QDialog* d) {
+        auto* dialog = qobject_cast<TAddFolder1*>(d);
+        QVERIFY(dialog);
+        shownInDialog = dialog->Label2->text();
+        dialog->Edit1->setText(typed);
+        if (typed.isEmpty())
+            dialog->CloseBtn->click();
+        else
+            dialog->OKBtn->click();
+    });
+
+    // Into the folder listed, even after a page has set the status line.
+    clickTile(tiles, "Sub");
+    Corvel1->Label1->setText("http://somewhere.example/");
+    typed = "  New  ";
+    action("pmnuAddFldr")->trigger();
+    QCOMPARE(shownInDialog, "Add Folder Name Entered Above to " + favorites() + "/Sub");
+    QVERIFY(QFileInfo(favorites() + "/Sub/New").isDir());
+    typed = "..";
+    action("pmnuAddFldr")->trigger();
+    QVERIFY(Corvel1->Label1->text().contains("refused"));
+    typed.clear(); // closed without OK
+    action("pmnuAddFldr")->trigger();
+    QCOMPARE(sorted(QDir(favorites() + "/Sub").entryList(QDir::Dirs | QDir::NoDotAndDotDot)),
+             QStringList{"New"});
+
+    // "Delete Url" on the selected shortcut.
+    Corvel1->DoDir(favorites() + "/Sub");
+    tiles->setCurrentIndex(tiles->tileModel()->index(tileCaptions(tiles).indexOf("gone.url")));
+    action("pmnuDelUrl")->trigger();
+    QVERIFY(!QFileInfo::exists(favorites() + "/Sub/gone.url"));
+
+    // "Delete Folder" removes the folder listed only when it is empty.
+    Corvel1->DoDir(favorites() + "/Full");
+    tiles->setCurrentIndex(tiles->tileModel()->index(0));
+    action("pmnuDelFldr")->trigger();
+    QCOMPARE(m_program->errors().size(), 1);
+    QVERIFY(QFileInfo::exists(favorites() + "/Full/keep.url"));
+    Corvel1->DoDir(favorites() + "/Sub/New");
+    tiles->setCurrentIndex(tiles->tileModel()->index(0));
+    action("pmnuDelFldr")->trigger();
+    QVERIFY(!QFileInfo::exists(favorites() + "/Sub/New"));
+    // Never the favorites folder itself.
+    QVERIFY(QDir(favorites() + "/Sub").removeRecursively());
+    QVERIFY(QDir(favorites() + "/Full").removeRecursively());
+    Corvel1->DoDir(favorites());
+    QVERIFY(QDir().mkpath(favorites() + "/Only"));
+    Corvel1->DoDir(favorites());
+    tiles->setCurrentIndex(tiles->tileModel()->index(0));
+    QDir(favorites() + "/Only").removeRecursively();
+    action("pmnuDelFldr")->trigger();
+    QVERIFY(QFileInfo(favorites()).isDir());
+    QCOMPARE(m_program->errors().size(), 2);
+}
+
+void FavoritesTest::enginesByDropAndDoubleClick() {
+    QVERIFY(logIn());
+    OpenedPages pages;
+    auto* engines = Corvel1->findChild<QListWidget*>("CMBSEARCHENG");
+    const QString url = "https://find.example/?q=";
+    QVERIFY(dropOn(engines, linkAsText(url).get()) != Qt::IgnoreAction);
+    QVERIFY(dropOn(engines, linkAsText(url).get()) != Qt::IgnoreAction);
+    QVERIFY(dropOn(Corvel1->Edit3, linkAsText(url).get()) != Qt::IgnoreAction);
+    QCOMPARE(engines->count(), 1);
+    QCOMPARE(engines->item(0)->text(), "          " + url);
+    QCOMPARE(readColumn(user("Search.cds"), "SearchURL"), QStringList{url});
+    QCOMPARE(readColumn(user("Search.cds"), "Description"), QStringList{url + " Description"});
+
+    // An address longer than its field is refused, not cut.
+    QVERIFY(dropOn(engines, linkAsText("https://long.example/" + QString(200, 'q')).get()) !=
+            Qt::IgnoreAction);
+    QCOMPARE(engines->count(), 1);
+    QVERIFY(messages().last().contains("longer than 200"));
+
+    engines->setCurrentRow(0);
+    const QRect r = engines->visualItemRect(engines->item(0));
+    QTest::mouseClick(engines->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(engines->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(pages.opened, QStringList{url});
+}
+
+QTEST_MAIN(FavoritesTest)
+#include "tst_favorites.moc"
