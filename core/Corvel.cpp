@@ -164,6 +164,7 @@ TCorvel1::TCorvel1(QWidget* parent) : QMainWindow(parent) {
     ConnectMail();
     ConnectSend();
     ConnectSavedMail();
+    ConnectLiteLink();
     ConnectFavorites();
 
     FormCreate();

@@ -9,6 +9,7 @@
 #include "platform/mail/MailCompose.h"
 #include "platform/mail/Pop3Session.h"
 #include "platform/table/Dataset.h"
+#include "platform/tether/TetherManager.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -654,6 +655,45 @@ private:
 public:
     // ---- end of the saved mail block -----------------------------------------------------------
 
+    // ---- Link to the Lite edition: pairing, the peer list and what the device sends -----------
+    // Makes the tethering manager, its app profile and the hidden memo, and connects their events.
+    void ConnectLiteLink();
+    void SetOptions2();
+    void FindList();
+    void TethMangr1EndManagersDiscovery(const QList<TetherManagerInfo>& managers);
+    void TethMangr1RequestManagerPassword(const QString& remoteIdentifier, QString& password);
+    void TethMangr1EndProfilesDiscovery(const QList<TetherProfileInfo>& profiles);
+    void TethMangr1RemoteManagerShutdown(const QString& managerIdentifier);
+    void RefreshList();
+    void TetheringAppProfile1ResourceReceived(const TetherResource& resource);
+    void AddTranBookMarks();
+    void AddListURLs();
+    void AddTransferToEMailCfg();
+    // The remote profile that the chosen entry of the peer list stands for; throws with a
+    // message for the user when none is chosen or it is gone.
+    TetherProfileInfo ChosenPeer() const;
+    // Connects to the peer, sends the bytes with the description and disconnects again, also
+    // when the send fails (its error is thrown on).
+    void SendToPeer(const TetherProfileInfo& peer, const QString& description,
+                    const QByteArray& bytes);
+    // The options dialog's peer list, where the dialog has one.
+    QComboBox* PeerList() const;
+
+    TetherManager* TethMangr1 = nullptr;
+    TetherAppProfile* TetheringAppProfile1 = nullptr;
+    QPlainTextEdit* Memo10 = nullptr; // hidden: the lines of a received URL or account text
+
+private:
+    // Handles one resource; those that arrive meanwhile wait in m_liteQueue.
+    void ReceiveLiteResource(const TetherResource& resource);
+    // Stores a received transfer file in the data root; throws with a message when refused.
+    void StoreTransferFile(const QString& name, const QByteArray& bytes);
+    QList<TetherResource> m_liteQueue;
+    bool m_liteBusy = false;
+    bool m_liteQueueFullReported = false;
+
+public:
+    // ---- end of the Lite link block ------------------------------------------------------------
     // ---- Internet tab: the favorites folder view, engines made by a drop, favorites transfer --
     // Connects the favorites view, its popup menu, the engine list's clicks and drops and the
     // import and export buttons.

@@ -171,6 +171,7 @@ void TCorvel1::ChangeUsers() {
         PassRecordChange();
     if (ClientDataSet6->Active() && ClientDataSet13->Active() && ClientDataSet9->Active())
         SavedEMailRecChange();
+    Guarded([this] { SetOptions2(); });
 }
 
 bool TCorvel1::OpenDataFile() {

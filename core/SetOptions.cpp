@@ -29,6 +29,7 @@ const QString kIconFilter = QStringLiteral(
 
 TSetOptn1::TSetOptn1(QWidget* parent) : QDialog(parent) {
     setupUi(this);
+    ConnectShareTab();
     Edit12->installEventFilter(this);
 
     connect(ListBox1, &QListWidget::itemClicked, this, guard(this, &TSetOptn1::ListBox1ItemClick));

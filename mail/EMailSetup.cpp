@@ -67,6 +67,7 @@ TEMailSet1::TEMailSet1(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::CancelBtnClick));
     connect(HelpBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::HelpBtnClick));
     connect(GoBtn, &QPushButton::clicked, this, guard(this, &TEMailSet1::GoBtnClick));
+    MakeSendControls();
     // However the dialog closes, its table closes with it.
     connect(this, &QDialog::finished, this, [this](int) { Guarded([this] { FormClose(); }); });
 }

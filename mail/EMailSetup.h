@@ -12,6 +12,8 @@
 #include <QString>
 #include <stdexcept>
 
+class QPlainTextEdit;
+
 class TEMailSet1 : public QDialog, public Ui::TEMailSet1, public TAccountFields {
     Q_OBJECT
 public:
@@ -49,6 +51,14 @@ public:
     void HelpBtnClick();
     void GoBtnClick();
     void GoToWebPOP3Page();
+
+    // Sending the shown account to the paired device: the button and the hidden memo that holds
+    // the account text while it is sent (made with the dialog).
+    QPushButton* SendBtn = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    void MakeSendControls();
+    void SendBtnClick();
+    void SendRecordRemote();
 
     // Why a typed password cannot be stored (too long for its field, or holding a character
     // the stored form cannot carry); empty when it can. which is "POP" or "SMTP".

@@ -1,0 +1,375 @@
+// What a paired Lite device sends: an address to open, the two transfer files that are merged
+// into the bookmarks, folders, lists and pages on the user's word, and a mail account.
+
+#include "core/Corvel.h"
+
+#include "core/Globals.h"
+#include "forms/TableCatalogue.h"
+#include "mail/EMailSetup.h"
+#include "mail/LiteAccountText.h"
+#include "platform/system/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <stdexcept>
+
+namespace {
+const QString kBookmarkFile = QStringLiteral("TranBookMrks.cds");
+const QString kListFile = QStringLiteral("TranLists.cds");
+constexpr int kMaxQueued = 16; // resources that wait while one is handled
+
+[[noreturn]] void Refuse(const QString& message) { throw std::runtime_error(message.toStdString()); }
+
+// A table looked at whole for the life of the object: no filter, the given index; its own
+// filter switch and index come back afterwards.
+class UnfilteredView {
+public:
+    UnfilteredView(TClientDataSet* table, const QString& index)
+        : m_table(table), m_index(table->IndexFieldNames()), m_filtered(table->Filtered()) {
+        m_table->setFiltered(false);
+        m_table->setIndexFieldNames(index);
+    }
+    ~UnfilteredView() {
+        Guarded([this] {
+            if (!m_table->Active())
+                return;
+            if (m_table->State() != DataSetState::Browse)
+                m_table->Cancel();
+            m_table->setIndexFieldNames(m_index);
+            m_table->setFiltered(m_filtered);
+        });
+    }
+    UnfilteredView(const UnfilteredView&) = delete;
+    UnfilteredView& operator=(const UnfilteredView&) = delete;
+
+private:
+    TClientDataSet* m_table;
+    QString m_index;
+    bool m_filtered;
+};
+
+// A lookup key: trimmed, and no longer than the field that is searched keeps its values.
+QString Key(const QString& value, const TClientDataSet* table, int field) {
+    const int size = table->Fields(field)->Size();
+    const QString key = value.trimmed();
+    return size > 0 ? key.left(size) : key;
+}
+} // namespace
+
+void TCorvel1::TetheringAppProfile1ResourceReceived(const TetherResource& resource) {
+    if (m_liteBusy) {
+        // A question or a merge is under way: the resource waits its turn.
+        if (m_liteQueue.size() < kMaxQueued) {
+            m_liteQueue.append(resource);
+        } else if (!m_liteQueueFullReported) {
+            m_liteQueueFullReported = true;
+            ErrorReporter::Report(QStringLiteral(
+                "The device sent more than the program can take at once; the rest was refused."));
+        }
+        return;
+    }
+    m_liteBusy = true;
+    const auto done = qScopeGuard([this] {
+        m_liteBusy = false;
+        m_liteQueueFullReported = false;
+    });
+    Guarded([&] { ReceiveLiteResource(resource); });
+    while (!m_liteQueue.isEmpty()) {
+        const TetherResource next = m_liteQueue.takeFirst();
+        Guarded([&] { ReceiveLiteResource(next); });
+    }
+}
+
+void TCorvel1::ReceiveLiteResource(const TetherResource& resource) {
+    const QString& description = resource.Description;
+    if (description.left(4) == QLatin1String("Text")) {
+        Memo10->setPlainText(LiteAccountText::Load(resource.Value).join(QLatin1Char('\n')));
+        const QString first = Memo10->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QUrl url(first, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            Refuse(QStringLiteral("The address \"%1\" sent from the device was not opened: only "
+                                  "http and https addresses are opened.")
+                       .arg(first.left(200)));
+        RunBrowser(first);
+    } else if (description.left(4) == QLatin1String("File")) {
+        StoreTransferFile(description.mid(4), resource.Value);
+        ++WKRECV_COUNT;
+        if (WKRECV_COUNT == 2) {
+            const auto reset = qScopeGuard([this] { WKRECV_COUNT = 0; });
+            if (MessageDlg(QStringLiteral("Do You want to Replace all Data with Data just Sent ?"),
+                           TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+                AddTranBookMarks();
+                AddListURLs();
+            }
+        }
+    } else if (description.left(5) == QLatin1String("EMail")) {
+        Memo10->setPlainText(LiteAccountText::Load(resource.Value).join(QLatin1Char('\n')));
+        AddTransferToEMailCfg();
+    }
+}
+
+void TCorvel1::StoreTransferFile(const QString& name, const QByteArray& bytes) {
+    // Only the two transfer files, and only directly in the data root.
+    if (name != kBookmarkFile && name != kListFile)
+        Refuse(QStringLiteral("A file named \"%1\" sent from the device was refused: only \"%2\" "
+                              "and \"%3\" are taken.")
+                   .arg(name.left(100), kBookmarkFile, kListFile));
+    const QString path = ROOTPATH + FILE_DELIM + name;
+    // Written beside its place and checked there; only a whole file of the transfer layout
+    // takes the name.
+    QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        Refuse(QStringLiteral("\"%1\" sent from the device could not be stored: %2")
+                   .arg(name, temp.errorString()));
+    temp.close();
+    QList<FieldDef> layout;
+    try {
+        layout = TClientDataSet::ReadFileFieldDefs(temp.fileName());
+    } catch (const DataSetError&) {
+    }
+    if (!sameFieldDefs(layout, TableCatalogue::Fields(name)))
+        Refuse(QStringLiteral("\"%1\" sent from the device was refused: it is not a transfer file "
+                              "of the expected layout, or it is damaged.")
+                   .arg(name));
+    TClientDataSet* table = name == kBookmarkFile ? ClientDataSet15 : ClientDataSet14;
+    if (table->Active())
+        table->Close();
+    QFile::remove(path);
+    if (!temp.rename(path))
+        Refuse(QStringLiteral("\"%1\" sent from the device could not be stored: %2")
+                   .arg(name, temp.errorString()));
+    temp.setAutoRemove(false);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+namespace {
+// The rows of a transfer file in the data root (fields from position 1 on), read whole before
+// anything is merged. A missing file gives none; a file of another layout is refused.
+QList<QStringList> ReadTransferRows(TCorvel1* main, TClientDataSet* table, const QString& name,
+                                    void (TCorvel1::*opener)()) {
+    const QString path = main->ROOTPATH + main->FILE_DELIM + name;
+    if (!QFileInfo::exists(path))
+        return {};
+    QList<FieldDef> layout;
+    try {
+        layout = TClientDataSet::ReadFileFieldDefs(path);
+    } catch (const DataSetError&) {
+    }
+    if (!sameFieldDefs(layout, TableCatalogue::Fields(name)))
+        Refuse(QStringLiteral("\"%1\" was not taken over: it is not a transfer file of the "
+                              "expected layout, or it is damaged.")
+                   .arg(name));
+    const auto closeAfter = qScopeGuard([table] {
+        Guarded([table] {
+            if (table->Active())
+                table->Close();
+        });
+    });
+    (main->*opener)();
+    QList<QStringList> rows;
+    for (table->First(); !table->Eof(); table->Next()) {
+        QStringList row;
+        for (int i = 1; i < table->FieldCount(); ++i)
+            row.append(table->Fields(i)->AsString());
+        rows.append(row);
+    }
+    return rows;
+}
+} // namespace
+
+void TCorvel1::AddTranBookMarks() {
+    const QList<QStringList> rows =
+        ReadTransferRows(this, ClientDataSet15, kBookmarkFile, &TCorvel1::OpenDataFile15);
+    SKIP_FLG = true;
+    const auto skipOff = qScopeGuard([this] { SKIP_FLG = false; });
+    enum { tParent, tFolder, tName, tURL };
+    // Bookmark fields by position.
+    enum { bName = 1, bURL, bDescription, bIcon, bGroup, bPriority, bSearch1, bParent = 10,
+           bFolder, bFolderID, bDateCreated };
+    // Folder fields by position.
+    enum { fID = 0, fParent, fFolder, fParentID, fDateCreated, fKind };
+    TClientDataSet* urls = ClientDataSet2;
+    TClientDataSet* folders = ClientDataSet13;
+    bool bookmarkPosted = false, folderAdded = false;
+    {
+        // Every record counts, whatever the tabs show; the URL leads the lookup.
+        UnfilteredView urlView(urls, QStringLiteral("URL"));
+        UnfilteredView folderView(folders, QStringLiteral("ParentFldr;Folder"));
+        QString lastParent, lastFolder = QStringLiteral("^");
+        qint64 folderId = 0;
+        bool firstRow = true;
+        for (const QStringList& row : rows) {
+            const QString parent = Key(row[tParent], folders, fParent);
+            const QString folder = Key(row[tFolder], folders, fFolder);
+            if (firstRow || parent != lastParent || folder != lastFolder) {
+                firstRow = false;
+                lastParent = parent;
+                lastFolder = folder;
+                if (folders->Locate(QStringLiteral("ParentFldr;Folder"),
+                                    QVariantList{parent, folder})) {
+                    folderId = folders->Fields(fID)->AsLargeInt();
+                } else {
+                    // The folder above: the first folder, by name, named like the parent.
+                    qint64 parentId = 0;
+                    folders->setIndexFieldNames(QStringLiteral("Folder"));
+                    if (folders->Locate(QStringLiteral("Folder"), parent))
+                        parentId = folders->Fields(fID)->AsLargeInt();
+                    folders->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
+                    folders->Append();
+                    folders->Fields(fParent)->setAsString(row[tParent]);
+                    folders->Fields(fFolder)->setAsString(row[tFolder]);
+                    folders->Fields(fParentID)->setAsLargeInt(parentId);
+                    folders->Fields(fDateCreated)->setAsDateTime(Clock::Now());
+                    folders->Fields(fKind)->setAsString(QStringLiteral("B"));
+                    folders->Post();
+                    folderAdded = true;
+                    // The new folder's own ID goes with its bookmarks.
+                    folderId = folders->Fields(fID)->AsLargeInt();
+                }
+            }
+            const QString url = Key(row[tURL], urls, bURL);
+            if (urls->Locate(QStringLiteral("URL;ParentFldr;Folder"),
+                             QVariantList{url, Key(row[tParent], urls, bParent),
+                                          Key(row[tFolder], urls, bFolder)}))
+                urls->Edit();
+            else
+                urls->Append();
+            urls->Fields(bName)->setAsString(row[tName]);
+            urls->Fields(bURL)->setAsString(row[tURL]);
+            urls->Fields(bDescription)->setAsString(row[tName] + QStringLiteral(" Description"));
+            urls->Fields(bIcon)->setAsString(QString());
+            urls->Fields(bGroup)->setAsString(SETCURGROUP);
+            urls->Fields(bPriority)->setAsString(SETCURPRIORITY);
+            urls->Fields(bSearch1)->setAsString(row[tName]);
+            urls->Fields(bParent)->setAsString(row[tParent]);
+            urls->Fields(bFolder)->setAsString(row[tFolder]);
+            urls->Fields(bFolderID)->setAsLargeInt(folderId);
+            urls->Fields(bDateCreated)->setAsString(FlopDate(Clock::Now()));
+            urls->Post();
+            bookmarkPosted = true;
+        }
+    }
+    if (folderAdded)
+        folders->SaveToFile();
+    if (bookmarkPosted)
+        urls->SaveToFile();
+    folders->Close();
+    urls->Close();
+    OpenDataFile2();
+    OpenDataFile13();
+    LoadFavFolders();
+    SKIP_FLG = false;
+    LoadTileList2();
+    LoadTileList2URLs(QString());
+}
+
+void TCorvel1::AddListURLs() {
+    const QList<QStringList> rows =
+        ReadTransferRows(this, ClientDataSet14, kListFile, &TCorvel1::OpenDataFile14);
+    enum { tList, tDesc, tURL };
+    enum { pList = 1, pName, pURL, pDateCreated };
+    enum { lName = 1, lDescription, lIcon, lGroup = 5, lPriority, lStart, lRun, lRepeat, lAuto,
+           lDateCreated };
+    TClientDataSet* pages = ClientDataSet5;
+    TClientDataSet* lists = ClientDataSet4;
+    bool pagePosted = false, listAdded = false;
+    {
+        UnfilteredView pageView(pages, QStringLiteral("URLLocation"));
+        UnfilteredView listView(lists, QStringLiteral("ListName"));
+        QString lastList = QStringLiteral("^");
+        for (const QStringList& row : rows) {
+            const QString list = Key(row[tList], pages, pList);
+            if (pages->Locate(QStringLiteral("URLLocation;ListName"),
+                              QVariantList{Key(row[tURL], pages, pURL), list}))
+                pages->Edit();
+            else
+                pages->Append();
+            pages->Fields(pList)->setAsString(row[tList]);
+            pages->Fields(pName)->setAsString(GetNameFrURL(row[tURL]));
+            pages->Fields(pURL)->setAsString(row[tURL]);
+            pages->Fields(pDateCreated)->setAsString(FlopDate(Clock::Now()));
+            pages->Post();
+            pagePosted = true;
+
+            const QString listKey = Key(row[tList], lists, lName);
+            if (listKey != lastList) {
+                lastList = listKey;
+                if (!lists->Locate(QStringLiteral("ListName"), listKey)) {
+                    lists->Append();
+                    lists->Fields(lName)->setAsString(row[tList]);
+                    lists->Fields(lDescription)->setAsString(row[tDesc]);
+                    lists->Fields(lIcon)->setAsString(QString());
+                    lists->Fields(lGroup)->setAsString(SETCURGROUP);
+                    lists->Fields(lPriority)->setAsString(SETCURPRIORITY);
+                    lists->Fields(lStart)->setAsString(QString());
+                    lists->Fields(lRun)->setAsString(QString());
+                    lists->Fields(lRepeat)->setAsBoolean(false);
+                    lists->Fields(lAuto)->setAsBoolean(false);
+                    lists->Fields(lDateCreated)->setAsString(FlopDate(Clock::Now()));
+                    lists->Post();
+                    listAdded = true;
+                }
+            }
+        }
+    }
+    if (pagePosted)
+        pages->SaveToFile();
+    if (listAdded)
+        lists->SaveToFile();
+    pages->Close();
+    lists->Close();
+    OpenDataFile4();
+    OpenDataFile5();
+    LoadTileList4();
+}
+
+void TCorvel1::AddTransferToEMailCfg() {
+    const QStringList lines = Memo10->toPlainText().split(QLatin1Char('\n'));
+    // The e-mail setup's table holds what the user is typing there: it is not taken from them.
+    if (EMailSet1->isVisible())
+        Refuse(QStringLiteral("The mail account sent from the device was not taken: the e-mail "
+                              "setup is open. Close it and send the account again."));
+    TClientDataSet* accounts = EMailSet1->ClientDataSet11;
+    EMailSet1->OpenDataSet10();
+    const auto closeAfter = qScopeGuard([accounts] {
+        Guarded([accounts] {
+            if (accounts->State() != DataSetState::Browse && accounts->Active())
+                accounts->Cancel();
+            accounts->Close();
+        });
+    });
+    // The whole text is checked before the record is touched.
+    const QString problem = LiteAccountText::Problem(lines, accounts);
+    if (!problem.isEmpty())
+        Refuse(QStringLiteral("The mail account sent from the device was not taken: ") + problem +
+               QLatin1Char('.'));
+    const QString name = lines.at(1).trimmed();
+    if (accounts->State() != DataSetState::Browse)
+        accounts->Cancel();
+    if (accounts->Locate(QStringLiteral("AccountName"), name))
+        accounts->Edit();
+    else
+        accounts->Append();
+    accounts->Fields(1)->setAsString(name);
+    for (int n = 2; n < LiteAccountText::kLines; ++n) {
+        if (lines.at(n).trimmed().isEmpty())
+            continue;
+        if (n == 3 || n == 8)
+            accounts->Fields(n)->setAsInteger(lines.at(n).trimmed().toInt());
+        else
+            accounts->Fields(n)->setAsString(lines.at(n));
+    }
+    accounts->Post();
+    accounts->SaveToFile();
+    if (!Label1->isVisible())
+        Label1->setVisible(true);
+    Label1->setText(QStringLiteral("EMail Account - ") + name + QStringLiteral(" Added to Vantrel"));
+}

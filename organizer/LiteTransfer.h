@@ -1,0 +1,28 @@
+#pragma once
+// The two transfer files the Share tab sends to the Lite edition: bookmarks of the checked
+// folders and pages of the checked lists, each in a table file of its own layout.
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+class TClientDataSet;
+
+namespace LiteTransfer {
+// Points the table at path and makes the file afresh: an existing file is deleted first
+// (closing the table when open), then an empty table of the table's layout is created and
+// opened. Throws when the old file cannot be deleted, so no old rows are sent again.
+void CreateTransferFile(TClientDataSet* transfer, const QString& path);
+// The parent and folder names of a folder item of the Share tab ("parent / folder" around the
+// delimiter); without a delimiter the whole trimmed text is the folder.
+std::pair<QString, QString> SplitFolderItem(const QString& item, const QString& delim);
+// One transfer row for each bookmark of each checked folder item, in order. The bookmark
+// table's filter is emptied afterwards and its index comes back.
+void WriteBookmarks(TClientDataSet* transfer, TClientDataSet* bookmarks,
+                    const QStringList& checkedFolders, const QString& delim);
+// One transfer row for each page of each checked list, in order; the description from the list
+// record the list table's filter lets through, else one blank. The page table's filter is
+// emptied afterwards.
+void WriteListPages(TClientDataSet* transfer, TClientDataSet* lists, TClientDataSet* pages,
+                    const QStringList& checkedLists);
+} // namespace LiteTransfer

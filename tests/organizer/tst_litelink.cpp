@@ -1,0 +1,568 @@
+// The link to the Lite edition through the real main window: a peer on the loopback address
+// plays the device. What the device sends (transfer files, an address, a mail account) and the
+// Share tab's and account dialog's sends, with the bad cases each must refuse.
+
+#include "core/Corvel.h"
+#include "core/Globals.h"
+#include "mail/EMailSetup.h"
+#include "platform/system/Clock.h"
+#include "platform/tether/TetherConfig.h"
+#include "platform/ui/Dialogs.h"
+#include "forms/TableCatalogue.h"
+#include "platform/ui/ErrorReporter.h"
+#include "support/testsupport.h"
+#include "support/tetherpeer.h"
+
+#include "core/SetOptions.h"
+#include "organizer/LiteTransfer.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QListWidget>
+#include <QPushButton>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30, 0));
+const QString kDeviceCode = QStringLiteral("4455667788");
+const QString kQuestion = QStringLiteral("Do You want to Replace all Data with Data just Sent ?");
+
+// A logged-in program in a data root of its own with a few bookmarks, folders, lists, pages and
+// accounts; message boxes recorded and answered with `yes`.
+class Fixture {
+public:
+    Fixture() {
+        Clock::setNow(kNow);
+        QDir().mkpath(root.file("Samples"));
+        writeTable(user("FavFolders.cds"), "FavFolders.cds",
+                   {{QVariant(), "Work", 0, kNow, "B"}, {"Work", "Tools", 1, kNow, "B"}});
+        writeTable(user("Urls.cds"), "Urls.cds",
+                   {{"Old name", "http://tools.example/", "d", QVariant(), "Internet", "05-Keep",
+                     "old", "s2", "memo", "Work", "Tools", 2, "2020"}});
+        writeTable(user("Lists.cds"), "Lists.cds",
+                   {{"Alpha", "Alpha's own", QVariant(), QVariant(), "Internet", "05-Keep",
+                     " 8:00 AM", " 1 Minute", true, false, "2020"}});
+        writeTable(user("ListDetl.cds"), "ListDetl.cds",
+                   {{"Alpha", "a.example", "http://a.example/", "2020"}});
+        writeTable(user("EMailCfg.cds"), "EMailCfg.cds",
+                   {{"Work", "pop.work", 995, "me", "stored1", "me@work", "smtp.work", 465,
+                     "Simple Login", "me", "stored2", "x"}});
+        program = std::make_unique<ProgramUnderTest>();
+        DialogSeam::setMessageAnswer([this](const QString& text, int buttons) {
+            asked.append(text);
+            if (duringQuestion)
+                duringQuestion();
+            return (buttons & mbYes) ? int(yes ? mrYes : mrNo) : int(mrOk);
+        });
+        loggedIn = program->showAndLogIn();
+    }
+    ~Fixture() {
+        program.reset();
+        Clock::setNow(QDateTime());
+    }
+    QString user(const QString& name) const { return root.file(QStringLiteral("Samples/") + name); }
+    QString code() const { return TetherSettings::Load(root.path()).code; }
+    // A device that pairs with the program by its code and sends the resources.
+    void deviceSends(const QList<QPair<QString, QByteArray>>& resources) {
+        TetherPeer device(kDeviceCode);
+        device.peerCode = code();
+        device.looksAt(Corvel1->TethMangr1->DiscoveryPort());
+        device.sendToFirst(resources);
+        QTest::qWait(50); // delivered from the event loop
+    }
+    // The program pairs with the devices (by their code) and lists them on the Share tab.
+    void pairWith(const QList<const TetherPeer*>& devices, const QString& deviceCode = kDeviceCode) {
+        TetherConfig c = Corvel1->TethMangr1->config();
+        c.discoveryTargets.clear();
+        for (const TetherPeer* d : devices)
+            c.discoveryTargets.append({QHostAddress::LocalHost, d->manager.DiscoveryPort()});
+        c.discoveryMs = 200;
+        Corvel1->TethMangr1->setConfig(c);
+        TetherSettings::SetPeerCode(root.path(), deviceCode);
+        const QString status = Corvel1->Label1->text();
+        Corvel1->FindList();
+        // Discovery, then pairing one device after the other, then the peer list.
+        waitFor([&] { return SetOptn1->CMBUSERS->count() > 0 || Corvel1->Label1->text() != status; });
+        QTest::qWait(100);
+    }
+    QStringList column(const QString& table, const QString& field) const {
+        return readColumn(user(table), field);
+    }
+
+    TempDataRoot root;
+    std::unique_ptr<ProgramUnderTest> program;
+    bool loggedIn = false;
+    bool yes = true;
+    QStringList asked;
+    std::function<void()> duringQuestion;
+};
+
+// The bytes of a transfer file of the catalogue's layout with these rows.
+QByteArray transferFile(const QString& name, const QList<QVariantList>& rows) {
+    QTemporaryDir dir;
+    writeTable(dir.filePath(name), name, rows);
+    QFile f(dir.filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QList<QVariantList> kBookmarkRows{
+    {"Work", "Tools", "Tools page", "http://tools.example/"},      // updates the existing one
+    {"Work", "Tools", "Second", "http://second.example/"},          // new in an existing folder
+    {"Work", "Reading", "A book", "http://book.example/"},          // new folder
+    {"Work", "Reading", "Another", "http://another.example/"}};
+const QList<QVariantList> kListRows{{"Alpha", "ignored", "http://a.example/"},
+                                    {"Alpha", "ignored", "http://b.example/"},
+                                    {"Beta", "Beta list", "http://c.example/"}};
+
+QList<QPair<QString, QByteArray>> transferPair() {
+    return {{QStringLiteral("FileTranBookMrks.cds"), transferFile("TranBookMrks.cds", kBookmarkRows)},
+            {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", kListRows)}};
+}
+
+QStringList filesUnder(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out.append(it.next());
+    out.sort();
+    return out;
+}
+
+// A received transfer file's column.
+QStringList receivedColumn(const TetherResource& r, const QString& field) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("t.cds"));
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(r.Value);
+    f.close();
+    return readColumn(f.fileName(), field);
+}
+
+void check(QListWidget* list, const QString& text) {
+    const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(items.size() == 1, qPrintable(text));
+    items.first()->setCheckState(Qt::Checked);
+}
+
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+} // namespace
+
+class TstLiteLink : public QObject {
+    Q_OBJECT
+private slots:
+    void receivedFilesAreMergedOnceOnYes() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        // A filter of the tabs hides the existing bookmark; it still counts as present.
+        Corvel1->ClientDataSet2->setFilter(QStringLiteral("[Folder] = 'Nothing'"));
+        f.deviceSends(transferPair());
+        QCOMPARE(f.asked, QStringList{kQuestion});
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QCOMPARE(Corvel1->WKRECV_COUNT, 0);
+        QVERIFY(!Corvel1->SKIP_FLG);
+
+        const QStringList urls{"http://another.example/", "http://book.example/",
+                               "http://second.example/", "http://tools.example/"};
+        QCOMPARE(sorted(f.column("Urls.cds", "URL")), urls);
+        QCOMPARE(f.column("Urls.cds", "LocationName").first(), QStringLiteral("Tools page"));
+        QCOMPARE(f.column("Urls.cds", "Search2").first(), QStringLiteral("s2")); // kept
+        QCOMPARE(f.column("Urls.cds", "Description").first(), QStringLiteral("Tools page Description"));
+        QCOMPARE(f.column("FavFolders.cds", "Folder"), (QStringList{"Work", "Tools", "Reading"}));
+        // The new folder hangs below "Work" and its bookmarks carry its own ID.
+        QCOMPARE(f.column("FavFolders.cds", "PrntFolderID").last(), QStringLiteral("1"));
+        QCOMPARE(f.column("FavFolders.cds", "BookOrEMail").last(), QStringLiteral("B"));
+        QCOMPARE(f.column("Urls.cds", "FolderID"), (QStringList{"2", "2", "3", "3"}));
+        QCOMPARE(f.column("Lists.cds", "ListName"), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(f.column("Lists.cds", "ListDescription"), (QStringList{"Alpha's own", "Beta list"}));
+        QCOMPARE(f.column("Lists.cds", "StartTime"), (QStringList{" 8:00 AM", ""}));
+        QCOMPARE(sorted(f.column("ListDetl.cds", "URLLocation")),
+                 (QStringList{"http://a.example/", "http://b.example/", "http://c.example/"}));
+        QCOMPARE(f.column("ListDetl.cds", "URLName").last(), QStringLiteral("c.example"));
+
+        // The same data again asks again and adds nothing twice.
+        f.asked.clear();
+        f.deviceSends(transferPair());
+        QCOMPARE(f.asked, QStringList{kQuestion});
+        QCOMPARE(f.column("Urls.cds", "URL").size(), 4);
+        QCOMPARE(f.column("FavFolders.cds", "Folder").size(), 3);
+        QCOMPARE(f.column("Lists.cds", "ListName").size(), 2);
+        QCOMPARE(f.column("ListDetl.cds", "URLLocation").size(), 3);
+        QVERIFY(f.program->errors().isEmpty());
+    }
+
+    void answeringNoKeepsTheFilesAndChangesNothing() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        f.yes = false;
+        const QByteArray urls = fileHash(f.user("Urls.cds"));
+        const QByteArray lists = fileHash(f.user("Lists.cds"));
+        f.deviceSends(transferPair());
+        QCOMPARE(f.asked, QStringList{kQuestion});
+        QCOMPARE(fileHash(f.user("Urls.cds")), urls);
+        QCOMPARE(fileHash(f.user("Lists.cds")), lists);
+        QCOMPARE(readColumn(f.root.file("TranBookMrks.cds"), "URL").size(), 4);
+        QCOMPARE(readColumn(f.root.file("TranLists.cds"), "URL").size(), 3);
+        QCOMPARE(Corvel1->WKRECV_COUNT, 0);
+    }
+
+    // Files that are not the two transfer files of their layout are refused whole: nothing is
+    // written outside the data root, nothing counts, no table changes.
+    void badFilesAreRefused_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = transferFile("TranBookMrks.cds", kBookmarkRows);
+        QTest::newRow("climbing name") << "File../../litelink-escape" << good;
+        QTest::newRow("path") << "File/tmp/TranBookMrks.cds" << good;
+        QTest::newRow("other name") << "FileUrls.cds" << good;
+        QTest::newRow("not a table") << "FileTranBookMrks.cds" << QByteArray("hello, world");
+        QTest::newRow("truncated") << "FileTranBookMrks.cds" << good.left(good.size() / 2);
+        QTest::newRow("other layout") << "FileTranLists.cds" << good;
+        QTest::newRow("empty") << "FileTranLists.cds" << QByteArray();
+    }
+    void badFilesAreRefused() {
+        QFETCH(QString, description);
+        QFETCH(QByteArray, bytes);
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        const QStringList before = filesUnder(f.root.path());
+        const QByteArray urls = fileHash(f.user("Urls.cds"));
+        f.deviceSends({{description, bytes}, {description, bytes}});
+        QCOMPARE(f.program->errors().size(), 2);
+        QVERIFY2(f.program->errors().first().contains(QLatin1String("refused")),
+                 qPrintable(f.program->errors().first()));
+        QVERIFY(f.asked.isEmpty());
+        QCOMPARE(Corvel1->WKRECV_COUNT, 0);
+        QCOMPARE(filesUnder(f.root.path()), before);
+        QVERIFY(!QFile::exists(f.root.file("../litelink-escape")));
+        QVERIFY(!QFile::exists(f.root.file("../../litelink-escape")));
+        QCOMPARE(fileHash(f.user("Urls.cds")), urls);
+    }
+
+    // A transfer file of another layout already in the data root stops the merge before any
+    // table changes.
+    void aForeignTransferFileStopsTheMerge() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        writeTable(f.root.file("TranLists.cds"), "Urls.cds", {{"x", "http://x.example/"}});
+        const QByteArray pages = fileHash(f.user("ListDetl.cds"));
+        QVERIFY(!Guarded([] { Corvel1->AddListURLs(); }));
+        QVERIFY(f.program->errors().first().contains(QLatin1String("was not taken over")));
+        QCOMPARE(fileHash(f.user("ListDetl.cds")), pages);
+        QVERIFY(!Corvel1->ClientDataSet14->Active());
+        QVERIFY(Corvel1->ClientDataSet5->Active());
+    }
+
+    void anAddressOpensOnlyWhenItIsAWebAddress_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("http") << QByteArray("http://example.com/page?a=1\r\n") << true;
+        QTest::newRow("https") << QByteArray("https://example.com/\nsecond line\n") << true;
+        QTest::newRow("file") << QByteArray("file:///etc/passwd\n") << false;
+        QTest::newRow("javascript") << QByteArray("javascript:alert(1)\n") << false;
+        QTest::newRow("no scheme") << QByteArray("example.com\n") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void anAddressOpensOnlyWhenItIsAWebAddress() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, opened);
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        OpenedPages pages;
+        f.deviceSends({{QStringLiteral("Text"), text}});
+        if (opened) {
+            QCOMPARE(pages.urls.size(), 1);
+            QCOMPARE(pages.urls.first().toString(), QString::fromUtf8(text).section('\n', 0, 0).trimmed());
+            QVERIFY(f.program->errors().isEmpty());
+        } else {
+            QVERIFY(pages.urls.isEmpty());
+            QCOMPARE(f.program->errors().size(), 1);
+            QVERIFY(f.program->errors().first().contains(QLatin1String("was not opened")));
+        }
+    }
+
+    void anAccountUpdatesOrAppends() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        // Empty lines leave the old values; the name is trimmed; ports become numbers.
+        f.deviceSends({{QStringLiteral("EMail"),
+                        "|##|\n Work \npop.new\n\n\nstoredX\n\n\n2525\n\n\n\n"}});
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QCOMPARE(f.column("EMailCfg.cds", "AccountName"), QStringList{"Work"});
+        QCOMPARE(f.column("EMailCfg.cds", "POPServer"), QStringList{"pop.new"});
+        QCOMPARE(f.column("EMailCfg.cds", "POPPort"), QStringList{"995"});
+        QCOMPARE(f.column("EMailCfg.cds", "POPPassword"), QStringList{"storedX"});
+        QCOMPARE(f.column("EMailCfg.cds", "SMTPPort"), QStringList{"2525"});
+        QCOMPARE(f.column("EMailCfg.cds", "SMTPPassword"), QStringList{"stored2"});
+        QCOMPARE(Corvel1->Label1->text(), QStringLiteral("EMail Account - Work Added to Vantrel"));
+
+        f.deviceSends({{QStringLiteral("EMail"),
+                        "|##|\r\nHome\r\npop.home\r\n110\r\nhome\r\npw\r\nme@home\r\nsmtp.home\r\n25\r\n"
+                        "None\r\nhome\r\npw2\r\n"}});
+        QCOMPARE(f.column("EMailCfg.cds", "AccountName"), (QStringList{"Work", "Home"}));
+        QCOMPARE(f.column("EMailCfg.cds", "SMTPType").last(), QStringLiteral("None"));
+        QCOMPARE(f.column("EMailCfg.cds", "SMTPPassword").last(), QStringLiteral("pw2"));
+        QCOMPARE(Corvel1->Label1->text(), QStringLiteral("EMail Account - Home Added to Vantrel"));
+    }
+
+    void aBadAccountTextChangesNothing_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("eleven lines") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\n");
+        QTest::newRow("thirteen lines") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\np\nx\n");
+        QTest::newRow("port 70000") << QByteArray("|##|\nWork\npop\n70000\na\np\ne\ns\n25\nNone\na\np\n");
+        QTest::newRow("port text") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\nabc\nNone\na\np\n");
+        QTest::newRow("no marker") << QByteArray("####\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\np\n");
+        QTest::newRow("no name") << QByteArray("|##|\n  \npop\n110\na\np\ne\ns\n25\nNone\na\np\n");
+        QTest::newRow("long password")
+            << QByteArray("|##|\nWork\npop\n110\na\n" + QByteArray(21, 'p') + "\ne\ns\n25\nNone\na\np\n");
+    }
+    void aBadAccountTextChangesNothing() {
+        QFETCH(QByteArray, text);
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        const QByteArray before = fileHash(f.user("EMailCfg.cds"));
+        f.deviceSends({{QStringLiteral("EMail"), text}});
+        QCOMPARE(f.program->errors().size(), 1);
+        QVERIFY2(f.program->errors().first().contains(QLatin1String("was not taken")),
+                 qPrintable(f.program->errors().first()));
+        QCOMPARE(fileHash(f.user("EMailCfg.cds")), before);
+        QVERIFY(!EMailSet1->ClientDataSet11->Active());
+    }
+
+    // An account that arrives while the user types in the e-mail setup does not take its table.
+    void anAccountWaitsForTheOpenSetup() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        EMailSet1->show();
+        EMailSet1->POPServer->setText(QStringLiteral("typed.example"));
+        const QByteArray before = fileHash(f.user("EMailCfg.cds"));
+        f.deviceSends({{QStringLiteral("EMail"), "|##|\nHome\np\n110\na\np\ne\ns\n25\nNone\na\np\n"}});
+        QCOMPARE(f.program->errors().size(), 1);
+        QVERIFY(f.program->errors().first().contains(QLatin1String("setup is open")));
+        QCOMPARE(EMailSet1->POPServer->text(), QStringLiteral("typed.example"));
+        QVERIFY(EMailSet1->ClientDataSet11->Active());
+        QCOMPARE(fileHash(f.user("EMailCfg.cds")), before);
+        EMailSet1->hide();
+    }
+
+    // Resources that arrive while the question is open wait for it; past a bound the rest are
+    // refused with one message.
+    void shareTabSendsTheCheckedFoldersAndLists();
+    void theChosenDeviceGetsTheSend();
+    void aWrongCodeListsNoDevice();
+    void theProfileTextCarriesTheUserName_data();
+    void theProfileTextCarriesTheUserName();
+    void anUndeletableTransferFileStopsTheSend();
+    void folderItemsSplitAroundTheDelimiter_data();
+    void folderItemsSplitAroundTheDelimiter();
+
+    void resourcesDuringTheQuestionWait() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        OpenedPages pages;
+        f.yes = false;
+        f.duringQuestion = [&] {
+            for (int i = 0; i < 1000; ++i)
+                Corvel1->TetheringAppProfile1ResourceReceived(
+                    {QStringLiteral("Text"), "http://burst.example/" + QByteArray::number(i), {}});
+            QVERIFY(pages.urls.isEmpty());
+        };
+        f.deviceSends(transferPair());
+        QCOMPARE(f.asked, QStringList{kQuestion});
+        QCOMPARE(pages.urls.size(), 16);
+        QCOMPARE(pages.urls.first().toString(), QStringLiteral("http://burst.example/0"));
+        QCOMPARE(f.program->errors().size(), 1);
+        QVERIFY(f.program->errors().first().contains(QLatin1String("more than the program can take")));
+    }
+};
+
+void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    // Bookmarks of three folders, one with a name longer than the transfer keeps.
+    const QString longFolder = QStringLiteral("abcdefghijklmnopqrstuvwxyzabcd");
+    Corvel1->ClientDataSet13->Append();
+    Corvel1->ClientDataSet13->Fields(1)->setAsString(QStringLiteral("Work"));
+    Corvel1->ClientDataSet13->Fields(2)->setAsString(longFolder);
+    Corvel1->ClientDataSet13->Fields(5)->setAsString(QStringLiteral("B"));
+    Corvel1->ClientDataSet13->Post();
+    for (const auto& [folder, name, url] :
+         {std::tuple{longFolder, QString(51, 'n'), QStringLiteral("http://long.example/") + QString(200, 'x')},
+          std::tuple{QStringLiteral("Tools"), QStringLiteral("Second"), QStringLiteral("http://second.example/")}}) {
+        Corvel1->ClientDataSet2->Append();
+        Corvel1->ClientDataSet2->Fields(1)->setAsString(name);
+        Corvel1->ClientDataSet2->Fields(2)->setAsString(url);
+        Corvel1->ClientDataSet2->Fields(10)->setAsString(QStringLiteral("Work"));
+        Corvel1->ClientDataSet2->Fields(11)->setAsString(folder);
+        Corvel1->SKIP_FLG = true;
+        Corvel1->ClientDataSet2->Post();
+        Corvel1->SKIP_FLG = false;
+    }
+    Corvel1->LoadFavFolders();
+    // The list "Alpha" is hidden by the list table's filter: its pages go with a blank.
+    Corvel1->ClientDataSet4->setFilter(QStringLiteral("[ListName] = 'none'"));
+
+    TetherPeer otherApp(kDeviceCode);
+    otherApp.profile.Text = QStringLiteral("VantrelLiteApp2:x"); // not listed
+    TetherPeer phone(kDeviceCode);
+    phone.profile.Text = QStringLiteral("VantrelLiteApp1:Phone");
+    TetherPeer wrongCase(kDeviceCode, QStringLiteral("vantrellite")); // not paired
+    int requests = 0;
+    QObject::connect(Corvel1->TethMangr1, &TetherManager::RequestManagerPassword, Corvel1,
+                     [&](const QString&, QString&) { ++requests; });
+    f.pairWith({&otherApp, &phone, &wrongCase});
+    QCOMPARE(requests, 2);
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+    QCOMPARE(SetOptn1->CMBUSERS->currentText(), QStringLiteral("VantrelLiteApp1:Phone"));
+    QVERIFY(SetOptn1->SendBtn->isEnabled());
+    QVERIFY(EMailSet1->SendBtn->isEnabled());
+    QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+
+    SetOptn1->show();
+    QVERIFY(SetOptn1->ListBox2->count() >= 3);
+    check(SetOptn1->ListBox2, QStringLiteral("Work / Tools"));
+    check(SetOptn1->ListBox2, QStringLiteral("Work / ") + longFolder);
+    check(SetOptn1->ListBox3, QStringLiteral("Alpha"));
+    QCOMPARE(SetOptn1->OwnCodeLabel->text(),
+             QStringLiteral("This Computer's Pairing Code: ") + f.code());
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QVERIFY(otherApp.received.isEmpty());
+    QCOMPARE(phone.received[0].Description, QStringLiteral("FileTranBookMrks.cds"));
+    QCOMPARE(phone.received[1].Description, QStringLiteral("FileTranLists.cds"));
+    const TetherResource& books = phone.received[0];
+    QCOMPARE(receivedColumn(books, "Folder"),
+             (QStringList{"Tools", "Tools", longFolder.left(20)}));
+    QCOMPARE(receivedColumn(books, "URLName").last(), QString(50, 'n'));
+    QCOMPARE(receivedColumn(books, "URL").last().size(), 150);
+    QCOMPARE(receivedColumn(books, "ParentFldr"), (QStringList{"Work", "Work", "Work"}));
+    QCOMPARE(receivedColumn(phone.received[1], "URL"), QStringList{"http://a.example/"});
+    QCOMPARE(receivedColumn(phone.received[1], "ListDesc"), QStringList{" "});
+    // The tables are left unfiltered with their index, and the files stay in the data root.
+    QCOMPARE(Corvel1->ClientDataSet2->Filter(), QString());
+    QCOMPARE(Corvel1->ClientDataSet5->Filter(), QString());
+    QVERIFY(!SetOptn1->ClientDataSet2->Active() && !SetOptn1->ClientDataSet3->Active());
+    QCOMPARE(readColumn(f.root.file("TranBookMrks.cds"), "URL").size(), 3);
+
+    // Nothing checked: two empty files. Then the account dialog sends the account shown.
+    phone.received.clear();
+    SetOptn1->LoadTetherLists();
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QVERIFY(receivedColumn(phone.received[0], "URL").isEmpty());
+    QVERIFY(receivedColumn(phone.received[1], "URL").isEmpty());
+
+    phone.received.clear();
+    EMailSet1->OpenDataSet10();
+    EMailSet1->ClientDataSet11SMTPPort->Clear();
+    QTest::mouseClick(EMailSet1->SendBtn, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return phone.received.size() == 1; }));
+    QCOMPARE(phone.received[0].Description, QStringLiteral("EMail"));
+    QCOMPARE(QString::fromUtf8(phone.received[0].Value),
+             QStringLiteral("|##|\nWork\npop.work\n995\nme\nstored1\nme@work\nsmtp.work\n\n"
+                            "Simple Login\nme\nstored2\n"));
+    EMailSet1->ClientDataSet11->Cancel();
+    EMailSet1->ClientDataSet11->Close();
+
+    // A typed text in the peer list chooses no device: the files are written, nothing is sent.
+    phone.received.clear();
+    SetOptn1->CMBUSERS->setEditText(QStringLiteral("someone"));
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QCOMPARE(f.program->errors().size(), 1);
+    QVERIFY(f.program->errors().first().contains(QLatin1String("No device is chosen")));
+    QTest::qWait(100);
+    QVERIFY(phone.received.isEmpty());
+    SetOptn1->hide();
+}
+
+// Of two devices, the one chosen in the peer list gets the send, not the first listed.
+void TstLiteLink::theChosenDeviceGetsTheSend() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    TetherPeer first(kDeviceCode), second(kDeviceCode);
+    first.profile.Text = QStringLiteral("VantrelLiteApp1:First");
+    second.profile.Text = QStringLiteral("VantrelLiteApp1:Second");
+    f.pairWith({&first, &second});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 2; }));
+    SetOptn1->CMBUSERS->setCurrentIndex(SetOptn1->CMBUSERS->findText("VantrelLiteApp1:Second"));
+    EMailSet1->OpenDataSet10();
+    QTest::mouseClick(EMailSet1->SendBtn, Qt::LeftButton);
+    EMailSet1->ClientDataSet11->Close();
+    QVERIFY(waitFor([&] { return second.received.size() == 1; }));
+    QTest::qWait(100);
+    QVERIFY(first.received.isEmpty());
+    QVERIFY(f.program->errors().isEmpty());
+}
+
+void TstLiteLink::aWrongCodeListsNoDevice() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    TetherPeer phone(kDeviceCode);
+    f.pairWith({&phone}, QStringLiteral("12345678"));
+    QCOMPARE(SetOptn1->CMBUSERS->count(), 0);
+    QVERIFY(!SetOptn1->SendBtn->isEnabled());
+    QVERIFY(Corvel1->Label1->text().startsWith(QLatin1String("A device was not paired")));
+    QVERIFY(waitFor([&] { return !phone.refusals.isEmpty(); }));
+}
+
+void TstLiteLink::theProfileTextCarriesTheUserName_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("empty") << "" << "^VantrelLiteApp1:[0-9]{1,3}$";
+    QTest::newRow("blank") << "   " << "^VantrelLiteApp1:[0-9]{1,3}$";
+    QTest::newRow("one word") << "Bob" << "^VantrelLiteApp1:Bob [0-9]{1,3}$";
+    QTest::newRow("kept untrimmed") << " Bob" << "^VantrelLiteApp1: Bob [0-9]{1,3}$";
+}
+
+void TstLiteLink::theProfileTextCarriesTheUserName() {
+    QFETCH(QString, user);
+    QFETCH(QString, pattern);
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    Corvel1->IPUSER_NAME = user;
+    Corvel1->SetOptions2();
+    const QString text = Corvel1->TetheringAppProfile1->Text;
+    QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
+    QVERIFY(text.section(':', 1).section(' ', -1).toInt() < 150);
+}
+
+// Old rows are never sent again: a transfer file that cannot be made afresh stops the send.
+void TstLiteLink::anUndeletableTransferFileStopsTheSend() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("TranBookMrks.cds/inside")));
+    TClientDataSet table;
+    table.setFieldDefs(TableCatalogue::Fields("TranBookMrks.cds"));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             LiteTransfer::CreateTransferFile(&table, dir.filePath("TranBookMrks.cds")));
+    QVERIFY(!table.Active());
+}
+
+void TstLiteLink::folderItemsSplitAroundTheDelimiter_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("blank parent") << " / Tools" << "" << "Tools";
+    QTest::newRow("two names") << "Work / Tools" << "Work" << "Tools";
+    QTest::newRow("no delimiter") << "  Tools  " << "" << "Tools";
+    QTest::newRow("first delimiter") << "a / b / c" << "a" << "b / c";
+}
+
+void TstLiteLink::folderItemsSplitAroundTheDelimiter() {
+    QFETCH(QString, item);
+    QFETCH(QString, parent);
+    QFETCH(QString, folder);
+    const auto [p, f] = LiteTransfer::SplitFolderItem(item, QStringLiteral("/"));
+    QCOMPARE(p, parent);
+    QCOMPARE(f, folder);
+}
+
+QTEST_MAIN(TstLiteLink)
+#include "tst_litelink.moc"
