@@ -3,6 +3,7 @@
 
 #include "core/Corvel.h"
 
+#include "core/DBLogin.h"
 #include "core/Globals.h"
 #include "core/HelpWin.h"
 #include "core/NewUser.h"
@@ -13,6 +14,7 @@
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/FirstPaintWatch.h"
 #include "platform/ui/StandardIcon.h"
 #include "reports/PrntRept.h"
 
@@ -332,6 +334,10 @@ void TCorvel1::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
+    // The log-in window is what the user needs first: this window, with its many controls, is
+    // drawn once that one is on screen (or once the log-in is over), not before it.
+    setUpdatesEnabled(false);
+    new FirstPaintWatch(DBLogin1, [this] { setUpdatesEnabled(true); });
     // Runs once the window is on screen, so the log-in dialog shows above it.
     QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
 }
@@ -345,6 +351,7 @@ void TCorvel1::FormShow() {
     ResizePanel6();
     // The log-in opens the user's tables; a cancelled log-in has closed the window.
     ChangeUsers();
+    setUpdatesEnabled(true);
     if (m_ended)
         return;
     BldFavTree();

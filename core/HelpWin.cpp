@@ -44,10 +44,6 @@ THelpWin1::THelpWin1(QWidget* parent) : QDialog(parent) {
         ListBox1->addItem(QString::fromLatin1(entry));
     ListBox1->setCurrentRow(0);
 
-    QLabel* const images[] = {Image1, Image2, Image3, Image4, Image5, Image6, Image7, Image8};
-    for (int i = 0; i < 8; ++i)
-        images[i]->setPixmap(style()->standardIcon(kLegendPictures[i]).pixmap(24, 24));
-    Image9->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(20, 20));
     Image9->setCursor(Qt::PointingHandCursor);
     Image9->installEventFilter(this);
     Memo1->viewport()->installEventFilter(this);
@@ -104,6 +100,14 @@ void THelpWin1::setVisible(bool visible) {
 }
 
 void THelpWin1::showEvent(QShowEvent* event) {
+    // The legend's pictures are read when the window first shows, not at program start.
+    if (!m_picturesLoaded) {
+        m_picturesLoaded = true;
+        QLabel* const images[] = {Image1, Image2, Image3, Image4, Image5, Image6, Image7, Image8};
+        for (int i = 0; i < 8; ++i)
+            images[i]->setPixmap(style()->standardIcon(kLegendPictures[i]).pixmap(24, 24));
+        Image9->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(20, 20));
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         Guarded([this] { FormShow(); });

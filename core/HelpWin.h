@@ -38,6 +38,7 @@ private:
     // True from a showing until the window is first activated: that activation belongs to
     // the showing, which has chosen the topic already.
     bool m_justShown = false;
+    bool m_picturesLoaded = false;
 };
 
 extern THelpWin1* HelpWin1;
