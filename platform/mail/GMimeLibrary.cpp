@@ -4,7 +4,7 @@
 
 #include "platform/mail/GMimeLibrary.h"
 
-#ifdef VANTREL_LAZY_GMIME
+#ifdef VANTREL_LAZY_LIBRARIES
 #include "platform/system/LazyLibrary.h"
 
 // GLib names a struct member "signals", which Qt defines as a keyword macro.

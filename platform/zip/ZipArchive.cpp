@@ -1,5 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
+#include "platform/zip/ZipLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,7 +27,15 @@ struct Closer {
 };
 using Archive = std::unique_ptr<zip_t, Closer>;
 
+// libzip is opened on first use; a program without it says so instead of failing later.
+void requireZipLibrary() {
+    if (!OpenZipLibrary())
+        throw ZipError(QStringLiteral(
+            "The zip library (libzip) could not be loaded; reinstall the program's libraries."));
+}
+
 Archive openForReading(const QString& zipPath) {
+    requireZipLibrary();
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!z) {
@@ -71,6 +81,7 @@ bool inside(const QString& canonicalFolder, const QString& path) {
 namespace ZipArchive {
 
 void create(const QString& zipPath, const QList<ZipInput>& inputs) {
+    requireZipLibrary();
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z)
