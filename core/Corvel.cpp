@@ -337,9 +337,16 @@ void TCorvel1::showEvent(QShowEvent* event) {
     // The log-in window is what the user needs first: this window, with its many controls, is
     // drawn once that one is on screen (or once the log-in is over), not before it.
     setUpdatesEnabled(false);
-    new FirstPaintWatch(DBLogin1, [this] { setUpdatesEnabled(true); });
+    new FirstPaintWatch(DBLogin1, [this] { AllowDrawing(); });
     // Runs once the window is on screen, so the log-in dialog shows above it.
     QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
+}
+
+void TCorvel1::AllowDrawing() {
+    if (updatesEnabled())
+        return;
+    setUpdatesEnabled(true);
+    repaint(); // the window is on screen already: it is drawn now, not at its next change
 }
 
 void TCorvel1::FormShow() {
@@ -351,7 +358,7 @@ void TCorvel1::FormShow() {
     ResizePanel6();
     // The log-in opens the user's tables; a cancelled log-in has closed the window.
     ChangeUsers();
-    setUpdatesEnabled(true);
+    AllowDrawing();
     if (m_ended)
         return;
     BldFavTree();

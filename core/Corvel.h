@@ -101,6 +101,8 @@ public:
 
     // Frame.
     void FormCreate();
+    // Lets the window be drawn; at start it waits for the log-in window to be on screen.
+    void AllowDrawing();
     void FormShow();
     bool FormCloseQuery();
     void Timer1Timer();

@@ -2,6 +2,7 @@
 // the clock and the windows that the tool bar opens.
 
 #include "core/Corvel.h"
+#include "core/DBLogin.h"
 #include "core/Globals.h"
 #include "core/QuikStart.h"
 #include "core/Users.h"
@@ -24,6 +25,7 @@ private slots:
     void sourceButtonFollowsTab_data();
     void sourceButtonFollowsTab();
     void showSetsHintsAndTips();
+    void drawnOnceLogInShows();
     void clockShowsPinnedTime();
     void usersButtonRecreatesClosedDialog();
     void closingWithoutOptionsEndsProgram();
@@ -195,6 +197,25 @@ void FrameTest::usersButtonRecreatesClosedDialog() {
     QVERIFY(shown[0] != shown[1]);
     QCOMPARE(shown[1], static_cast<QDialog*>(Users1));
     delete shown[0];
+}
+
+// The window waits to be drawn until the log-in window is on screen, and no longer: it shows
+// behind the log-in while the user types.
+void FrameTest::drawnOnceLogInShows() {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    bool drawnBehindLogIn = false;
+    DialogSeam::setModalDriver([&](QDialog* dialog) {
+        if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
+            drawnBehindLogIn = waitFor([] { return Corvel1->updatesEnabled(); });
+            login->OKBtn->click();
+        }
+    });
+    Corvel1->show();
+    QVERIFY(!Corvel1->updatesEnabled()); // not before the log-in window
+    QVERIFY(waitFor([] { return Corvel1->windowTitle().endsWith(" - Samples"); }));
+    QVERIFY(drawnBehindLogIn);
+    QVERIFY(Corvel1->updatesEnabled());
 }
 
 void FrameTest::closingWithoutOptionsEndsProgram() {
