@@ -3,6 +3,8 @@
 
 #include "platform/table/TableFile.h"
 
+#include "platform/table/SqliteLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -171,6 +173,11 @@ enum class Doing { Open, Read, Write };
 }
 
 sqlite3* openDb(const QString& path, bool readOnly = false) {
+    // SQLite is opened with the first table file.
+    if (!OpenSqliteLibrary())
+        throw DataSetError(QStringLiteral("%1 cannot be opened: the SQLite library could not be "
+                                          "loaded; reinstall the program's libraries.")
+                               .arg(shown(path)));
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(encoded(path).constData(), &db,
                                    (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
