@@ -5,6 +5,7 @@
 #include "core/HelpText.h"
 #include "platform/ui/DoubleClickWatch.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/ScreenPlacement.h"
 
 #include <QFontInfo>
 #include <QResizeEvent>
@@ -114,7 +115,7 @@ void THelpWin1::showEvent(QShowEvent* event) {
 }
 
 void THelpWin1::FormShow() {
-    move(Corvel1->x() - 20, Corvel1->y() - 20);
+    MoveOnScreen(this, Corvel1->pos() - QPoint(20, 20));
     SetUpWin();
     m_justShown = true;
 }

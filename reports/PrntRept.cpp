@@ -6,6 +6,7 @@
 #include "platform/printing/Printer.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/ScreenPlacement.h"
 #include "platform/ui/StandardIcon.h"
 
 #include <QFile>
@@ -17,8 +18,6 @@ TPrntRpt1* PrntRpt1 = nullptr;
 TPrntRpt1::TPrntRpt1(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     CalendarEdit1->setDate(QDate(2014, 1, 1));
-    Image1->setPixmap(StandardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16));
-    Image2->setPixmap(StandardIcon(QStyle::SP_FileDialogContentsView).pixmap(16));
     connect(RDURL, &QRadioButton::clicked, this, guard(this, &TPrntRpt1::RDURLClick));
     connect(RDPASS, &QRadioButton::clicked, this, guard(this, &TPrntRpt1::RDPASSClick));
     connect(RDLISTS, &QRadioButton::clicked, this, guard(this, &TPrntRpt1::RDLISTSClick));
@@ -31,11 +30,16 @@ TPrntRpt1::TPrntRpt1(QWidget* parent) : QDialog(parent) {
 
 void TPrntRpt1::FormCreate() {
     if (Corvel1)
-        move(Corvel1->x() + 20, Corvel1->y() - 20);
+        MoveOnScreen(this, Corvel1->pos() + QPoint(20, -20));
     Globals->REPORTS_FLG = true;
 }
 
 void TPrntRpt1::showEvent(QShowEvent* event) {
+    // The two pictures are read when the dialog first shows, not at program start.
+    if (Image1->pixmap().isNull()) {
+        Image1->setPixmap(StandardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16));
+        Image2->setPixmap(StandardIcon(QStyle::SP_FileDialogContentsView).pixmap(16));
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         Guarded([this] { FormShow(); });

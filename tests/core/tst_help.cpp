@@ -56,6 +56,7 @@ private slots:
     void textTableCoversEveryLine();
     void topicChoice_data();
     void topicChoice();
+    void staysOnScreen();
     void dialogsHelpButtons();
     void stepsThroughContents();
     void contentsCaptionAlternates();
@@ -127,6 +128,7 @@ void HelpTest::topicChoice() {
     Corvel1->TabControl1->setCurrentIndex(tab);
     for (const QString& flag : flags)
         *flagNamed(flag) = true;
+    Corvel1->move(100, 100);
     Corvel1->THelpBtn->click();
     QVERIFY(HelpWin1->isVisible());
     QCOMPARE(shownTopic(), topicText(topic));
@@ -139,6 +141,16 @@ void HelpTest::topicChoice() {
         QApplication::sendEvent(HelpWin1, &activate);
     }
     QCOMPARE(shownTopic(), topicText(tab + 1));
+}
+
+// Beside a main window at the screen's corner, the help window keeps its title and first
+// controls on the screen instead of going 20 points past its edge.
+void HelpTest::staysOnScreen() {
+    Corvel1->move(0, 0);
+    Corvel1->THelpBtn->click();
+    QVERIFY(HelpWin1->isVisible());
+    const QRect area = HelpWin1->screen()->availableGeometry();
+    QVERIFY(area.contains(HelpWin1->frameGeometry().topLeft()));
 }
 
 void HelpTest::dialogsHelpButtons() {
