@@ -88,12 +88,8 @@ QStringList sorted(QStringList list) {
 class FavoritesTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_root = std::make_unique<TempDataRoot>(); }
-    void cleanup() {
-        m_program.reset();
-        m_root.reset();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    void init() { m_session.begin(); }
+    void cleanup() { m_session.end(); }
 
     void shortcutFilesRead_data();
     void shortcutFilesRead();
@@ -109,16 +105,14 @@ private slots:
     void enginesByDropAndDoubleClick();
 
 private:
-    QString root() const { return m_root->path(); }
-    QString favorites() const { return m_root->path() + "/Favorites"; }
-    QString user(const QString& file) const { return m_root->path() + "/Samples/" + file; }
+    QString root() const { return m_session.root(); }
+    QString favorites() const { return m_session.root() + "/Favorites"; }
+    QString user(const QString& file) const { return m_session.root() + "/Samples/" + file; }
     bool logIn() {
         QDir().mkpath(root() + "/Samples");
-        m_program = std::make_unique<ProgramUnderTest>();
-        return m_program->showAndLogIn();
+        return m_session.logIn();
     }
-    std::unique_ptr<TempDataRoot> m_root;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    SessionPerTest m_session;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -198,7 +192,7 @@ void FavoritesTest::exportWritesFoldersAndShortcuts() {
 
     answerQuestions(mrYes);
     Corvel1->ExpFavBtn->click();
-    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors(), QStringList());
     QCOMPARE(tree(favorites()), (QStringList{"Empty", "Report.URL", "Top.Url", "Work",
                                              "Work/News.Url", "Work/Sub", "Work/Sub/Deep.Url"}));
     QCOMPARE(QString::fromUtf8(readAll(favorites() + "/Work/News.Url")),
@@ -241,7 +235,7 @@ void FavoritesTest::exportRefusesNamesThatLeaveTheFolder() {
     const QStringList outside = tree(root());
     answerQuestions(mrYes);
     Corvel1->ExpFavBtn->click();
-    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors(), QStringList());
     // Only plain names, all inside the favorites folder; the loops end.
     QStringList expected = outside;
     // A bookmark named ".." is the plain file name "...Url".
@@ -271,8 +265,8 @@ void FavoritesTest::exportErrorLeavesNoBusyState() {
     writeFile(favorites() + "/Work", "not a folder");
     answerQuestions(mrYes);
     Corvel1->ExpFavBtn->click();
-    QCOMPARE(m_program->errors().size(), 1);
-    QVERIFY(m_program->errors().first().contains(favorites() + "/Work"));
+    QCOMPARE(m_session.program()->errors().size(), 1);
+    QVERIFY(m_session.program()->errors().first().contains(favorites() + "/Work"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(!Corvel1->SKIP_FLG);
     QVERIFY(!Corvel1->ClientDataSet13b->Active());
@@ -304,7 +298,7 @@ void FavoritesTest::importBuildsFoldersAndBookmarks() {
 
     answerQuestions(mrYes);
     Corvel1->ImpFavBtn->click();
-    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors(), QStringList());
     QCOMPARE(Corvel1->Label1->text(), QString("Folder and Urls Added to Bookmarks"));
     QCOMPARE(Corvel1->TabControl1->currentWidget(), Corvel1->TabItem2);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -373,7 +367,7 @@ void FavoritesTest::importBadTrees() {
 
     answerQuestions(mrYes);
     Corvel1->ImpFavBtn->click();
-    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors(), QStringList());
     for (const QString& p : Corvel1->FIND_ARR)
         QVERIFY(p.size() <= 250);
 
@@ -467,7 +461,7 @@ void FavoritesTest::viewDescendsGoesBackAndOpens() {
     clickTile(tiles, ".");
     QCOMPARE(Corvel1->FavoritesShown(), favorites());
     QVERIFY(!tileCaptions(tiles).contains("."));
-    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
 void FavoritesTest::popupAddsAndDeletes() {
@@ -522,7 +516,7 @@ void FavoritesTest::popupAddsAndDeletes() {
     Corvel1->DoDir(favorites() + "/Full");
     tiles->setCurrentIndex(tiles->tileModel()->index(0));
     action("pmnuDelFldr")->trigger();
-    QCOMPARE(m_program->errors().size(), 1);
+    QCOMPARE(m_session.program()->errors().size(), 1);
     QVERIFY(QFileInfo::exists(favorites() + "/Full/keep.url"));
     Corvel1->DoDir(favorites() + "/Sub/New");
     tiles->setCurrentIndex(tiles->tileModel()->index(0));
@@ -538,7 +532,7 @@ void FavoritesTest::popupAddsAndDeletes() {
     QDir(favorites() + "/Only").removeRecursively();
     action("pmnuDelFldr")->trigger();
     QVERIFY(QFileInfo(favorites()).isDir());
-    QCOMPARE(m_program->errors().size(), 2);
+    QCOMPARE(m_session.program()->errors().size(), 2);
 }
 
 void FavoritesTest::enginesByDropAndDoubleClick() {

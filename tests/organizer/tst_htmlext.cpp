@@ -79,12 +79,8 @@ private:
 class HtmlExtTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_root = std::make_unique<TempDataRoot>(); }
-    void cleanup() {
-        m_program.reset();
-        m_root.reset();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    void init() { m_session.begin(); }
+    void cleanup() { m_session.end(); }
 
     void fixturePageListsByKind();
     void workingDomain_data();
@@ -99,21 +95,19 @@ private:
     // Logs in with one bookmark holding the page address and source, and shows the window
     // with the editor's "Add Icon to Url" button.
     void showFor(const QString& address, const QString& source) {
-        QDir().mkpath(m_root->path() + "/Samples");
+        QDir().mkpath(m_session.root() + "/Samples");
         QVariantList row(14);
         row[0] = QStringLiteral("Page");
         row[1] = address;
         row[8] = source;
-        writeTable(m_root->path() + "/Samples/Urls.cds", "Urls.cds", {row});
-        m_program = std::make_unique<ProgramUnderTest>();
-        QVERIFY(m_program->showAndLogIn());
+        writeTable(m_session.root() + "/Samples/Urls.cds", "Urls.cds", {row});
+        QVERIFY(m_session.logIn());
         Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem2);
         QCOMPARE(Corvel1->Edit5->text(), address);
         Corvel1->TUPictBtn->click();
         QVERIFY(HtmlExt1->isVisible());
     }
-    std::unique_ptr<TempDataRoot> m_root;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    SessionPerTest m_session;
 };
 
 void HtmlExtTest::fixturePageListsByKind() {
@@ -239,11 +233,11 @@ void HtmlExtTest::openingWebLinks() {
     clickEntry(HtmlExt1->ListBox1, entry);
     if (opened.isEmpty()) {
         QCOMPARE(pages.opened, QStringList());
-        QCOMPARE(m_program->errors().size(), 1);
-        QVERIFY(m_program->errors().first().contains(entry));
+        QCOMPARE(m_session.program()->errors().size(), 1);
+        QVERIFY(m_session.program()->errors().first().contains(entry));
     } else {
         QCOMPARE(pages.opened, QStringList{opened});
-        QCOMPARE(m_program->errors(), QStringList());
+        QCOMPARE(m_session.program()->errors(), QStringList());
     }
 }
 
@@ -260,8 +254,8 @@ void HtmlExtTest::pictureFetchAndSelect() {
                                                  "\"><img src=\"" + missing + "\"><img src=\"" +
                                                  huge + "\"><img src=\"/sound.mp3\">");
     QCOMPARE(texts(HtmlExt1->ListBox3), (QStringList{pic, other, missing, huge, sound}));
-    const QString images = m_root->path() + "/Images/";
-    const QString urls = m_root->path() + "/Samples/Urls.cds";
+    const QString images = m_session.root() + "/Images/";
+    const QString urls = m_session.root() + "/Samples/Urls.cds";
 
     // Select before any picture was fetched: nothing.
     HtmlExt1->ListBox3->setCurrentRow(0);
@@ -298,12 +292,12 @@ void HtmlExtTest::pictureFetchAndSelect() {
         QVERIFY(HtmlExt1->isVisible());
     }
     QCOMPARE(QDir(images).entryList(QDir::Files).size(), 2);
-    QCOMPARE(m_program->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors(), QStringList());
 
     // A link whose content is no picture: the caption changes, the error is reported.
     clickEntry(HtmlExt1->ListBox3, sound);
     QCOMPARE(HtmlExt1->windowTitle(), sound);
-    QCOMPARE(m_program->errors().size(), 1);
+    QCOMPARE(m_session.program()->errors().size(), 1);
     QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + "pic (2).png"});
 }
 

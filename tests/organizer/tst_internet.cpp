@@ -111,12 +111,8 @@ const QStringList kDefaultGroups = {"Art",          "Business", "Computers", "Do
 class InternetTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_root = std::make_unique<TempDataRoot>(); }
-    void cleanup() {
-        m_program.reset();
-        m_root.reset();
-        QDir::setCurrent(QDir::tempPath());
-    }
+    void init() { m_session.begin(); }
+    void cleanup() { m_session.end(); }
 
     void folderListsByKind_data();
     void folderListsByKind();
@@ -140,13 +136,11 @@ private slots:
     void searchEngineIcons();
 
 private:
-    QString root() const { return m_root->path(); }
+    QString root() const { return m_session.root(); }
     bool logIn() {
-        m_program = std::make_unique<ProgramUnderTest>();
-        return m_program->showAndLogIn();
+        return m_session.logIn();
     }
-    std::unique_ptr<TempDataRoot> m_root;
-    std::unique_ptr<ProgramUnderTest> m_program;
+    SessionPerTest m_session;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -283,7 +277,7 @@ void InternetTest::saveFolderKinds() {
     QCOMPARE(Corvel1->ClientDataSet13->RecordCount(), 1);
     QVERIFY(messages().isEmpty());
     QVERIFY(!Corvel1->SKIP_FLG);
-    QVERIFY(m_program->errors().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::saveUnderParentAfterPickingName() {
@@ -419,7 +413,7 @@ void InternetTest::folderDelete() {
     QCOMPARE(urls->IndexFieldNames(), urlIndex);
     QCOMPARE(urls->Filter(), urlFilter);
     QCOMPARE(urls->Filtered(), urlFiltered);
-    QVERIFY(m_program->errors().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::nothingToActOn() {
@@ -442,7 +436,7 @@ void InternetTest::nothingToActOn() {
     QVERIFY(messages().isEmpty());
     QCOMPARE(Corvel1->ClientDataSet8->RecordCount(), 13);
     QVERIFY(!Corvel1->SKIP_FLG);
-    QVERIFY(m_program->errors().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,7 +519,7 @@ void InternetTest::groupDelete() {
     if (deleted)
         expected.removeOne(group);
     QCOMPARE(column(Corvel1->ClientDataSet8, "GroupName"), expected);
-    QVERIFY(m_program->errors().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::prioritiesFillFourSelectors() {
@@ -588,7 +582,7 @@ void InternetTest::searchEngineListSaveAndDelete() {
     answerQuestions(mrYes);
     click("TIDelBtn");
     QCOMPARE(column(search, "SearchName"), (QStringList{"No address", "Beta"}));
-    QVERIFY(m_program->errors().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::searchEngineIcons() {
@@ -636,7 +630,7 @@ void InternetTest::searchEngineIcons() {
         asked.append(r.filter);
     }
     QCOMPARE(asked, filters);
-    QVERIFY(m_program->errors().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 QTEST_MAIN(InternetTest)

@@ -101,6 +101,21 @@ bool ProgramUnderTest::showAndLogIn() {
            !Corvel1->ProgramEnded();
 }
 
+void SessionPerTest::begin() {
+    m_root = std::make_unique<TempDataRoot>();
+}
+
+void SessionPerTest::end() {
+    m_program.reset();
+    m_root.reset();
+    QDir::setCurrent(QDir::tempPath());
+}
+
+bool SessionPerTest::logIn() {
+    m_program = std::make_unique<ProgramUnderTest>();
+    return m_program->showAndLogIn();
+}
+
 QStringList ProgramUnderTest::errors() const {
     return ErrorReporter::reported();
 }

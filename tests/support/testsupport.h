@@ -67,6 +67,23 @@ public:
     bool showAndLogIn();
 };
 
+// For a suite whose every test function gets a new data root, and the program logged in on it
+// when the test asks: begin() from init(), end() from cleanup().
+class SessionPerTest {
+public:
+    void begin();
+    // Ends the program, then removes the data root.
+    void end();
+    // Starts the program on the data root and logs in as ProgramUnderTest::showAndLogIn does.
+    bool logIn();
+    QString root() const { return m_root->path(); }
+    ProgramUnderTest* program() const { return m_program.get(); }
+
+private:
+    std::unique_ptr<TempDataRoot> m_root;
+    std::unique_ptr<ProgramUnderTest> m_program;
+};
+
 // Writes a table file of the catalogue's layout with the given rows; each row lists the values
 // of the fields from position 1 on (an invalid QVariant leaves a field null).
 void writeTable(const QString& path, const QString& catalogueName, const QList<QVariantList>& rows);
