@@ -4,9 +4,10 @@
 // opens the library once and hands the call on. When the library cannot be opened, the calls
 // fail the way libcurl itself reports failure, and the mail sessions say so in their messages.
 
+#include "platform/system/LazyLibrary.h"
+
 #include <curl/curl.h>
 #include <cstdarg>
-#include <dlfcn.h>
 
 namespace {
 
@@ -22,27 +23,26 @@ struct CurlApi {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
-template <class F> bool resolve(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
+constexpr char kCurl[] = "libcurl.so.4";
+
+template <class F> bool resolve(const char* name, F& function) {
+    function = reinterpret_cast<F>(LazyLibrary::find(kCurl, name));
     return function != nullptr;
 }
 
 // The library's functions, or nullptr when it cannot be opened (asked once per process).
 const CurlApi* curlApi() {
     static const CurlApi* const api = []() -> const CurlApi* {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return nullptr;
         static CurlApi loaded;
-        const bool complete = resolve(library, "curl_global_init", loaded.globalInit) &&
-                              resolve(library, "curl_easy_init", loaded.easyInit) &&
-                              resolve(library, "curl_easy_cleanup", loaded.easyCleanup) &&
-                              resolve(library, "curl_easy_perform", loaded.easyPerform) &&
-                              resolve(library, "curl_easy_setopt", loaded.easySetopt) &&
-                              resolve(library, "curl_easy_getinfo", loaded.easyGetinfo) &&
-                              resolve(library, "curl_easy_strerror", loaded.easyStrerror) &&
-                              resolve(library, "curl_slist_append", loaded.slistAppend) &&
-                              resolve(library, "curl_slist_free_all", loaded.slistFreeAll);
+        const bool complete = resolve("curl_global_init", loaded.globalInit) &&
+                              resolve("curl_easy_init", loaded.easyInit) &&
+                              resolve("curl_easy_cleanup", loaded.easyCleanup) &&
+                              resolve("curl_easy_perform", loaded.easyPerform) &&
+                              resolve("curl_easy_setopt", loaded.easySetopt) &&
+                              resolve("curl_easy_getinfo", loaded.easyGetinfo) &&
+                              resolve("curl_easy_strerror", loaded.easyStrerror) &&
+                              resolve("curl_slist_append", loaded.slistAppend) &&
+                              resolve("curl_slist_free_all", loaded.slistFreeAll);
         return complete ? &loaded : nullptr;
     }();
     return api;

@@ -38,9 +38,13 @@ bool open(const char* soname) {
     return handleOf(soname) != nullptr;
 }
 
-void* symbol(const char* soname, const char* name) {
+void* find(const char* soname, const char* name) {
     void* handle = handleOf(soname);
-    void* address = handle ? dlsym(handle, name) : nullptr;
+    return handle ? dlsym(handle, name) : nullptr;
+}
+
+void* symbol(const char* soname, const char* name) {
+    void* address = find(soname, name);
     if (!address) {
         std::fprintf(stderr, "Vantrel: %s has no function %s; reinstall the program's libraries.\n",
                      soname, name);

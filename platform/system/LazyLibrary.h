@@ -15,9 +15,12 @@ namespace LazyLibrary {
 // Opens the library once per process. Returns false when it cannot be opened.
 bool open(const char* soname);
 
-// The address of `name` in the opened library (its own dependencies included). A function that
-// is missing means an installation that does not match the program: the program stops with a
-// message naming it.
+// The address of `name` in the library (its own dependencies included), opening it when needed;
+// nullptr when the library cannot be opened or has no such function.
+void* find(const char* soname, const char* name);
+
+// As find(), for functions the program cannot do without: a missing one means an installation
+// that does not match the program, and the program stops with a message naming it.
 void* symbol(const char* soname, const char* name);
 
 template <class F> struct Resolver;
