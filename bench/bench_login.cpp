@@ -1,6 +1,6 @@
 // Log-in to a ready window for the large "Bench" user, in a process of its own so that its
 // peak memory is the log-in's.
-// Usage: bench_login <data root>   prints: login_ready_ms, login_peak_rss_mb, then the bookmark
+// Usage: bench_login <data root> [--login-only]   prints: login_ready_ms, login_peak_rss_mb, then the bookmark
 // tiles: tiles_rebuild_ms (the program's rebuild), tiles_list_only_ms (the same tiles put straight
 // into the tile list), tiles_paint_ms; then the saved mail: savedmail_tiles_ms (the tiles of the
 // largest folder rebuilt), savedmail_filter_ms (a one-month range applied in the range dialog)
@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
     std::printf("login_ready_ms %lld ms\n", static_cast<long long>(ms));
     std::printf("login_peak_rss_mb %.1f MB\n", PeakRssMb());
     std::fflush(stdout);
+    if (argc > 2 && qstrcmp(argv[2], "--login-only") == 0) {
+        DialogSeam::reset();
+        DestroyForms();
+        return 0;
+    }
 
     // The bookmark tab's tiles with every bookmark shown: the folder tiles of the three tabs
     // and the 100,000 bookmark tiles, then one repaint of what is on screen.

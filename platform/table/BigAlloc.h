@@ -11,6 +11,31 @@
 namespace BigAllocDetail {
 void* allocate(std::size_t bytes);
 void deallocate(void* p, std::size_t bytes);
+// The whole pages of a block's unused end given back to the system (they read as zeros when
+// next used): what a loaded table reserved and did not fill costs no memory.
+void releaseUnused(void* from, std::size_t bytes);
+
+// While a region lives on a thread, the large blocks that thread allocates are cut from one
+// stretch of memory of the given size, in huge pages: a table about to be loaded sizes it for
+// all its buffers at once, so that many buffers of a few hundred kilobytes each do not cost a
+// page fault per 4 KB. The memory of a block goes back to the system when it is freed, the
+// stretch itself when its last block is. Regions too small to gain anything are not made.
+class Region {
+public:
+    explicit Region(std::size_t bytes);
+    ~Region();
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    // What a block of this many bytes takes of a region (zero for a block that never comes
+    // from one).
+    static std::size_t room(std::size_t bytes);
+    struct Stretch;
+
+private:
+    Stretch* m_stretch = nullptr;
+    Stretch* m_outer = nullptr;
+    bool m_outerPopulate = false;
+};
 } // namespace BigAllocDetail
 
 template <class T> struct BigAlloc {

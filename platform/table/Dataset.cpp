@@ -23,7 +23,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------------------------------------
@@ -569,67 +568,51 @@ void TableStore::clearSlot(int slot) {
     }
 }
 
-namespace {
-constexpr std::size_t kPage = 4096;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kMapped = std::size_t(256) << 10; // smaller blocks come from malloc
-constexpr std::size_t kHuge = 2 * kHugePage;            // from here on in huge pages
-thread_local bool t_populate = false;                   // see TableStore::reserve
-std::size_t mappedSize(std::size_t bytes) {
-    const std::size_t unit = bytes >= kHuge ? kHugePage : kPage;
-    return (bytes + unit - 1) / unit * unit;
-}
-} // namespace
-
-void* BigAllocDetail::allocate(std::size_t bytes) {
-    if (bytes < kMapped) {
-        if (void* p = std::malloc(bytes ? bytes : 1))
-            return p;
-        throw std::bad_alloc();
-    }
-    const std::size_t size = mappedSize(bytes);
-    const std::size_t extra = bytes >= kHuge ? kHugePage : 0; // room to align to a huge page
-    void* raw =
-        ::mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    std::uintptr_t at = start;
-    if (extra) {
-        at = (start + kHugePage - 1) / kHugePage * kHugePage;
-        if (at > start)
-            ::munmap(raw, at - start);
-        if (const std::size_t tail = start + size + extra - (at + size))
-            ::munmap(reinterpret_cast<void*>(at + size), tail);
-        ::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
-    } else if (t_populate) {
-        // A block sized for what is about to be loaded: its pages are made in one call.
-        ::madvise(reinterpret_cast<void*>(at), size, MADV_POPULATE_WRITE);
-    }
-    return reinterpret_cast<void*>(at);
-}
-
-void BigAllocDetail::deallocate(void* p, std::size_t bytes) {
-    if (bytes < kMapped)
-        std::free(p);
-    else
-        ::munmap(p, mappedSize(bytes));
-}
-
 void TableStore::reserve(int count) {
-    // Every byte reserved here is filled by the load that follows.
-    struct Populate {
-        Populate() { t_populate = true; }
-        ~Populate() { t_populate = false; }
-    } populate;
-    for (Column& c : m_cols) {
+    // What the buffers grow to: the text in proportion to what the slots so far hold.
+    const size_t want = size_t(std::max(count, 0));
+    auto textWanted = [&](const Column& c) {
+        return m_slots > 0 && count > m_slots ? c.bytes.size() * want / size_t(m_slots) * 5 / 4
+                                              : c.bytes.capacity();
+    };
+    size_t bytes = 0;
+    auto add = [&](size_t capacity, size_t wanted, size_t size) {
+        if (wanted > capacity)
+            bytes += BigAllocDetail::Region::room(wanted * size);
+    };
+    for (const Column& c : m_cols) {
         if (!c.text) {
-            c.ints.reserve(size_t(count));
+            add(c.ints.capacity(), want, sizeof(qint64));
             continue;
         }
-        c.refs.reserve(size_t(count));
-        if (m_slots > 0 && count > m_slots)
-            c.bytes.reserve(c.bytes.size() * size_t(count) / size_t(m_slots) * 5 / 4);
+        add(c.refs.capacity(), want, sizeof(TextRef));
+        add(c.bytes.capacity(), textWanted(c), 1);
+    }
+    // Every byte reserved here is filled by the load that follows: the buffers come from one
+    // region of the memory, made in a few steps.
+    const BigAllocDetail::Region region(bytes);
+    for (Column& c : m_cols) {
+        if (!c.text) {
+            c.ints.reserve(want);
+            continue;
+        }
+        const size_t text = textWanted(c);
+        c.refs.reserve(want);
+        c.bytes.reserve(text);
+    }
+}
+
+void TableStore::releaseSlack() {
+    for (Column& c : m_cols) {
+        if (!c.text) {
+            BigAllocDetail::releaseUnused(c.ints.data() + c.ints.size(),
+                                          (c.ints.capacity() - c.ints.size()) * sizeof(qint64));
+            continue;
+        }
+        BigAllocDetail::releaseUnused(c.refs.data() + c.refs.size(),
+                                      (c.refs.capacity() - c.refs.size()) * sizeof(TextRef));
+        BigAllocDetail::releaseUnused(c.bytes.data() + c.bytes.size(),
+                                      c.bytes.capacity() - c.bytes.size());
     }
 }
 

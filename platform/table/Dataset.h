@@ -138,6 +138,9 @@ public:
     int appendSlot(); // a row of nulls
     // Room for this many slots; text buffers grow in proportion to what the slots so far hold.
     void reserve(int count);
+    // The memory of what reserve set aside and the load did not fill goes back to the system
+    // (the room stays reserved).
+    void releaseSlack();
     void clearSlot(int slot);
     // Keeps the slots whose remap entry is >= 0, renumbered to that entry.
     void compact(const std::vector<int>& remap, int newCount);

@@ -649,6 +649,7 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
         if (slot + 1 == kSample && expected > 2 * kSample)
             store.reserve(room);
     }
+    store.releaseSlack();
 }
 
 namespace {

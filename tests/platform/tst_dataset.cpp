@@ -243,6 +243,8 @@ private slots:
     void savedWhenHandlerReturns();
     void readAhead_data();
     void readAhead();
+    void largeTableOutgrowsItsRoom_data();
+    void largeTableOutgrowsItsRoom();
     void linksRefused_data();
     void linksRefused();
     void staleTempFilesRemoved();
@@ -1184,6 +1186,52 @@ void TstDataset::readAhead() {
     RawDb raw(path);
     QCOMPARE(raw.value("SELECT \"Name\" FROM records WHERE \"Index\" = 1").toString(),
              QString("Edited"));
+}
+
+void TstDataset::largeTableOutgrowsItsRoom_data() {
+    QTest::addColumn<bool>("readAhead"); // read on another thread, freed on this one
+    QTest::newRow("read on opening") << false;
+    QTest::newRow("read ahead") << true;
+}
+
+// A table large enough that its buffers are laid out together when it is read keeps every value
+// when it then grows well past the room it was read with (its buffers move and the first ones
+// are freed), and is read back equal after it is saved and closed.
+void TstDataset::largeTableOutgrowsItsRoom() {
+    QFETCH(bool, readAhead);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("People.cds");
+    constexpr int kRows = 40000, kAdded = 20000;
+    writePeopleFile(path, kRows);
+    if (readAhead)
+        TClientDataSet::ReadAhead({path});
+    {
+        TClientDataSet ds;
+        openPeople(ds, path);
+        QCOMPARE(ds.RecordCount(), kRows);
+        for (int i = kRows + 1; i <= kRows + kAdded; ++i)
+            add(ds, {{"Name", QStringLiteral("P%1").arg(i)},
+                     {"Index", i},
+                     {"Notes", QStringLiteral("a longer note %1 ").repeated(9).arg(i)}});
+        ds.First();
+        ds.Edit();
+        ds.FieldByName("Notes")->setAsString(QStringLiteral("edited"));
+        ds.Post();
+        ds.Close();
+    }
+    TClientDataSet ds;
+    openPeople(ds, path);
+    QCOMPARE(ds.RecordCount(), kRows + kAdded);
+    const QList<int> index = indexes(ds);
+    const QStringList notes = texts(ds, "Notes");
+    for (int i = 1; i <= kRows + kAdded; ++i) {
+        QCOMPARE(index.at(i - 1), i);
+        const QString expected =
+            i == 1 ? QStringLiteral("edited")
+                   : (i <= kRows ? QStringLiteral("note %1 ").repeated(5).arg(i)
+                                 : QStringLiteral("a longer note %1 ").repeated(9).arg(i));
+        QCOMPARE(notes.at(i - 1), expected);
+    }
 }
 
 void TstDataset::linksRefused_data() {
