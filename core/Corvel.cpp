@@ -10,6 +10,7 @@
 #include "core/QuikStart.h"
 #include "core/SetOptions.h"
 #include "core/Users.h"
+#include "core/Vantrel.h"
 #include "forms/TableCatalogue.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -335,9 +336,13 @@ void TCorvel1::showEvent(QShowEvent* event) {
         return;
     m_shown = true;
     // The log-in window is what the user needs first: this window, with its many controls, is
-    // drawn once that one is on screen (or once the log-in is over), not before it.
+    // drawn once that one is on screen (or once the log-in is over), not before it, and the
+    // other windows are made then.
     setUpdatesEnabled(false);
-    new FirstPaintWatch(DBLogin1, [this] { AllowDrawing(); });
+    new FirstPaintWatch(DBLogin1, [this] {
+        AllowDrawing();
+        CreateOtherForms();
+    });
     // Runs once the window is on screen, so the log-in dialog shows above it.
     QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
 }

@@ -6,6 +6,7 @@
 #include "core/DBLogin.h"
 #include "core/Globals.h"
 #include "core/NewUser.h"
+#include "core/Vantrel.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
@@ -85,6 +86,7 @@ void TCorvel1::ChangeUsers() {
 
     for (;;) {
         ShowModal(DBLogin1);
+        CreateOtherForms(); // if the log-in window was never drawn
         if (Globals->CANCEL_FLG) {
             endProgram();
             return;

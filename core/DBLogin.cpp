@@ -1,7 +1,9 @@
 #include "core/DBLogin.h"
 
+
 #include "core/Globals.h"
 #include "core/HelpWin.h"
+#include "core/Vantrel.h"
 #include "platform/ui/ErrorReporter.h"
 
 #include <QKeyEvent>
@@ -57,6 +59,7 @@ void TDBLogin1::reject() {
 
 void TDBLogin1::HelpBtnClick() {
     Globals->FRMLOGIN_FLG = true;
+    CreateOtherForms();
     HelpWin1->show();
 }
 

@@ -31,7 +31,8 @@
 
 namespace {
 template <class T> void make(T*& instance) {
-    instance = new T;
+    if (!instance)
+        instance = new T;
 }
 template <class T> void destroy(T*& instance) {
     delete instance;
@@ -43,6 +44,11 @@ void CreateForms() {
     make(Corvel1);
     make(NewUser1);
     make(DBLogin1);
+}
+
+void CreateOtherForms() {
+    if (!Corvel1)
+        return; // the program's windows are gone (or not made yet)
     make(EMailSet1);
     make(EMailAddr1);
     make(EMailRng1);

@@ -4,8 +4,12 @@
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
 #include "core/Globals.h"
+#include "core/HelpWin.h"
+#include "core/NewUser.h"
 #include "core/QuikStart.h"
+#include "core/SetOptions.h"
 #include "core/Users.h"
+#include "organizer/AddURL.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
@@ -159,7 +163,7 @@ void FrameTest::showSetsHintsAndTips() {
     ProgramUnderTest program;
     Corvel1->TabControl1->setCurrentIndex(3);
     Corvel1->show();
-    QVERIFY(waitFor([] { return QuikStart1->isVisible(); }));
+    QVERIFY(waitFor([] { return QuikStart1 && QuikStart1->isVisible(); }));
     auto* add = Corvel1->findChild<QToolButton*>("TPAddBtn");
     QCOMPARE(add->toolTip(), QString("Add Url and Data to Password Database"));
     QCOMPARE(Corvel1->findChild<QToolButton*>("TSFirstBtn")->toolTip(), QString("Prior"));
@@ -205,16 +209,22 @@ void FrameTest::drawnOnceLogInShows() {
     TempDataRoot root;
     ProgramUnderTest program;
     bool drawnBehindLogIn = false;
+    bool othersMade = false;
     DialogSeam::setModalDriver([&](QDialog* dialog) {
         if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
             drawnBehindLogIn = waitFor([] { return Corvel1->updatesEnabled(); });
+            othersMade = SetOptn1 && HelpWin1 && QuikStart1 && ADDUrl1;
             login->OKBtn->click();
         }
     });
+    // The windows the log-in does not need are made once it is on screen.
+    QVERIFY(Corvel1 && DBLogin1 && NewUser1);
+    QVERIFY(!SetOptn1 && !HelpWin1 && !QuikStart1);
     Corvel1->show();
     QVERIFY(!Corvel1->updatesEnabled()); // not before the log-in window
     QVERIFY(waitFor([] { return Corvel1->windowTitle().endsWith(" - Samples"); }));
     QVERIFY(drawnBehindLogIn);
+    QVERIFY(othersMade);
     QVERIFY(Corvel1->updatesEnabled());
 }
 
