@@ -10,6 +10,7 @@
 #include "platform/ui/ErrorReporter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
 #include <functional>
@@ -26,6 +27,11 @@ inline void LogInAsBench(const std::function<void()>& clicked = {}, int answer =
     });
     DialogSeam::setModalDriver([clicked](QDialog* d) {
         if (auto* login = qobject_cast<TDBLogin1*>(d)) {
+            // Clicked as a user would: once the log-in window is on screen.
+            QElapsedTimer shown;
+            shown.start();
+            while (!Corvel1->updatesEnabled() && shown.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             login->UserID->setText(QStringLiteral("Bench"));
             if (clicked)
                 clicked();

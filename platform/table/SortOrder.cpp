@@ -32,14 +32,19 @@ void TableStore::sortSlots(std::vector<int>& order, const QList<int>& fields) co
     const size_t n = order.size();
     if (n < 2)
         return;
-    std::vector<Keyed> keyed(n);
+    // Kept from sort to sort: a large table's order is rebuilt often, and fresh memory for it
+    // each time would cost a page fault per 4 KB.
+    static thread_local std::vector<Keyed> scratch;
+    if (scratch.size() < n)
+        scratch.resize(n);
+    const auto keyed = scratch.begin();
     for (size_t i = 0; i < n; ++i)
         keyed[i] = {0, order[i]};
     std::vector<Run> work{{0, n, 0, 0}};
     while (!work.empty()) {
         const Run run = work.back();
         work.pop_back();
-        const auto lo = keyed.begin() + qsizetype(run.lo), hi = keyed.begin() + qsizetype(run.hi);
+        const auto lo = keyed + qsizetype(run.lo), hi = keyed + qsizetype(run.hi);
         if (run.field >= fields.size()) { // equal on every field: insertion order
             std::sort(lo, hi, [](const Keyed& a, const Keyed& b) { return a.slot < b.slot; });
             continue;

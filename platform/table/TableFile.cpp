@@ -617,6 +617,23 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
     const QList<FieldDef>& defs = m_layout.defs;
     const int nf = int(defs.size());
     store.reset(defs);
+    // Every page is read once, in order: a few pages of cache serve as well as many, and the
+    // connection's memory is not built up for nothing (its usual cache is back for the saves).
+    qint64 cache = 0;
+    {
+        Stmt q(m_db, "PRAGMA cache_size", m_path, Doing::Read);
+        if (q.step())
+            cache = sqlite3_column_int64(q.get(), 0);
+    }
+    exec(m_db, "PRAGMA cache_size = 16", m_path, Doing::Read);
+    struct RestoreCache {
+        sqlite3* db;
+        qint64 pages;
+        ~RestoreCache() {
+            const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(pages);
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        }
+    } restoreCache{m_db, cache};
     // The rows to expect, without a pass over the file: the highest row id (rows are numbered
     // in order), bounded by what a file of this size can hold.
     qint64 expected = 0;
