@@ -1,6 +1,5 @@
 #include "core/DBLogin.h"
 
-
 #include "core/Globals.h"
 #include "core/HelpWin.h"
 #include "core/Vantrel.h"

@@ -56,6 +56,14 @@ std::map<std::uintptr_t, BigAllocDetail::Region::Stretch*> g_stretches; // by en
 thread_local BigAllocDetail::Region::Stretch* t_stretch = nullptr;
 thread_local bool t_populate = false; // blocks of a small region: their pages made in one call
 
+// The whole pages inside [at, at + bytes) go back to the system; they read as zeros after.
+void dropPages(std::uintptr_t at, std::size_t bytes) {
+    const std::uintptr_t first = roundUp(at, kPage);
+    const std::uintptr_t last = (at + bytes) / kPage * kPage;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 // Caller holds g_lock.
 void releaseIfDone(BigAllocDetail::Region::Stretch* s) {
     if (s->live || s->open)
@@ -138,10 +146,7 @@ void BigAllocDetail::deallocate(void* p, std::size_t bytes) {
         if (it != g_stretches.end() && it->second->start <= at) {
             Region::Stretch* s = it->second;
             // The whole pages of the block go back at once; the stretch when it is empty.
-            const std::uintptr_t first = roundUp(at, kPage);
-            const std::uintptr_t last = (at + bytes) / kPage * kPage;
-            if (last > first)
-                ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+            dropPages(at, bytes);
             --s->live;
             releaseIfDone(s);
             return;
@@ -151,9 +156,6 @@ void BigAllocDetail::deallocate(void* p, std::size_t bytes) {
 }
 
 void BigAllocDetail::releaseUnused(void* from, std::size_t bytes) {
-    const auto at = reinterpret_cast<std::uintptr_t>(from);
-    const std::uintptr_t first = roundUp(at, kPage);
-    const std::uintptr_t last = (at + bytes) / kPage * kPage;
-    if (last > first && last - first >= kMapped)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    if (bytes >= kMapped) // less is not worth a system call
+        dropPages(reinterpret_cast<std::uintptr_t>(from), bytes);
 }

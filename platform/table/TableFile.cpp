@@ -619,7 +619,7 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
     store.reset(defs);
     // Every page is read once, in order: a few pages of cache serve as well as many, and the
     // connection's memory is not built up for nothing (its usual cache is back for the saves).
-    qint64 cache = 0;
+    qint64 cache = -2000; // SQLite's own default, should the question go unanswered
     {
         Stmt q(m_db, "PRAGMA cache_size", m_path, Doing::Read);
         if (q.step())
