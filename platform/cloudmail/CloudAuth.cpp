@@ -1,6 +1,7 @@
 #include "platform/cloudmail/CloudAuth.h"
 
 #include "platform/cloudmail/CloudHttp.h"
+#include "platform/cloudmail/CloudSignInListener.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Launcher.h"
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
-#include <QOAuthHttpServerReplyHandler>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -26,7 +26,6 @@ const QStringList kScopes{QStringLiteral("https://www.googleapis.com/auth/userin
                           QStringLiteral("https://www.googleapis.com/auth/gmail.modify"),
                           QStringLiteral("https://www.googleapis.com/auth/gmail.compose"),
                           QStringLiteral("https://www.googleapis.com/auth/gmail.readonly")};
-constexpr qint64 kMaxTokenReplyBytes = 64 * 1024;
 constexpr int kDefaultLifeSeconds = 3600; // an access token whose life the service did not tell
 
 QString randomText(int bytes) {
@@ -42,36 +41,54 @@ QString challengeOf(const QString& verifier) {
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-bool sameEndpoint(const QUrl& a, const QUrl& b) {
-    return a.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash) ==
-           b.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+// The tokens of the token service's answer; the refresh token is kept when it sends none.
+// Throws MailError (Protocol) when the answer is no token answer or its tokens cannot be kept.
+CloudTokens tokensOf(const QByteArray& body, const QString& keptRefresh) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw MailError(MailError::Kind::Protocol,
+                        QStringLiteral("The answer of the token service is not a token answer; "
+                                       "the sign-in was not completed."));
+    const QJsonObject o = document.object();
+    CloudTokens tokens;
+    tokens.access = o.value(QLatin1String("access_token")).toString();
+    tokens.refresh = o.value(QLatin1String("refresh_token")).toString(keptRefresh);
+    const int life = o.value(QLatin1String("expires_in")).toInt(kDefaultLifeSeconds);
+    tokens.expires = Clock::Now().toUTC().addSecs(life);
+    if (tokens.access.isEmpty())
+        throw MailError(MailError::Kind::Protocol,
+                        QStringLiteral("The token service sent no access token."));
+    if (!tokens.fit())
+        throw MailError(MailError::Kind::Protocol,
+                        QStringLiteral("The token service sent a token longer than %1 "
+                                       "characters; it was not kept.")
+                            .arg(CloudTokens::kMaxChars));
+    return tokens;
 }
 } // namespace
 
-CloudAuth::CloudAuth(QNetworkAccessManager* http, QObject* parent) : QObject(parent), m_http(http) {
-    m_exchangeDeadline.setSingleShot(true);
-    connect(&m_exchangeDeadline, &QTimer::timeout, this, [this] {
-        fail(QStringLiteral("The sign-in was not completed: the token service did not answer "
-                            "within %1 seconds.")
-                 .arg(timeoutMs / 1000.0));
-    });
-    connect(m_http, &QNetworkAccessManager::finished, this, &CloudAuth::tokenReplyFinished);
-}
+CloudAuth::CloudAuth(QNetworkAccessManager* http, QObject* parent)
+    : QObject(parent), m_http(http), m_signInHttp(new BoundedNetworkAccess(kMaxReplyBytes, this)) {}
 
 CloudAuth::~CloudAuth() {
     cancel();
 }
 
 void CloudAuth::cancel() {
-    m_exchangeDeadline.stop();
-    if (m_flow) {
+    if (m_flow)
         m_flow->disconnect(this);
+    if (m_listener) {
+        m_listener->disconnect(this);
+        m_listener->close();
+    }
+    // A code exchange under way ends here, while the listener it reports to is still there.
+    m_signInHttp->abortAll();
+    if (m_flow) {
         m_flow->deleteLater();
         m_flow = nullptr;
     }
     if (m_listener) {
-        m_listener->disconnect(this);
-        m_listener->close();
         m_listener->deleteLater();
         m_listener = nullptr;
     }
@@ -92,7 +109,7 @@ void CloudAuth::startSignIn() {
         return;
     }
     // The browser comes back to this computer only, never to the network.
-    m_listener = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, kCallbackPort, this);
+    m_listener = new CloudSignInListener(kCallbackPort, this);
     if (!m_listener->isListening()) {
         fail(QStringLiteral("The sign-in cannot start: port %1 of this computer is in use by "
                             "another program.")
@@ -101,7 +118,8 @@ void CloudAuth::startSignIn() {
     }
     m_listener->setCallbackText(
         QStringLiteral("The sign-in is complete. You may close this page."));
-    m_flow = new QOAuth2AuthorizationCodeFlow(m_http, this);
+    m_signInHttp->timeoutMs = timeoutMs;
+    m_flow = new QOAuth2AuthorizationCodeFlow(m_signInHttp, this);
     m_flow->setAuthorizationUrl(m_settings.authorizationUrl);
     m_flow->setAccessTokenUrl(m_settings.tokenUrl);
     m_flow->setClientIdentifier(m_settings.clientId);
@@ -125,7 +143,8 @@ void CloudAuth::startSignIn() {
         });
     connect(m_listener, &QAbstractOAuthReplyHandler::callbackReceived, this,
             &CloudAuth::callbackReceived);
-    connect(m_flow, &QAbstractOAuth::granted, this, &CloudAuth::granted);
+    connect(m_listener, &CloudSignInListener::tokenReplyFinished, this,
+            &CloudAuth::tokenReplyFinished);
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
         bool opened = false;
         try {
@@ -142,53 +161,59 @@ void CloudAuth::callbackReceived(const QVariantMap& values) {
     if (!m_flow)
         return;
     // The flow itself goes on only when the state matches; everything else ends here with a
-    // message instead of silence.
+    // message instead of silence, and the browser is told the sign-in did not go through.
+    QString problem;
     const QString error = values.value(QStringLiteral("error")).toString();
-    if (!error.isEmpty()) {
-        fail(error == QLatin1String("access_denied")
-                 ? QStringLiteral("The sign-in to the mail service was declined.")
-                 : QStringLiteral("The mail service refused the sign-in (%1).")
-                       .arg(error.left(100)));
-        return;
+    if (!error.isEmpty())
+        problem = error == QLatin1String("access_denied")
+                      ? QStringLiteral("The sign-in to the mail service was declined.")
+                      : QStringLiteral("The mail service refused the sign-in (%1).")
+                            .arg(error.left(100));
+    else if (values.value(QStringLiteral("state")).toString() != m_state)
+        problem = QStringLiteral("The answer of the sign-in did not belong to the sign-in "
+                                 "started here; it was refused.");
+    else if (values.value(QStringLiteral("code")).toString().isEmpty())
+        problem = QStringLiteral("The mail service sent no sign-in code.");
+    if (!problem.isEmpty()) {
+        m_listener->setCallbackText(
+            QStringLiteral("The sign-in was not completed. You may close this page."));
+        fail(problem);
     }
-    if (values.value(QStringLiteral("state")).toString() != m_state) {
-        fail(QStringLiteral("The answer of the sign-in did not belong to the sign-in started "
-                            "here; it was refused."));
-        return;
-    }
-    if (values.value(QStringLiteral("code")).toString().isEmpty()) {
-        fail(QStringLiteral("The mail service sent no sign-in code."));
-        return;
-    }
-    m_exchangeDeadline.start(timeoutMs);
 }
 
 void CloudAuth::tokenReplyFinished(QNetworkReply* reply) {
-    if (!m_flow || !sameEndpoint(reply->url(), m_settings.tokenUrl))
-        return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 200 && status < 300)
-        return; // the flow takes the tokens from it
-    fail(
-        status == 0
-            ? QStringLiteral("The token service could not be reached: %1").arg(reply->errorString())
-            : QStringLiteral("The token service refused the sign-in (HTTP %1).").arg(status));
-}
-
-void CloudAuth::granted() {
     if (!m_flow)
         return;
-    CloudTokens tokens;
-    tokens.access = m_flow->token();
-    tokens.refresh = m_flow->refreshToken();
-    tokens.expires = m_flow->expirationAt().isValid()
-                         ? m_flow->expirationAt().toUTC()
-                         : Clock::Now().toUTC().addSecs(kDefaultLifeSeconds);
-    cancel();
-    if (tokens.access.isEmpty()) {
-        emit failed(QStringLiteral("The token service sent no access token."));
+    switch (CloudHttp::CutOf(reply)) {
+    case CloudHttp::Cut::TooLarge:
+        fail(QStringLiteral("The sign-in was not completed: the answer of the token service is "
+                            "larger than %1; it was not used.")
+                 .arg(CloudHttp::SizeText(kMaxReplyBytes)));
+        return;
+    case CloudHttp::Cut::TimedOut:
+        fail(QStringLiteral("The sign-in was not completed: the token service did not answer "
+                            "within %1 seconds.")
+                 .arg(timeoutMs / 1000.0));
+        return;
+    case CloudHttp::Cut::None:
+        break;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status >= 300) {
+        fail(status == 0 ? QStringLiteral("The token service could not be reached: %1")
+                               .arg(reply->errorString())
+                         : QStringLiteral("The token service refused the sign-in (HTTP %1).")
+                               .arg(status));
         return;
     }
+    CloudTokens tokens;
+    try {
+        tokens = tokensOf(reply->readAll(), QString());
+    } catch (const MailError& e) {
+        fail(e.message());
+        return;
+    }
+    cancel();
     emit signedIn(tokens);
 }
 
@@ -207,7 +232,7 @@ CloudTokens CloudAuth::refresh(const QString& refreshToken) {
     request.setRawHeader("Accept", "application/json");
     const CloudHttpReply reply =
         CloudHttp::Exchange(m_http, request, "POST", form.toString(QUrl::FullyEncoded).toUtf8(),
-                            timeoutMs, kMaxTokenReplyBytes);
+                            timeoutMs, kMaxReplyBytes);
     if (reply.status == 400 || reply.status == 401)
         throw MailError(MailError::Kind::LoginRefused,
                         QStringLiteral("The mail service did not renew the sign-in (%1).")
@@ -216,14 +241,5 @@ CloudTokens CloudAuth::refresh(const QString& refreshToken) {
         throw MailError(MailError::Kind::Protocol,
                         QStringLiteral("The token service refused the request (%1).")
                             .arg(CloudHttp::ErrorText(reply)));
-    const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
-    CloudTokens tokens;
-    tokens.access = o.value(QLatin1String("access_token")).toString();
-    tokens.refresh = o.value(QLatin1String("refresh_token")).toString(refreshToken);
-    const int life = o.value(QLatin1String("expires_in")).toInt(kDefaultLifeSeconds);
-    tokens.expires = Clock::Now().toUTC().addSecs(life);
-    if (tokens.access.isEmpty())
-        throw MailError(MailError::Kind::Protocol,
-                        QStringLiteral("The token service sent no access token."));
-    return tokens;
+    return tokensOf(reply.body, refreshToken);
 }

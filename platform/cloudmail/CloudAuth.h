@@ -9,13 +9,12 @@
 #include "platform/cloudmail/CloudTokenStore.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 
+class BoundedNetworkAccess;
+class CloudSignInListener;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QOAuth2AuthorizationCodeFlow;
-class QOAuthHttpServerReplyHandler;
 
 class CloudAuth : public QObject {
     Q_OBJECT
@@ -25,6 +24,7 @@ public:
 
     void setSettings(const CloudMailSettings& settings) { m_settings = settings; }
     int timeoutMs = 30000;                         // the token service's answer
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024; // the token service's answer
     static constexpr quint16 kCallbackPort = 8888; // where the browser is sent back
 
     // Starts a sign-in: listens for the browser's return and opens the service's sign-in page
@@ -46,13 +46,12 @@ signals:
 private:
     void callbackReceived(const QVariantMap& values);
     void tokenReplyFinished(QNetworkReply* reply);
-    void granted();
     void fail(const QString& message);
 
     QNetworkAccessManager* m_http;
+    BoundedNetworkAccess* m_signInHttp; // the sign-in's code exchange
     CloudMailSettings m_settings;
     QOAuth2AuthorizationCodeFlow* m_flow = nullptr;
-    QOAuthHttpServerReplyHandler* m_listener = nullptr;
+    CloudSignInListener* m_listener = nullptr;
     QString m_state, m_verifier;
-    QTimer m_exchangeDeadline;
 };

@@ -56,7 +56,7 @@ CloudTokens Load(const QString& file) {
 }
 
 void Save(const QString& file, const CloudTokens& tokens) {
-    if (!fitsOnALine(tokens.access) || !fitsOnALine(tokens.refresh))
+    if (!tokens.fit() || !fitsOnALine(tokens.access) || !fitsOnALine(tokens.refresh))
         throw MailError(MailError::Kind::Format,
                         QStringLiteral("The mail service sent a token that cannot be kept."));
     const QString text = kSection + QLatin1Char('\n') + QStringLiteral("AccessToken=") +

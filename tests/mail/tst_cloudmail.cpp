@@ -26,6 +26,14 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 const QString kClientId = QStringLiteral("test-client.apps.example");
 const QString kSecret = QStringLiteral("test-secret");
@@ -43,6 +51,14 @@ QString tokenValue(const QString& path, const QString& key) {
         if (line.startsWith(key + '='))
             return line.mid(key.size() + 1);
     return QString();
+}
+
+// The memory this process holds (VmRSS), in MB.
+qint64 residentMb() {
+    for (const QString& line : fileLines("/proc/self/status"))
+        if (line.startsWith("VmRSS:"))
+            return line.section(':', 1).trimmed().section(' ', 0, 0).toLongLong() / 1024;
+    return -1;
 }
 } // namespace
 
@@ -83,14 +99,21 @@ private:
                     .toUtf8());
     }
     // The user's browser: follows the sign-in page the launcher was given, and the service's
-    // answer back to the program's listener.
-    void answerSignIn() {
+    // answer back to the program's listener; the page the listener answered lands in page.
+    void answerSignIn(QString* page = nullptr) {
         QVERIFY(waitFor([this] { return !m_pages->urls.isEmpty(); }));
-        const QUrl page = m_pages->urls.takeLast();
-        QVERIFY2(page.toString().startsWith(base() + "/auth?"), qPrintable(page.toString()));
-        QNetworkReply* reply = m_net.get(QNetworkRequest(page));
+        const QUrl signInPage = m_pages->urls.takeLast();
+        QVERIFY2(signInPage.toString().startsWith(base() + "/auth?"),
+                 qPrintable(signInPage.toString()));
+        QNetworkReply* reply = m_net.get(QNetworkRequest(signInPage));
         waitFor([reply] { return reply->isFinished(); }, 10000);
         reply->deleteLater();
+        if (page) {
+            QCOMPARE(reply->url().port(), 8888);
+            QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+                     QString("text/plain; charset=utf-8"));
+            *page = QString::fromUtf8(reply->readAll());
+        }
     }
     // The first click of a run: the sign-in in the browser, then the inbox listed.
     void signIn() {
@@ -392,22 +415,30 @@ private slots:
     }
 
     // A sign-in that fails tells why and keeps nothing.
+    // The browser that came back is answered with a short plain page either way.
     void signInRefused_data() {
         QTest::addColumn<QString>("switchName");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("page");
+        const QString refused = "The sign-in was not completed. You may close this page.";
         QTest::newRow("wrong state") << "wrong_state"
-                                     << "did not belong";
+                                     << "did not belong" << refused;
         QTest::newRow("denied") << "deny"
-                                << "declined";
+                                << "declined" << refused;
+        // The code came back as asked; its exchange fails only after the browser's answer.
         QTest::newRow("code refused") << "reject_code"
-                                      << "HTTP 400";
+                                      << "HTTP 400"
+                                      << "The sign-in is complete. You may close this page.";
     }
     void signInRefused() {
         QFETCH(QString, switchName);
         QFETCH(QString, error);
+        QFETCH(QString, page);
         control({{switchName, true}});
         Corvel1->MGMailBtn->click();
-        answerSignIn();
+        QString shown;
+        answerSignIn(&shown);
+        QCOMPARE(shown, page);
         QVERIFY(waitFor([this] { return !m_tab->errors().isEmpty(); }));
         QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
         expectNoTokenFile();
@@ -503,6 +534,113 @@ private slots:
         QCOMPARE(m_tab->errors().size(), 1);
         QVERIFY2(m_tab->errors()[0].contains("port 8888"), qPrintable(m_tab->errors()[0]));
         QVERIFY(m_pages->urls.isEmpty());
+    }
+
+    // Hostile answers of the token service, to the renewal of a stored sign-in and to the code
+    // exchange of a new one: each is refused at once with what was wrong, the request is cut off
+    // (the memory stays bounded) and no token of it reaches the token file.
+    void hostileTokenAnswers_data() {
+        QTest::addColumn<QJsonObject>("switches");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("streamed"); // the service goes on sending until cut off
+        QTest::newRow("endless answer")
+            << QJsonObject{{"token_reply", "endless"}} << "larger than 64 KB" << true;
+        QTest::newRow("10 MB token") << QJsonObject{{"token_reply", "huge_token"},
+                                                    {"token_size", 10 * 1024 * 1024}}
+                                     << "larger than 64 KB" << false;
+        QTest::newRow("20 KB token")
+            << QJsonObject{{"token_reply", "huge_token"}, {"token_size", 20 * 1024}}
+            << "token longer than 8192 characters" << false;
+        QTest::newRow("not a token answer")
+            << QJsonObject{{"token_reply", "garbage"}} << "not a token answer" << false;
+        QTest::newRow("trickling answer")
+            << QJsonObject{{"token_reply", "slow"}} << "did not answer within 2 seconds" << true;
+    }
+    void hostileTokenAnswers() {
+        QFETCH(QJsonObject, switches);
+        QFETCH(QString, error);
+        QFETCH(bool, streamed);
+        Corvel1->TMSFMXCloudGMail1->timeoutMs = 2000;
+        signIn();
+        const QString access = tokenValue(tokenFile(), "AccessToken");
+        const qint64 before = residentMb();
+        QVERIFY(before > 0);
+
+        // The renewal of a stored sign-in whose access token ran out.
+        expireStoredToken();
+        control(switches);
+        Corvel1->MGMailBtn->click();
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
+        QCOMPARE(tokenValue(tokenFile(), "AccessToken"), access);
+        QVERIFY(m_pages->urls.isEmpty());
+
+        // A new sign-in whose code exchange gets the same answer.
+        ErrorReporter::clear();
+        QVERIFY(QFile::remove(tokenFile()));
+        Corvel1->USEGMAIL_FLG = false;
+        Corvel1->MGMailBtn->click();
+        answerSignIn();
+        QVERIFY(waitFor([this] { return !m_tab->errors().isEmpty(); }, 10000));
+        QCOMPARE(m_tab->errors().size(), 1);
+        QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
+        expectNoTokenFile();
+        QVERIFY(!Corvel1->USEGMAIL_FLG);
+        QVERIFY(!Corvel1->AniIndicator1->isVisible());
+        if (streamed) // both requests were cut off, and the service saw it
+            QVERIFY2(waitFor([this] { return counts()["token_streams_cut"].toInt() == 2; }, 10000),
+                     qPrintable(QString::number(counts()["token_streams_cut"].toInt())));
+        QTest::qWait(500); // anything still arriving would show in the memory now
+        const qint64 after = residentMb();
+        QVERIFY2(after - before < 64, qPrintable(QString("%1 MB -> %2 MB").arg(before).arg(after)));
+    }
+
+    // The sign-in's listener takes a few KB of a request that never ends, answers and closes;
+    // the memory stays bounded and the browser's real return is still answered.
+    void endlessRequestToListener() {
+        Corvel1->MGMailBtn->click();
+        QVERIFY(waitFor([this] { return !m_pages->urls.isEmpty(); }));
+        const qint64 before = residentMb();
+        constexpr qint64 kOffered = 256 * 1024 * 1024;
+        std::atomic<qint64> sent{0};
+        std::atomic<bool> done{false};
+        std::atomic<int> ended{0}; // the error that ended the sending
+        std::thread sender([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(8888);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const timeval stuck{5, 0}; // a listener that neither reads nor closes ends it too
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &stuck, sizeof stuck);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                const QByteArray block = "GET /?code=" + QByteArray(64 * 1024, 'a');
+                while (sent < kOffered) {
+                    const ssize_t n =
+                        ::send(fd, block.constData(), size_t(block.size()), MSG_NOSIGNAL);
+                    if (n <= 0) {
+                        ended = errno;
+                        break;
+                    }
+                    sent += n;
+                }
+            }
+            ::close(fd);
+            done = true;
+        });
+        const bool finished = waitFor([&] { return done.load(); }, 120000);
+        sender.join();
+        QVERIFY(finished);
+        QVERIFY2(sent < kOffered, qPrintable(QString("%1 bytes taken").arg(sent.load())));
+        // Closed by the listener, not merely left unread.
+        QVERIFY2(ended == EPIPE || ended == ECONNRESET, qPrintable(QString::number(ended)));
+        const qint64 after = residentMb();
+        QVERIFY2(after - before < 64, qPrintable(QString("%1 MB -> %2 MB").arg(before).arg(after)));
+        QVERIFY(m_tab->errors().isEmpty());
+
+        answerSignIn();
+        QVERIFY2(waitFor([] { return Corvel1->USEGMAIL_FLG; }),
+                 qPrintable(m_tab->errors().join('\n')));
     }
 
     // Without a client identifier the button says so; an address that would send tokens over

@@ -28,8 +28,17 @@ all. Tests steer it through POST /control with a JSON object of switches:
   "api_status": N answers every /api call with status N (0: normal);
   "malformed_list": the list is not JSON;  "bad_raw": <id> whose raw form is no message;
   "expires_in": N for the tokens issued next;  "api_delay": N seconds before each GET of /api.
+  "token_reply": a hostile answer to every POST /token (code and refresh grants alike):
+      "endless"     200 and a token answer that never ends, sent as fast as it goes;
+      "slow"        200 and a token answer that trickles a byte every 0.2 s;
+      "huge_token"  200 and a valid token answer whose access token is "token_size" long;
+      "garbage"     200 and an HTML page;
+      "" (or absent) the normal answers.
+  An endless or trickling answer stops when the client closes the connection (counted in
+  "token_streams_cut") or after 60 s.
 GET /control answers the counts: {"authorizations", "code_grants", "refreshes", "sent",
-"inbox", "trashed", "last_auth"} where last_auth holds the parameters of the last /auth.
+"inbox", "trashed", "token_streams_cut", "last_auth"} where last_auth holds the parameters of
+the last /auth.
 """
 
 import base64
@@ -63,7 +72,7 @@ class State:
         self.access, self.refresh = set(), set()
         self.switches = {}
         self.counts = {"authorizations": 0, "code_grants": 0, "refreshes": 0, "sent": 0,
-                       "trashed": 0}
+                       "trashed": 0, "token_streams_cut": 0}
         self.last_auth = {}
         os.makedirs(os.path.join(folder, "sent"), exist_ok=True)
 
@@ -125,6 +134,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         data = self.body()
         s = self.state
         with s.lock:
+            hostile = s.switches.get("token_reply") if path == "/token" else None
+            size = s.switches.get("token_size", 0)
+        if hostile:  # answered without holding up the control calls
+            self.hostile_token(hostile, size)
+            return
+        with s.lock:
             if path == "/control":
                 s.switches.update(json.loads(data or b"{}"))
                 if s.switches.pop("expire", False):
@@ -139,6 +154,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.api("POST", path[len("/api"):], query, data)
             else:
                 self.send(404, {"error": "not_found"})
+
+    def hostile_token(self, kind, size):
+        if kind == "garbage":
+            page = b"<html><body><h1>Service unavailable</h1></body></html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
+            return
+        if kind == "huge_token":
+            self.send(200, {"access_token": "a" * size, "refresh_token": "r" * 20,
+                            "token_type": "Bearer", "expires_in": 3600})
+            return
+        # An answer without a length that ends only when the client goes.
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        chunk, pause = (b"a" * 65536, 0) if kind == "endless" else (b"a", 0.2)
+        end = time.monotonic() + 60
+        try:
+            self.wfile.write(b'{"access_token": "')
+            while time.monotonic() < end:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            with self.state.lock:
+                self.state.counts["token_streams_cut"] += 1
 
     def authorize(self, q):
         s = self.state
