@@ -142,7 +142,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_fakeDir.isValid()); }
+    void initTestCase() {
+        QVERIFY(m_fakeDir.isValid());
+        // The sign-in's listener needs port 8888 of this computer.
+        const QString holder = portHolder(8888);
+        QVERIFY2(holder.isEmpty(), qPrintable(holder));
+    }
 
     void init() {
         const QString script =

@@ -13,7 +13,10 @@ start  makes <dir> (certificates, configuration and two mailboxes, password "sec
            base_dir <Dovecot's base_dir, holding master.pid>
            dir <dir>
        The plain listener takes a free high port; the implicit TLS listener takes --tls-port
-       (995 unless told; 0 for none). The server certificate is signed by <dir>/ca.crt;
+       (995 unless told; 0 for none: Dovecot's own POP3S listener is then turned off, and the
+       start fails if Dovecot listens on any other port than those printed). When the TLS
+       port is taken, or Dovecot does not start, it says so in one line (which process holds
+       the port). The server certificate is signed by <dir>/ca.crt;
        <dir>/other-ca.crt signed nothing here. The fixture messages are also copied to
        <dir>/fixtures/ in mailbox order (Dovecot renames the files in the mailbox).
 stop   ends the Dovecot started in <dir>: the master process named by its master.pid, nothing
@@ -26,9 +29,10 @@ import os
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
-from peerprocess import stop_recorded
+from peerprocess import listening_ports, port_holder, stop_recorded
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 USERS, PASSWORD, MAIL_UID = ("alice", "bob"), "secret", 65534
@@ -149,9 +153,8 @@ def write(path, data, mode=0o644):
 
 
 def config(d, plain_port, tls_port):
-    tls_listener = ""
-    if tls_port:
-        tls_listener = """
+    # Port 0 turns off the POP3S listener Dovecot has by default (on 995).
+    tls_listener = """
   inet_listener pop3s {
     address = 127.0.0.1
     port = %d
@@ -248,11 +251,26 @@ def start(d, tls_port, generate):
     plain_port = free_port()
     write(os.path.join(d, "dovecot.conf"), config(d, plain_port, tls_port).encode(), 0o600)
     log = os.path.join(d, "log", "dovecot.log")
-    if subprocess.run(["/usr/sbin/dovecot", "-c", os.path.join(d, "dovecot.conf")]).returncode:
-        sys.exit("dovecot did not start (port %d in use?); see %s" % (tls_port, log))
+    if tls_port and port_holder(tls_port):
+        sys.exit(port_holder(tls_port))
+    # What Dovecot says goes to a file: a pipe would stay open in the processes it leaves.
+    with tempfile.TemporaryFile() as output:
+        started = subprocess.run(["/usr/sbin/dovecot", "-c", os.path.join(d, "dovecot.conf")],
+                                 stdin=subprocess.DEVNULL, stdout=output, stderr=output)
+        output.seek(0)
+        said = output.read().decode(errors="replace").strip().splitlines()
+    if started.returncode:
+        sys.exit((tls_port and port_holder(tls_port)) or "dovecot did not start: %s (see %s)"
+                 % (said[-1] if said else "exit %d" % started.returncode, log))
     if not wait_ready(plain_port):
         stop(d)
-        sys.exit("dovecot did not answer; see " + log)
+        sys.exit("dovecot did not answer on port %d (see %s)" % (plain_port, log))
+    with open(os.path.join(d, "run", "master.pid")) as f:
+        ports = listening_ports(int(f.read().strip()))
+    wanted = sorted(p for p in (plain_port, tls_port) if p)
+    if ports != wanted:
+        stop(d)
+        sys.exit("dovecot listened on ports %s instead of %s" % (ports, wanted))
     print("ports %d %d" % (plain_port, tls_port))
     print("base_dir %s" % os.path.join(d, "run"))
     print("dir %s" % d)

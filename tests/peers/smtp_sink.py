@@ -13,7 +13,8 @@ start  makes <dir> (certificates through make-test-ca.sh, a folder for the mail 
            dir <dir>
        The plain listener takes a free high port and offers AUTH (LOGIN and PLAIN) without
        requiring it; the implicit TLS listener takes --tls-port (465 unless told; 0 for none)
-       and requires AUTH. The only account is "alice" with the password "secret".
+       and requires AUTH. When the TLS port is taken it says so in one line (which process
+       holds it). The only account is "alice" with the password "secret".
        Each message accepted is written as <dir>/mail/NNNN.eml (the bytes of DATA as the
        client sent them, dot-stuffing undone) with <dir>/mail/NNNN.env beside it, written
        first: "auth <mechanism or ->", "from <address>", one "rcpt <address>" per recipient.
@@ -38,7 +39,7 @@ import sys
 import threading
 import time
 
-from peerprocess import stop_recorded
+from peerprocess import port_holder, stop_recorded
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER, PASSWORD = b"alice", b"secret"
@@ -130,6 +131,8 @@ def start(d, tls_port):
     os.makedirs(os.path.join(d, "mail"), exist_ok=True)
     if not os.path.exists(os.path.join(d, "server.crt")):
         subprocess.run(["/bin/sh", os.path.join(HERE, "make-test-ca.sh"), d], check=True)
+    if tls_port and port_holder(tls_port):
+        sys.exit(port_holder(tls_port))
     plain_port = free_port()
     read_fd, write_fd = os.pipe()
     pid = os.fork()
@@ -157,7 +160,8 @@ def start(d, tls_port):
     os.close(read_fd)
     if ready != b"ok":
         stop(d)
-        sys.exit("the SMTP sink did not start (port %d in use?); see %s/sink.log" % (tls_port, d))
+        sys.exit((tls_port and port_holder(tls_port))
+                 or "the SMTP sink did not start (see %s/sink.log)" % d)
     print("ports %d %d" % (plain_port, tls_port))
     print("pid %d" % pid)
     print("dir %s" % d)

@@ -22,6 +22,16 @@ QString peersDir() {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../peers"));
 }
 
+QString portHolder(int port) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {peersDir() + QStringLiteral("/peerprocess.py"), QStringLiteral("holder"),
+             QString::number(port)});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("peerprocess.py holder %1 did not finish").arg(port);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

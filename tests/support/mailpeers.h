@@ -15,6 +15,10 @@
 // The folder of the test peers (tests/peers of the source tree).
 QString peersDir();
 
+// One line saying which process listens on a TCP port of this computer (tests/peers/peerprocess.py
+// holder); empty when the port is free.
+QString portHolder(int port);
+
 // A file's contents, or empty where it cannot be read.
 QByteArray readFile(const QString& path);
 
