@@ -8,12 +8,14 @@
 
 #include "platform/mail/MailCompose.h"
 #include "platform/mail/Pop3Session.h"
+#include "platform/system/BlockingCall.h"
 #include "platform/table/Dataset.h"
 #include "platform/tether/TetherManager.h"
 
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -511,7 +513,48 @@ public:
     int MailConnectTimeoutMs = 15000;  // reaching the server and logging in
     int MailTransferTimeoutMs = 60000; // any one command with its reply
 
+    // Runs one exchange with a mail server (a blocking libcurl call) off the window's thread:
+    // the window keeps drawing and, while it waits, shows the busy look with the controls that
+    // would start another exchange off. The result or the error comes back as if run here; a
+    // change of user meanwhile sets the answer aside (MailError).
+    template <class F> auto MailCall(F&& call) -> std::invoke_result_t<F&> {
+        const MailCallScope busy(this);
+        const int generation = m_mailGeneration;
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            RunBlockingCall(call);
+            CheckMailGeneration(generation);
+        } else {
+            auto result = RunBlockingCall(call);
+            CheckMailGeneration(generation);
+            return result;
+        }
+    }
+
 private:
+    // From its start to its end a mail call (or a run of them) holds the busy look and keeps
+    // the controls that would start another off; scopes may nest.
+    class MailCallScope {
+    public:
+        explicit MailCallScope(TCorvel1* window) : m_window(window) { m_window->BeginMailCall(); }
+        ~MailCallScope() { m_window->EndMailCall(); }
+        MailCallScope(const MailCallScope&) = delete;
+        MailCallScope& operator=(const MailCallScope&) = delete;
+
+    private:
+        TCorvel1* m_window;
+    };
+    void BeginMailCall();
+    void EndMailCall();
+    void CheckMailGeneration(int generation) const;
+    int m_mailCalls = 0;                      // mail call scopes open
+    QList<QPointer<QWidget>> m_mailCallsOff;  // the controls they turned off
+    bool m_mailCallCursors = false;           // the busy look is theirs to end
+
+    // Connects and logs in to the current account's POP3 server; returns the message count.
+    int ConnectPOP();
+    // Before a listed message is shown: reconnects when the connection has ended. False when
+    // the rows no longer stand for the mailbox's messages, and were listed afresh.
+    bool ListStillShowsMailbox();
     // Shows message n of the open connection in the tab's fields (the protected steps of a
     // click in the message list).
     void ShowPOPMessage(int n);
@@ -520,6 +563,8 @@ private:
     void EndPOPConnection();
     int m_listedMessages = 0;  // message rows of the last POP3 listing; -1 while unknown
     int m_markedDeletions = 0; // messages marked for deletion on the open connection
+    bool m_rowsMoved = false;  // deletions took effect since the last listing
+    QString m_savedMailRange;  // the range filter of the saved-mail view "R", for its reloads
     int m_mailGeneration = 0;  // counts ClearReceivedMail, so a listing under way can stop
 
 public:

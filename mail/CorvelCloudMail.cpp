@@ -10,6 +10,7 @@
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/MemoText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -90,7 +91,11 @@ QString TCorvel1::CloudTokenFile() const {
 void TCorvel1::MGMailBtnClick() {
     const CloudMailSettings settings = CloudMailSettings::Load(CloudMailSettingsFile());
     if (settings.clientId.isEmpty()) {
-        MessageDlg(QStringLiteral("Please provide a valid application ID for the client component"),
+        MessageDlg(QStringLiteral("Please provide a valid application ID for the client component. "
+                                  "Put it as ClientId into cloudmail.ini in the data folder "
+                                  "(%1); the README's section on the cloud mail service tells "
+                                  "how.")
+                       .arg(QDir::toNativeSeparators(CloudMailSettingsFile())),
                    TMsgDlgType::mtInformation, mbOK);
         return;
     }
@@ -175,6 +180,8 @@ void TCorvel1::ShowGMessage() {
     if (!mail.problem.isEmpty()) {
         // Nothing of the message shown before may pass for this one.
         Msg.clear();
+        MSG_DATE = QDateTime();
+        MSG_SENDER_NAME.clear();
         for (QLineEdit* edit : {Edit21, Edit22, Edit23, Edit24})
             edit->clear();
         Memo4->clear();
@@ -183,6 +190,9 @@ void TCorvel1::ShowGMessage() {
     }
     // The message object holds the message shown, so that a reply or a forward starts from it.
     Msg = mail.message;
+    // Saving it keeps its own date and sender, as for a POP3 message.
+    MSG_DATE = Msg.date();
+    MSG_SENDER_NAME = Msg.from().name;
     Edit21->setText(Msg.from().text());
     Edit22->setText(joined(Msg.to()));
     Edit23->setText(joined(Msg.cc()));

@@ -50,10 +50,13 @@ void TCorvel1::MRecvBtnClick() {
         StringGrid1->unsetCursor();
         AniIndicator1->hide();
     });
-    if (USEGMAIL_FLG)
-        ReceiveGMail();
-    else
-        StartReceive();
+    {
+        const MailCallScope busy(this);
+        if (USEGMAIL_FLG)
+            ReceiveGMail();
+        else
+            StartReceive();
+    }
     EMAIL_MODE = QStringLiteral("R");
 }
 
@@ -64,21 +67,42 @@ void TCorvel1::StartReceive() {
     FMsgCount = 0;
     EndPOPConnection();
 
+    const MailCallScope busy(this); // one look and one set of controls off for the whole receive
+    FMsgCount = ConnectPOP();
+
+    // The rows must stand for the messages of this connection: row r for message r + 1.
+    // Whenever the mailbox holds another number of messages than the list shows, the list is
+    // made again, so that a click or a delete never reaches another message than its row's.
+    if (FMsgCount != m_listedMessages || m_rowsMoved)
+        RetrievePOPHeaders(FMsgCount);
+    Label36->setText(kReceiveMode);
+}
+
+int TCorvel1::ConnectPOP() {
     // Implicit TLS on port 995, a plain connection on any other; certificates are checked.
     Pop3Options options;
     options.caFile = MailCAFile;
     options.connectTimeoutMs = MailConnectTimeoutMs;
     options.transferTimeoutMs = MailTransferTimeoutMs;
-    POP.connect(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, options);
-    POP.noop();
-    FMsgCount = POP.messageCount();
+    return MailCall([&] {
+        POP.connect(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, options);
+        POP.noop();
+        return POP.messageCount();
+    });
+}
 
-    // The rows must stand for the messages of this connection: row r for message r + 1.
-    // Whenever the mailbox holds another number of messages than the list shows, the list is
-    // made again, so that a click or a delete never reaches another message than its row's.
-    if (FMsgCount != m_listedMessages)
-        RetrievePOPHeaders(FMsgCount);
-    Label36->setText(kReceiveMode);
+bool TCorvel1::ListStillShowsMailbox() {
+    if (POP.isConnected() || m_listedMessages <= 0)
+        return true;
+    // The connection ended (a send ends it): a new one is opened. When the mailbox no longer
+    // holds what the rows stand for (deletions took effect, mail came), the list is made
+    // afresh and the user chooses again.
+    const MailCallScope busy(this);
+    FMsgCount = ConnectPOP();
+    if (FMsgCount == m_listedMessages && !m_rowsMoved)
+        return true;
+    RetrievePOPHeaders(FMsgCount);
+    return false;
 }
 
 void TCorvel1::RetrievePOPHeaders(int count) {
@@ -87,20 +111,7 @@ void TCorvel1::RetrievePOPHeaders(int count) {
     AniIndicator1->show();
 
     // The loop lets events through; nothing that would use the connection may run meanwhile.
-    QList<QPointer<QWidget>> disabled;
-    for (QWidget* control :
-         {static_cast<QWidget*>(MRecvBtn), static_cast<QWidget*>(MGMailBtn),
-          static_cast<QWidget*>(DellMsgBtn), static_cast<QWidget*>(StringGrid1)}) {
-        if (control->isEnabled()) {
-            control->setEnabled(false);
-            disabled.append(control);
-        }
-    }
-    const auto enableAgain = qScopeGuard([&disabled] {
-        for (const QPointer<QWidget>& control : disabled)
-            if (control)
-                control->setEnabled(true);
-    });
+    const MailCallScope busy(this);
 
     m_listedMessages = -1; // until the listing is complete
     const int generation = m_mailGeneration;
@@ -114,7 +125,7 @@ void TCorvel1::RetrievePOPHeaders(int count) {
         if (generation != m_mailGeneration || m_ended)
             return; // the tab was emptied meanwhile (a change of user) or the program ends
         Msg.clear();
-        const QByteArray header = POP.headers(i);
+        const QByteArray header = MailCall([&] { return POP.headers(i); });
         try {
             Msg = MailMessage::parse(header);
         } catch (const MailError&) {
@@ -128,6 +139,7 @@ void TCorvel1::RetrievePOPHeaders(int count) {
         setCell(StringGrid1, i - 1, 2, Msg.subject());
     }
     m_listedMessages = count;
+    m_rowsMoved = false;
 }
 
 void TCorvel1::StringGrid1Click() {
@@ -141,9 +153,11 @@ void TCorvel1::StringGrid1Click() {
         ShowGMessage();
         return;
     }
+    const int n = StringGrid1->currentRow() + 1;
+    if (!ListStillShowsMailbox())
+        return;
     Msg.clear();
     SaveAttBtn->setEnabled(false);
-    const int n = StringGrid1->currentRow() + 1;
     try {
         ShowPOPMessage(n);
     } catch (const MailError& e) {
@@ -156,7 +170,7 @@ void TCorvel1::StringGrid1Click() {
 }
 
 void TCorvel1::ShowPOPMessage(int n) {
-    Msg = MailMessage::parse(POP.retrieve(n));
+    Msg = MailMessage::parse(MailCall([&] { return POP.retrieve(n); }));
     Memo4->clear();
     MemoText::SetText(Memo4, Msg.textBody());
     Edit23->setText(MailMessage::addressListText(Msg.cc()));
@@ -191,7 +205,8 @@ void TCorvel1::DellMsgBtnClick() {
         return;
     }
     // Marks the selected row's message; the server removes it when the connection ends.
-    POP.remove(StringGrid1->currentRow() + 1);
+    const int n = StringGrid1->currentRow() + 1;
+    MailCall([&] { POP.remove(n); });
     ++m_markedDeletions;
 }
 
@@ -208,7 +223,9 @@ void TCorvel1::EndPOPConnection() {
         return;
     }
     try {
-        POP.quit();
+        MailCall([this] { POP.quit(); });
+        if (marked > 0)
+            m_rowsMoved = true; // the messages after a deleted one moved up
     } catch (const MailError& e) {
         if (marked > 0)
             ErrorReporter::Report(notDeleted + QLatin1Char(' ') + e.message());
@@ -217,10 +234,14 @@ void TCorvel1::EndPOPConnection() {
 
 void TCorvel1::ClearReceivedMail() {
     ++m_mailGeneration;
+    // A call still waiting for its server (the user changed meanwhile) uses the connection:
+    // it ends first, and its answer is set aside.
+    BlockingCall::WaitForAll();
     EndPOPConnection();
     ForgetCloudMail();
     FMsgCount = 0;
     m_listedMessages = 0;
+    m_rowsMoved = false;
     Msg.clear();
     MSG_DATE = QDateTime();
     MSG_SENDER_NAME.clear();

@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -199,7 +200,7 @@ QStringList TCorvel1::WriteShownAttachments() {
         const QVariant part = item->data(AttachmentPartRole);
         if (!path.isEmpty())
             paths.append(path);
-        else if (part.isValid() && !USEGMAIL_FLG)
+        else if (part.isValid())
             paths.append(Msg.saveAttachment(part.toInt(), AttachmentFolder(), true));
         else
             paths.append(AttachmentFolder() + FILE_DELIM + MailMessage::safeFileName(item->text()));
@@ -440,6 +441,7 @@ void TCorvel1::TSDelBtnClick() {
     if (id.isValid() && !BackToRecord(t, id))
         return; // gone meanwhile
     t->Delete();
+    LoadTileList5EMails(); // the deleted message's tile goes with it
 }
 
 void TCorvel1::TSUndoBtnClick() {
@@ -506,12 +508,19 @@ void TCorvel1::WriteMessagePage(const QString& path, const QString& body) {
     QByteArray text = QByteArrayLiteral("<meta http-equiv=\"Content-Security-Policy\" "
                                         "content=\"script-src 'none'\">\n"
                                         "<meta charset=\"utf-8\">\n");
+    // A body in HTML is the page; a plain-text body is shown as the text it is, its characters
+    // escaped and its lines kept.
+    const bool markup = Qt::mightBeRichText(body);
+    if (!markup)
+        text += "<pre style=\"white-space: pre-wrap\">";
     const QStringList lines = body.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         if (i == lines.size() - 1 && lines[i].isEmpty())
             break; // the body's own last line break
-        text += lines[i].toUtf8() + '\n';
+        text += (markup ? lines[i] : lines[i].toHtmlEscaped()).toUtf8() + '\n';
     }
+    if (!markup)
+        text += "</pre>\n";
     page.write(text);
 }
 

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSet>
 #include <QToolButton>
 
 namespace {
@@ -58,6 +59,19 @@ QList<OutgoingAttachment> listedAttachments(const QListWidget* list, const MailM
         out.append({QString(), received[part]});
     }
     return out;
+}
+
+// The name an entry gets in the zip file: its file name, or "name (2).ext" and so on when an
+// earlier entry has it (in any mix of case, for the folders it is unpacked into).
+QString distinctEntryName(const QString& name, QSet<QString>& used) {
+    QString candidate = name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2; used.contains(candidate.toLower()); ++n)
+        candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
+    used.insert(candidate.toLower());
+    return candidate;
 }
 
 } // namespace
@@ -100,8 +114,11 @@ void TCorvel1::MSendBtnClick() {
             AniIndicator1->hide();
         });
         // A send that did not go through keeps the message as composed, in mode "N".
-        if (!(USEGMAIL_FLG ? SendMessage2() : SendMessage()))
-            return;
+        {
+            const MailCallScope busy(this);
+            if (!(USEGMAIL_FLG ? SendMessage2() : SendMessage()))
+                return;
+        }
         EMAIL_MODE = QStringLiteral("S");
         MSG_DATE = Clock::Now(); // the sent message's date, which saving it keeps
         if (REPLYFORWRD_FLG.isEmpty()) {
@@ -159,7 +176,8 @@ bool TCorvel1::SendMessage() {
                               SMTP_ACCOUNT, SMTP_PASSWORD};
     // Deletions marked in the receiving connection take effect before the send.
     EndPOPConnection();
-    SmtpSession::send(account, outgoing, {MailCAFile, MailConnectTimeoutMs, MailTransferTimeoutMs});
+    const SmtpOptions options{MailCAFile, MailConnectTimeoutMs, MailTransferTimeoutMs};
+    MailCall([&] { SmtpSession::send(account, outgoing, options); });
     MSG_SENDER_NAME = outgoing.from().name;
     Msg = outgoing;
     return true;
@@ -178,11 +196,17 @@ bool TCorvel1::CreateZipFile() {
     if (!QFileInfo(folder).isDir())
         return false;
     QList<ZipInput> inputs;
+    QSet<QString> used;
     for (const OutgoingAttachment& a : listedAttachments(ListBox2, Msg)) {
+        // Two files of one name (from two folders) both go in, the second under a name of
+        // its own.
+        const QString name =
+            distinctEntryName(a.path.isEmpty() ? a.part.fileName : QFileInfo(a.path).fileName(),
+                              used);
         if (a.path.isEmpty())
-            inputs.append({a.part.fileName, QString(), a.part.data});
+            inputs.append({name, QString(), a.part.data});
         else
-            inputs.append({QFileInfo(a.path).fileName(), a.path, {}});
+            inputs.append({name, a.path, {}});
     }
     ZipArchive::create(path, inputs);
     return true;
@@ -237,11 +261,15 @@ void TCorvel1::DellAttBtnClick() {
 }
 
 void TCorvel1::Edit17DblClick() {
+    // The zip file is made by the send: the chooser names a new file as well as one to replace.
     const QString file =
-        PromptOpenFileName(this, QStringLiteral("Select Icon or Picture"), QString(),
+        PromptSaveFileName(this, QStringLiteral("Select Icon or Picture"), QString(),
                            DialogFilter(QStringLiteral("Zip Files|*.zip")));
-    if (!file.isEmpty())
-        Edit17->setText(file + QStringLiteral(".zip"));
+    if (file.isEmpty())
+        return;
+    Edit17->setText(file.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
+                        ? file
+                        : file + QStringLiteral(".zip"));
 }
 
 QString TCorvel1::AttachmentFolder() const {

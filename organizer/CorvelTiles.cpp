@@ -223,10 +223,21 @@ void TCorvel1::LoadTileList5() {
 }
 
 void TCorvel1::LoadTileList5EMails() {
-    DETAIL_FLG = true;
     TClientDataSet* t = ClientDataSet6;
-    if (!t->Active())
+    if (!t->Active()) {
+        DETAIL_FLG = true;
         return;
+    }
+    // The message tiles follow the folder tiles (or stand alone outside the folder view). A
+    // reload, as after a save or a delete, makes them afresh instead of adding them again.
+    const int count = TileList5->Count();
+    if (count > 0 && !TileList5->Badge(count - 1).isEmpty()) {
+        if (EML_INDEX == QLatin1String("F"))
+            LoadTileList5();
+        else
+            TileList5->Clear();
+    }
+    DETAIL_FLG = true;
     DisabledControls quiet(t); // a walk over every message: the editors catch up once
     {
         TileUpdate update(TileList5, false);
@@ -238,6 +249,14 @@ void TCorvel1::LoadTileList5EMails() {
             t->setFiltered(true);
         } else if (EML_INDEX == QLatin1String("A")) {
             t->setFilter(QString());
+        } else if (EML_INDEX == QLatin1String("R")) {
+            // The range stays the view's until another view is chosen: a reload keeps it.
+            if (t->Filter().isEmpty() && !m_savedMailRange.isEmpty()) {
+                t->setFilter(m_savedMailRange);
+                t->setFiltered(true);
+            } else {
+                m_savedMailRange = t->Filter();
+            }
         }
         t->First();
         SKIP_FLG = false;

@@ -135,12 +135,14 @@ QString fallbackName(int attachmentNumber, const QString& contentType) {
     return suffix.isEmpty() ? name : name + QLatin1Char('.') + suffix;
 }
 
-void collectParts(GMimeObject* object, QList<MailPart>& parts) {
+// attachments counts the attachments collected so far, so that each part costs the same
+// however many came before it.
+void collectParts(GMimeObject* object, QList<MailPart>& parts, int& attachments) {
     if (GMIME_IS_MULTIPART(object)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(object);
         const int n = g_mime_multipart_get_count(multipart);
         for (int i = 0; i < n; ++i)
-            collectParts(g_mime_multipart_get_part(multipart, i), parts);
+            collectParts(g_mime_multipart_get_part(multipart, i), parts, attachments);
         // A multipart whose boundary never shows up holds all its text in the prologue.
         const char* prologue = g_mime_multipart_get_prologue(multipart);
         if (n == 0 && prologue && *prologue) {
@@ -151,10 +153,7 @@ void collectParts(GMimeObject* object, QList<MailPart>& parts) {
         }
         return;
     }
-    const int attachmentNumber =
-        int(std::count_if(parts.begin(), parts.end(),
-                          [](const MailPart& p) { return p.isAttachment(); })) +
-        1;
+    const int attachmentNumber = attachments + 1;
     MailPart part;
     part.contentType = mimeTypeOf(object);
     if (GMIME_IS_MESSAGE_PART(object)) { // a message forwarded as a whole
@@ -168,6 +167,7 @@ void collectParts(GMimeObject* object, QList<MailPart>& parts) {
         part.fileName = name.isEmpty() ? fallbackName(attachmentNumber, part.contentType)
                                        : MailMessage::safeFileName(name);
         parts.append(part);
+        ++attachments;
         return;
     }
     if (!GMIME_IS_PART(object))
@@ -187,6 +187,7 @@ void collectParts(GMimeObject* object, QList<MailPart>& parts) {
         part.data = decodedContent(mimePart);
         part.fileName = fileName.isEmpty() ? fallbackName(attachmentNumber, part.contentType)
                                            : MailMessage::safeFileName(fileName);
+        ++attachments;
     }
     parts.append(part);
 }
@@ -281,8 +282,10 @@ MailMessage MailMessage::parse(const QByteArray& raw) {
     m.m_date = toQDateTime(g_mime_message_get_date(msg));
     m.m_dateText = fromC(g_mime_object_get_header(GMIME_OBJECT(msg), "Date"));
     m.m_messageId = fromC(g_mime_message_get_message_id(msg));
-    if (GMimeObject* body = g_mime_message_get_mime_part(msg))
-        collectParts(body, m.m_parts);
+    if (GMimeObject* body = g_mime_message_get_mime_part(msg)) {
+        int attachments = 0;
+        collectParts(body, m.m_parts, attachments);
+    }
     return m;
 }
 

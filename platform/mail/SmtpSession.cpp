@@ -84,7 +84,10 @@ MailError errorFor(CURLcode code, const CurlTransport::Peer& peer, const Exchang
     const bool refused = answer.startsWith('4') || answer.startsWith('5');
     if (refused && code != CURLE_OPERATION_TIMEDOUT) {
         const QByteArray& c = exchange.lastCommand;
-        const QString address = QString::fromUtf8(c.mid(c.indexOf('<') + 1).chopped(1));
+        // The address between the brackets; parameters may follow them ("SIZE=28088").
+        const qsizetype open = c.indexOf('<'), close = c.indexOf('>', open + 1);
+        const QString address =
+            open < 0 || close < 0 ? QString() : QString::fromUtf8(c.mid(open + 1, close - open - 1));
         if (c.startsWith("RCPT"))
             return MailError(K::Protocol, QStringLiteral("The mail server %1 refused the "
                                                          "recipient %2: %3. The message was not "

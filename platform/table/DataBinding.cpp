@@ -434,11 +434,20 @@ void GridLink::rebuild() {
     } else {
         const int cols = m_ds ? m_ds->FieldCount() : 0;
         m_widget->clearContents();
-        m_widget->setColumnCount(cols);
-        QStringList headers;
-        for (int c = 0; c < cols; ++c)
-            headers.append(m_ds->Fields(c)->FieldName());
-        m_widget->setHorizontalHeaderLabels(headers);
+        // A column is headed by its field's name until the program gives it a title of its
+        // own, which then stays through every rebuild.
+        if (m_widget->columnCount() != cols) {
+            m_widget->setColumnCount(cols);
+            QStringList headers;
+            for (int c = 0; c < cols; ++c)
+                headers.append(m_ds->Fields(c)->FieldName());
+            m_widget->setHorizontalHeaderLabels(headers);
+        } else {
+            for (int c = 0; c < cols; ++c)
+                if (!m_widget->horizontalHeaderItem(c))
+                    m_widget->setHorizontalHeaderItem(
+                        c, new QTableWidgetItem(m_ds->Fields(c)->FieldName()));
+        }
         m_widget->setRowCount(m_shownRows);
         for (int r = 0; r < m_shownRows; ++r) {
             for (int c = 0; c < cols; ++c) {

@@ -52,6 +52,7 @@ int MessageDlg(const QString& text, TMsgDlgType type, int buttons) {
         box.setWindowTitle(QObject::tr("Confirm"));
         break;
     }
+    box.setTextFormat(Qt::PlainText); // text from outside (server replies, errors) is never markup
     box.setText(text);
     QMessageBox::StandardButtons std;
     if (buttons & mbOK)

@@ -24,6 +24,7 @@ void Report(const QString& message) {
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(QMessageBox::Critical);
     box.setWindowTitle(QStringLiteral("Vantrel"));
+    box.setTextFormat(Qt::PlainText); // error texts carry what servers and pages sent
     box.setText(message);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

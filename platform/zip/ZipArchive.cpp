@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -142,14 +143,22 @@ QStringList extractAll(const QString& zipPath, const QString& folder, const ZipL
                            .arg(n)
                            .arg(limits.maxEntries));
 
-    // Every entry is looked at before anything is written.
+    // Every entry is looked at before anything is written. Sizes in an archive are unsigned
+    // 64-bit numbers: each is checked against what is left of the limit before it is counted.
+    const quint64 limit = quint64(std::max<qint64>(limits.maxTotalBytes, 0));
+    const auto tooLarge = [&](const QString& outcome) {
+        return ZipError(QStringLiteral("The zip file \"%1\" unpacks to more than %2 MB; %3.")
+                            .arg(shown(zipPath))
+                            .arg(limits.maxTotalBytes / (1024 * 1024))
+                            .arg(outcome));
+    };
     struct Entry {
         QString name, relative;
         bool folder = false;
-        qint64 size = 0;
+        quint64 size = 0;
     };
     QList<Entry> entries;
-    qint64 total = 0;
+    quint64 total = 0;
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0)
@@ -168,13 +177,12 @@ QStringList extractAll(const QString& zipPath, const QString& folder, const ZipL
         if (isLink(z, zip_uint64_t(i)))
             throw refuse(QStringLiteral("is a link"));
         e.folder = e.name.endsWith(QLatin1Char('/'));
-        e.size = qint64(st.size);
+        e.size = (st.valid & ZIP_STAT_SIZE) ? quint64(st.size) : 0;
+        if (e.folder && e.size != 0)
+            throw refuse(QStringLiteral("is a folder that claims to hold %1 bytes").arg(e.size));
+        if (e.size > limit - total)
+            throw tooLarge(QStringLiteral("nothing was unpacked"));
         total += e.size;
-        if (total > limits.maxTotalBytes)
-            throw ZipError(QStringLiteral("The zip file \"%1\" unpacks to more than %2 MB; nothing "
-                                          "was unpacked.")
-                               .arg(shown(zipPath))
-                               .arg(limits.maxTotalBytes / (1024 * 1024)));
         entries.append(e);
     }
 
@@ -182,6 +190,7 @@ QStringList extractAll(const QString& zipPath, const QString& folder, const ZipL
         throw ZipError(QStringLiteral("The folder \"%1\" could not be made.").arg(shown(folder)));
     const QString root = QFileInfo(folder).canonicalFilePath();
     QStringList names;
+    quint64 unpacked = 0; // the bytes actually written, whatever the entries claimed
     for (zip_int64_t i = 0; i < n; ++i) {
         const Entry& e = entries[int(i)];
         names.append(e.name);
@@ -206,15 +215,20 @@ QStringList extractAll(const QString& zipPath, const QString& folder, const ZipL
                                .arg(e.name, shown(zipPath), libzipError(z)));
         QSaveFile out(target);
         bool ok = out.open(QIODevice::WriteOnly);
-        qint64 written = 0;
+        quint64 written = 0;
         char buffer[64 * 1024];
         zip_int64_t got = 0;
+        bool overLimit = false;
         while (ok && (got = zip_fread(file, buffer, sizeof buffer)) > 0) {
-            written += got;
-            ok = written <= e.size && out.write(buffer, got) == got;
+            written += quint64(got);
+            unpacked += quint64(got);
+            overLimit = unpacked > limit;
+            ok = !overLimit && written <= e.size && out.write(buffer, got) == got;
         }
         ok = ok && got == 0 && written == e.size;
         zip_fclose(file);
+        if (overLimit)
+            throw tooLarge(QStringLiteral("unpacking was stopped"));
         if (!ok || !out.commit())
             throw ZipError(QStringLiteral("The entry \"%1\" of the zip file \"%2\" could not be "
                                           "unpacked into \"%3\".")

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
@@ -265,6 +266,33 @@ private slots:
         m_tab->select(rowOf("Plain hello"));
         QCOMPARE(Corvel1->Edit23->text(), QString("carol@example.net"));
         QVERIFY(m_tab->errors().isEmpty());
+    }
+
+    // A saved cloud message keeps its own date and sender name, not those of a message shown
+    // before, and its attachments are written where its rows point, as for a POP3 message.
+    void savedWithOwnDateSenderAndFiles() {
+        signIn();
+        Corvel1->MSG_DATE = QDateTime(QDate(2020, 2, 2), QTime(2, 2), Qt::UTC);
+        Corvel1->MSG_SENDER_NAME = "Somebody Else";
+        m_tab->select(rowOf("Report attached"));
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+        TClientDataSet* t = Corvel1->ClientDataSet6;
+        QCOMPARE(t->RecordCount(), 1);
+        t->First();
+        QCOMPARE(t->Fields(3)->AsString(), QString("Frank")); // FrmName
+        QCOMPARE(t->Fields(9)->AsString(), // MsgDate
+                 TCorvel1::DateTimeToStr(QDateTime(QDate(2022, 1, 10), QTime(9, 15), Qt::UTC)));
+        TClientDataSet* a = Corvel1->ClientDataSet9;
+        a->setFilter(QString());
+        const QString attm = m_tab->root.file("EMailAttm");
+        QStringList rows;
+        for (a->First(); !a->Eof(); a->Next())
+            rows.append(a->Fields(2)->AsString());
+        QCOMPARE(rows, QStringList({attm + QString::fromUtf8("/résumé.bin"),
+                                    attm + QString::fromUtf8("/notes à lire.txt")}));
+        QCOMPARE(QFileInfo(rows[0]).size(), 1024);
+        QVERIFY(QFileInfo(rows[1]).size() > 0);
     }
 
     // Sends deliver a raw message with the fields typed: the recipients split at ";", the files
@@ -658,8 +686,13 @@ private slots:
             return int(mrOk);
         });
         Corvel1->MGMailBtn->click();
-        QCOMPARE(asked,
-                 QStringList{"Please provide a valid application ID for the client component"});
+        // The second sentence says where the identifier goes.
+        QCOMPARE(asked, QStringList{"Please provide a valid application ID for the client "
+                                    "component. Put it as ClientId into cloudmail.ini in the "
+                                    "data folder (" +
+                                    m_tab->root.file("cloudmail.ini") +
+                                    "); the README's section on the cloud mail service tells "
+                                    "how."});
         QVERIFY(m_pages->urls.isEmpty());
 
         writeSettings(kClientId, "http://mail.example.com/api");

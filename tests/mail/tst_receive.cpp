@@ -492,11 +492,21 @@ void ReceiveTest::silentServer() {
     Corvel1->MailTransferTimeoutMs = 1000;
     QElapsedTimer clock;
     clock.start();
-    f.receive();
+    {
+        // The second the server keeps silent, the window goes on: busy, with no second call
+        // to be started.
+        const MailCallWatch watch;
+        f.receive();
+        QVERIFY2(watch.busyLooks() >= 5, qPrintable(QString::number(watch.busyLooks())));
+        QVERIFY(watch.controlsOffWhileBusy());
+    }
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.errors().size(), 1);
     QVERIFY2(f.errors().first().contains("did not answer in time"), qPrintable(f.errors().first()));
     QCOMPARE(f.rows(), QList<Row>());
+    QVERIFY(Corvel1->MRecvBtn->isEnabled());
+    QVERIFY(Corvel1->StringGrid1->isEnabled());
+    QVERIFY(!Corvel1->AniIndicator1->isVisible());
 }
 
 void ReceiveTest::malformedMessage() {

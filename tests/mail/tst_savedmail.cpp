@@ -15,6 +15,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -285,9 +286,8 @@ private slots:
         auto f = fixture();
         QVERIFY(f->loggedIn);
         f->receive();
-        for (const char* subject : {"Report attached", "Hello"}) {
-            if (f->rowOf(subject) < 0)
-                continue;
+        for (const char* subject : {"Report attached", "Plain hello"}) {
+            QVERIFY2(f->rowOf(subject) >= 0, subject);
             f->select(f->rowOf(subject));
             Corvel1->TSaveMailBtn->click();
         }
@@ -298,7 +298,7 @@ private slots:
         action("pmnuEMDate")->trigger();
         QCOMPARE(Corvel1->EML_INDEX, QString("A"));
         const QStringList byDate = tileTexts(true);
-        QVERIFY(!byDate.isEmpty());
+        QCOMPARE(byDate.size(), 2);
         const QString reportDate =
             TCorvel1::DateTimeToStr(QDateTime(QDate(2022, 1, 10), QTime(9, 15), Qt::UTC));
         QVERIFY2(byDate.contains("Frank <frank@example.com>|" + reportDate),
@@ -309,6 +309,47 @@ private slots:
         QCOMPARE(Corvel1->EML_INDEX, QString("F"));
         // Saved with the root selected: listed in the top-level folder view.
         QCOMPARE(tileTexts(true).size(), byDate.size());
+    }
+
+    // After every save and every delete each saved message has one tile, in the folder view
+    // and in a sorted view alike; saving a message again adds none.
+    void eachSavedMessageOneTile_data() {
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("folder view") << false;
+        QTest::newRow("sorted by subject") << true;
+    }
+    void eachSavedMessageOneTile() {
+        QFETCH(bool, sorted);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        if (sorted)
+            Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMSubj")->trigger();
+        f->receive();
+        QStringList expected;
+        const auto same = [](QStringList a, QStringList b) {
+            a.sort();
+            b.sort();
+            return a == b;
+        };
+        for (const QString& subject :
+             {QString("Plain hello"), QString("Report attached"), QString("Grüße aus Köln")}) {
+            QVERIFY2(f->rowOf(subject) >= 0, qPrintable(subject));
+            f->select(f->rowOf(subject));
+            expected.append(Corvel1->Edit21->text() + '|' + subject);
+            Corvel1->TSaveMailBtn->click();
+            QVERIFY2(same(tileTexts(true), expected), qPrintable(tileTexts(true).join('\n')));
+        }
+        Corvel1->TSaveMailBtn->click(); // the same message again
+        QVERIFY2(same(tileTexts(true), expected), qPrintable(tileTexts(true).join('\n')));
+        if (!sorted) // the folder tiles stay once too
+            QCOMPARE(tileCaptions(Corvel1->TileList5).size(), tileTexts(true).size());
+
+        DialogSeam::setMessageAnswer([](const QString&, int) { return int(mrYes); });
+        clickTile(Corvel1->TileList5, "Frank <frank@example.com>");
+        Corvel1->TSDelBtn->click();
+        expected.removeAll("Frank <frank@example.com>|Report attached");
+        QVERIFY2(same(tileTexts(true), expected), qPrintable(tileTexts(true).join('\n')));
+        QCOMPARE(savedMessages().size(), 2);
     }
 
     // Delete asks and deletes only on Yes; the attachment grid opens a file only on activation.
@@ -438,18 +479,68 @@ private slots:
         QVERIFY(!EMailAddr1->isVisible());
     }
 
+    // The address book's New, Save and Delete reach its file, and its grid keeps the headings
+    // "EMail Name" and "EMail Address" through them.
+    void addressBookReachesFile() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const auto type = [](QLineEdit* edit, const QString& text) {
+            edit->clear();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return); // the edit is done: the field takes it
+        };
+        QStringList headings;
+        DialogSeam::setModalDriver([&](QDialog*) {
+            const auto heading = [](int column) {
+                QTableWidgetItem* item = EMailAddr1->Grid1->horizontalHeaderItem(column);
+                return item ? item->text() : QString();
+            };
+            for (const auto& [name, address] :
+                 {std::pair<QString, QString>{"Carol", "carol@example.net"},
+                  std::pair<QString, QString>{"Dave", "dave@example.org"}}) {
+                EMailAddr1->AddBtn->click();
+                type(EMailAddr1->Edit2, name); // under "To EMail Address": the name
+                type(EMailAddr1->Edit1, address);
+                EMailAddr1->SaveBtn->click();
+                headings << heading(1) + '|' + heading(2);
+            }
+            EMailAddr1->DelBtn->click(); // Dave, the current one
+            headings << heading(1) + '|' + heading(2);
+            EMailAddr1->CancelBtn->click();
+        });
+        Corvel1->TEMailAddr->click();
+        DialogSeam::setModalDriver({});
+        QCOMPARE(headings, QStringList(3, "EMail Name|EMail Address"));
+        const QString file = f->root.file("Samples/EMailAddr.cds");
+        // Changes reach the file once the handler that made them is done.
+        QTRY_COMPARE(readColumn(file, "EMailName"), QStringList({"Carol"}));
+        QCOMPARE(readColumn(file, "EMailAddr"), QStringList({"carol@example.net"}));
+    }
+
     // "View" writes the body into a.htm after a line that forbids scripts and opens that file.
     // Both tabs: the "Email" tab's body, and the saved message's body on "Saved EMail".
+    // A body in HTML is written as it is; a plain-text body escaped, its lines kept.
     void viewWritesPage_data() {
         QTest::addColumn<bool>("saved");
-        QTest::newRow("Email") << false;
-        QTest::newRow("Saved EMail") << true;
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("lines");
+        const QString html = "Grüße <script>alert(1)</script>\nsecond line";
+        const QStringList asIs = {"Grüße <script>alert(1)</script>", "second line"};
+        const QString plain = "Dear Bob,\nis 1 < 2 & 3 > 2?\n\n  Alice";
+        const QStringList escaped = {"<pre style=\"white-space: pre-wrap\">Dear Bob,",
+                                     "is 1 &lt; 2 &amp; 3 &gt; 2?", "", "  Alice", "</pre>"};
+        QTest::newRow("Email, HTML") << false << html << asIs;
+        QTest::newRow("Saved EMail, HTML") << true << html << asIs;
+        QTest::newRow("Email, plain text") << false << plain << escaped;
+        QTest::newRow("Saved EMail, plain text") << true << plain << escaped;
     }
     void viewWritesPage() {
         QFETCH(bool, saved);
+        QFETCH(QString, body);
+        QFETCH(QStringList, lines);
         auto f = fixture();
         QVERIFY(f->loggedIn);
-        Corvel1->Memo4->setPlainText(QString("Grüße <script>alert(1)</script>\nsecond line"));
+        Corvel1->Memo4->setPlainText(body);
         if (saved) {
             saveShown("frank@x", "R", "2022-01-10T00:00:00Z");
             Corvel1->Memo4->setPlainText("not this one");
@@ -462,12 +553,11 @@ private slots:
         QCOMPARE(pages.urls.first().toLocalFile(), path);
         QFile page(path);
         QVERIFY(page.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = page.readAll().split('\n');
-        QVERIFY2(lines.value(0).startsWith("<meta http-equiv=\"Content-Security-Policy\"") &&
-                     lines.value(0).contains("script-src 'none'"),
-                 lines.value(0).constData());
-        QVERIFY(lines.contains(QString("Grüße <script>alert(1)</script>").toUtf8()));
-        QVERIFY(lines.contains("second line"));
+        const QStringList written = QString::fromUtf8(page.readAll()).split('\n');
+        QVERIFY2(written.value(0).startsWith("<meta http-equiv=\"Content-Security-Policy\"") &&
+                     written.value(0).contains("script-src 'none'"),
+                 qPrintable(written.value(0)));
+        QCOMPARE(written.mid(2), lines + QStringList{""});
         QCOMPARE(page.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     }
 };

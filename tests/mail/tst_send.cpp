@@ -10,7 +10,13 @@
 #include "support/mailfixture.h"
 #include "support/mailpeers.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -44,6 +50,40 @@ QByteArray everyByte() {
             b.append(char(i));
     return b;
 }
+
+// Answers the real file dialog that opens next: types the path into its name field and
+// presses Enter. A box the dialog raises instead (a refusal of the name) is noted and closed,
+// and the dialog is then cancelled.
+class RealChooser : public QObject {
+public:
+    explicit RealChooser(const QString& path) : m_path(path) { poll(); }
+    QString refusal;
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (m_typed && !modal)
+            return; // answered
+        // The next look is due before acting: accepting may open a box of its own.
+        QTimer::singleShot(20, this, [this] { poll(); });
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            refusal = box->text();
+            box->done(QMessageBox::No);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (!refusal.isEmpty()) {
+                dialog->reject();
+            } else if (!m_typed) {
+                m_typed = true;
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(m_path);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        }
+    }
+    QString m_path;
+    bool m_typed = false;
+};
 
 } // namespace
 
@@ -231,15 +271,27 @@ private slots:
             QCOMPARE(m.attachmentCount(), 0);
     }
 
+    // The zip field's chooser is the real file dialog: a new name is taken, ".zip" is added
+    // only when missing, and two attachments of one name both go into the zip file.
+    void zippedSend_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("new name") << "bundle";
+        QTest::newRow("new name ending in .zip") << "bundle.zip";
+    }
     void zippedSend() {
+        QFETCH(QString, typed);
         auto f = fixture();
         QVERIFY(f->loggedIn);
         const QByteArray binary = binaryBytes();
         const QString bin = writeFile(f->root.file("photo.raw"), binary);
-        const QString txt = writeFile(f->root.file("notes.txt"), "two\nlines\n");
-        compose("bob@example.org", {bin, txt});
-        m_chosenFile = f->root.file("bundle");
+        QVERIFY(QDir().mkpath(f->root.file("a")) && QDir().mkpath(f->root.file("b")));
+        const QString txt = writeFile(f->root.file("a/notes.txt"), "two\nlines\n");
+        const QString other = writeFile(f->root.file("b/notes.txt"), "other notes\n");
+        compose("bob@example.org", {bin, txt, other});
+        DialogSeam::setFileAnswer({});
+        RealChooser chooser(f->root.file(typed));
         QTest::mouseDClick(Corvel1->Edit17, Qt::LeftButton);
+        QVERIFY2(chooser.refusal.isEmpty(), qPrintable(chooser.refusal));
         QCOMPARE(Corvel1->Edit17->text(), f->root.file("bundle.zip"));
         Corvel1->CHKZIP->setChecked(true);
         const int before = m_sink.received().size();
@@ -253,9 +305,55 @@ private slots:
         QCOMPARE(m.attachments()[0].fileName, QString("bundle.zip"));
         const QString zip = writeFile(f->root.file("came.zip"), m.attachments()[0].data);
         QCOMPARE(ZipArchive::extractAll(zip, f->root.file("out")),
-                 QStringList({"photo.raw", "notes.txt"}));
+                 QStringList({"photo.raw", "notes.txt", "notes (2).txt"}));
         QVERIFY(readFile(f->root.file("out/photo.raw")) == binary);
         QCOMPARE(readFile(f->root.file("out/notes.txt")), QByteArray("two\nlines\n"));
+        QCOMPARE(readFile(f->root.file("out/notes (2).txt")), QByteArray("other notes\n"));
+    }
+
+    // A server that never answers: while the send waits the window goes on, busy, with no
+    // second call to be started; then the time-out is told and the message stays composed.
+    void silentServerKeepsWindowGoing() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        ScriptedPop3Server silent({}); // accepts the connection and never says a word
+        SMTP_PORT = silent.port();
+        Corvel1->MailConnectTimeoutMs = 1000;
+        Corvel1->MailTransferTimeoutMs = 1000;
+        compose("bob@example.org", {});
+        {
+            const MailCallWatch watch;
+            Corvel1->MSendBtn->click();
+            QVERIFY2(watch.busyLooks() >= 5, qPrintable(QString::number(watch.busyLooks())));
+            QVERIFY(watch.controlsOffWhileBusy());
+        }
+        QCOMPARE(f->errors().size(), 1);
+        QVERIFY2(f->errors().first().contains("did not answer in time"),
+                 qPrintable(f->errors().first()));
+        QCOMPARE(Corvel1->EMAIL_MODE, QString("N"));
+        QVERIFY(Corvel1->MSendBtn->isEnabled());
+        QVERIFY(Corvel1->MRecvBtn->isEnabled());
+        QVERIFY(idle());
+    }
+
+    // A send ends the receiving connection; a listed message clicked afterwards is still shown
+    // (the connection is opened again), without a word of complaint.
+    void messageShownAfterSend() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        f->receive();
+        const int report = f->rowOf("Report attached");
+        QVERIFY(report > 0);
+        f->select(0);
+        compose("bob@example.org", {});
+        Corvel1->MSendBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        QVERIFY(!Corvel1->POP.isConnected());
+        Corvel1->MSendBtn->click(); // back to receiving
+        f->select(report);
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        QCOMPARE(Corvel1->Edit24->text(), QString("Report attached"));
+        QCOMPARE(f->attachments().size(), 2);
     }
 
     // Each failure: told to the user, nothing delivered, the message still composed in mode

@@ -18,6 +18,7 @@ start  makes <dir> (certificates through make-test-ca.sh, a folder for the mail 
        Each message accepted is written as <dir>/mail/NNNN.eml (the bytes of DATA as the
        client sent them, dot-stuffing undone) with <dir>/mail/NNNN.env beside it, written
        first: "auth <mechanism or ->", "from <address>", one "rcpt <address>" per recipient.
+       A sender "refused@..." is refused with 553 at MAIL.
        Recipients by local part make the sink misbehave:
            refused@...  refused with 550 at RCPT
            drop@...     the connection is cut once DATA has been received (nothing kept)
@@ -56,6 +57,13 @@ class Sink:
         self.folder = folder
         self.count = 0
         self.lock = threading.Lock()
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if address.split("@")[0].lower() == "refused":
+            return "553 5.7.1 Sender refused by the test sink"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.split("@")[0].lower() == "refused":

@@ -6,7 +6,10 @@
 #include "platform/ui/Launcher.h"
 
 #include <QDesktopServices>
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +40,8 @@ private slots:
     void launcherOpensOnlyKnownSchemes_data();
     void launcherOpensOnlyKnownSchemes();
     void clockCanBePinned();
+    void messageBoxesShowPlainText_data();
+    void messageBoxesShowPlainText();
 };
 
 void SeamsTest::messageAnswerIsRecorded() {
@@ -189,6 +194,39 @@ void SeamsTest::clockCanBePinned() {
     QCOMPARE(Clock::Now(), at);
     Clock::setNow(QDateTime());
     QVERIFY(qAbs(Clock::Now().secsTo(QDateTime::currentDateTime())) < 5);
+}
+
+
+// Texts from outside (a sign-in return, a server's reply) reach the boxes: markup in them is
+// shown as the characters it is, never drawn.
+void SeamsTest::messageBoxesShowPlainText_data() {
+    QTest::addColumn<bool>("reporter");
+    QTest::newRow("message box") << false;
+    QTest::newRow("error reporter") << true;
+}
+
+void SeamsTest::messageBoxesShowPlainText() {
+    QFETCH(bool, reporter);
+    const QString text = QStringLiteral("The sign-in was refused: <b>access_denied</b>");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+        }
+        box->done(QMessageBox::Ok);
+    });
+    if (reporter)
+        ErrorReporter::Report(text);
+    else
+        MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+    QCOMPARE(shown, text);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(SeamsTest)

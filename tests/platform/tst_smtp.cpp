@@ -155,6 +155,23 @@ private slots:
         QCOMPARE(m_sink.received().size(), before);
     }
 
+    // The sender's refusal names the sender's address alone, whatever parameters the command
+    // carried after it (curl adds the message's size).
+    void refusedSenderNamed() {
+        if (!m_skipReason.isEmpty())
+            QSKIP(qPrintable(m_skipReason));
+        MailMessage m = sample(QStringLiteral("bob@example.org"));
+        m.setFrom(QStringLiteral("Refused <refused@example.com>"));
+        try {
+            SmtpSession::send(account("plain", SmtpAccount::Auth::Login, "secret"), m, options());
+            QFAIL("the send did not fail");
+        } catch (const MailError& e) {
+            QVERIFY2(e.message().contains(
+                         "refused the sender refused@example.com: 553 5.7.1 Sender refused"),
+                     qPrintable(e.message()));
+        }
+    }
+
     void closedPort() {
         SmtpAccount a{QStringLiteral("127.0.0.1"), 1, SmtpAccount::Auth::None, {}, {}};
         try {

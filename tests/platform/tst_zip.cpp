@@ -34,6 +34,102 @@ void writeRawZip(const QString& path, const QList<std::pair<QByteArray, bool>>& 
     QCOMPARE(zip_close(z), 0);
 }
 
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// One stored entry of a hand-made archive: its name, its bytes, and the size its headers claim.
+struct ClaimedEntry {
+    QByteArray name, data;
+    quint64 claimedSize;
+};
+
+// A Zip64 archive of stored entries whose headers claim the sizes given, not the real ones:
+// what a hostile sender can write, and what no zip library writes.
+QByteArray claimingZip(const QList<ClaimedEntry>& entries) {
+    auto le = [](QByteArray& out, quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xFF));
+    };
+    QByteArray zip, directory;
+    for (const ClaimedEntry& e : entries) {
+        QByteArray extra; // Zip64: the real sizes live here
+        le(extra, 0x0001, 2);
+        le(extra, 16, 2);
+        le(extra, e.claimedSize, 8);        // uncompressed
+        le(extra, quint64(e.data.size()), 8); // compressed (stored: the bytes that follow)
+        const quint64 offset = quint64(zip.size());
+        le(zip, 0x04034b50, 4);
+        le(zip, 45, 2);
+        le(zip, 0, 2);
+        le(zip, 0, 2); // stored
+        le(zip, 0, 4); // time and date
+        le(zip, crc32(e.data), 4);
+        le(zip, 0xFFFFFFFF, 4);
+        le(zip, 0xFFFFFFFF, 4);
+        le(zip, quint64(e.name.size()), 2);
+        le(zip, quint64(extra.size()), 2);
+        zip += e.name + extra + e.data;
+
+        QByteArray central; // Zip64 in the folder: uncompressed, compressed, offset
+        QByteArray extra64;
+        le(extra64, 0x0001, 2);
+        le(extra64, 24, 2);
+        le(extra64, e.claimedSize, 8);
+        le(extra64, quint64(e.data.size()), 8);
+        le(extra64, offset, 8);
+        le(central, 0x02014b50, 4);
+        le(central, 45 | (3 << 8), 2);
+        le(central, 45, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 4);
+        le(central, crc32(e.data), 4);
+        le(central, 0xFFFFFFFF, 4);
+        le(central, 0xFFFFFFFF, 4);
+        le(central, quint64(e.name.size()), 2);
+        le(central, quint64(extra64.size()), 2);
+        le(central, 0, 2); // comment
+        le(central, 0, 2); // disk
+        le(central, 0, 2); // internal attributes
+        le(central, 0, 4); // external attributes
+        le(central, 0xFFFFFFFF, 4);
+        directory += central + e.name + extra64;
+    }
+    const quint64 directoryAt = quint64(zip.size());
+    zip += directory;
+    const quint64 end64At = quint64(zip.size());
+    le(zip, 0x06064b50, 4); // Zip64 end of central directory
+    le(zip, 44, 8);
+    le(zip, 45, 2);
+    le(zip, 45, 2);
+    le(zip, 0, 4);
+    le(zip, 0, 4);
+    le(zip, quint64(entries.size()), 8);
+    le(zip, quint64(entries.size()), 8);
+    le(zip, quint64(directory.size()), 8);
+    le(zip, directoryAt, 8);
+    le(zip, 0x07064b50, 4); // its locator
+    le(zip, 0, 4);
+    le(zip, end64At, 8);
+    le(zip, 1, 4);
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 2);
+    le(zip, 0, 2);
+    le(zip, quint64(entries.size()), 2);
+    le(zip, quint64(entries.size()), 2);
+    le(zip, quint64(directory.size()), 4);
+    le(zip, 0xFFFFFFFF, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
 QStringList filesUnder(const QString& dir) {
     QStringList out;
     QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
@@ -43,6 +139,8 @@ QStringList filesUnder(const QString& dir) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ClaimedEntry)
 
 class TestZip : public QObject {
     Q_OBJECT
@@ -125,6 +223,60 @@ private slots:
         ZipArchive::create(zip, {{"zeros", {}, QByteArray(2 * 1024 * 1024, '\0')}});
         QVERIFY_THROWS_EXCEPTION(
             ZipError, ZipArchive::extractAll(zip, dir.filePath("out"), {10, 1024 * 1024}));
+        QVERIFY(!QFileInfo::exists(dir.filePath("out/zeros")));
+    }
+
+    // Sizes an archive claims are unsigned and checked one by one: a folder that claims 2^63
+    // bytes (which once turned the running total negative), a file that claims more than the
+    // limit or more than is left of it, and a file whose real bytes outgrow what it claims are
+    // all refused; nothing beyond the limit is written.
+    void claimedSizesChecked_data() {
+        QTest::addColumn<QList<ClaimedEntry>>("entries");
+        QTest::addColumn<QString>("why");
+        const QByteArray twoMb(2 * 1024 * 1024, 'z');
+        const quint64 huge = quint64(1) << 63;
+        // The same hand-made form with true sizes unpacks: the refusals below are ours.
+        QTest::newRow("true claims unpack")
+            << QList<ClaimedEntry>{{"d/", {}, 0}, {"d/small", "abc", 3}} << QString();
+        QTest::newRow("folder claims 2^63")
+            << QList<ClaimedEntry>{{"d/", {}, huge}, {"zeros", twoMb, quint64(twoMb.size())}}
+            << "claims to hold";
+        QTest::newRow("folder claims 2^64 - 1")
+            << QList<ClaimedEntry>{{"d/", {}, ~quint64(0)}, {"zeros", twoMb, quint64(twoMb.size())}}
+            << "claims to hold";
+        QTest::newRow("file claims 2^63, then a real one")
+            << QList<ClaimedEntry>{{"a", "x", huge}, {"zeros", twoMb, quint64(twoMb.size())}}
+            << "more than 1 MB";
+        QTest::newRow("two files, together too much")
+            << QList<ClaimedEntry>{{"a", twoMb.left(700000), 700000}, {"b", twoMb.left(700000), 700000}}
+            << "more than 1 MB";
+        QTest::newRow("real bytes outgrow the claim")
+            << QList<ClaimedEntry>{{"zeros", twoMb, 1000}}
+            << "could not be";
+    }
+    void claimedSizesChecked() {
+        QFETCH(QList<ClaimedEntry>, entries);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("claims.zip");
+        QFile f(zip);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(claimingZip(entries));
+        f.close();
+        try {
+            const QStringList names =
+                ZipArchive::extractAll(zip, dir.filePath("out"), {10, 1024 * 1024});
+            QVERIFY2(why.isEmpty(), "the archive was unpacked");
+            QCOMPARE(names, QStringList({"d/", "d/small"}));
+            QCOMPARE(readAll(dir.filePath("out/d/small")), QByteArray("abc"));
+            return;
+        } catch (const ZipError& e) {
+            QVERIFY2(!why.isEmpty() && e.message().contains(why), qPrintable(e.message()));
+        }
+        qint64 written = 0;
+        for (const QString& file : filesUnder(dir.filePath("out")))
+            written += QFileInfo(file).size();
+        QVERIFY2(written <= 1024 * 1024, qPrintable(QString::number(written)));
         QVERIFY(!QFileInfo::exists(dir.filePath("out/zeros")));
     }
 };

@@ -6,7 +6,11 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 MailTabFixture::MailTabFixture(const QString& user, int port, const QString& password,
@@ -75,4 +79,24 @@ QStringList MailTabFixture::attachments() const {
     for (int i = 0; i < Corvel1->ListBox2->count(); ++i)
         out.append(Corvel1->ListBox2->item(i)->text());
     return out;
+}
+
+MailCallWatch::MailCallWatch() : m_timer(new QTimer) {
+    QObject::connect(m_timer, &QTimer::timeout, [this] {
+        if (!Corvel1->AniIndicator1->isVisible())
+            return;
+        ++m_busyLooks;
+        for (QWidget* control : {static_cast<QWidget*>(Corvel1->MRecvBtn),
+                                 static_cast<QWidget*>(Corvel1->MSendBtn),
+                                 static_cast<QWidget*>(Corvel1->MGMailBtn),
+                                 static_cast<QWidget*>(Corvel1->DellMsgBtn),
+                                 static_cast<QWidget*>(Corvel1->StringGrid1),
+                                 static_cast<QWidget*>(Corvel1->CMBACCOUNTS)})
+            m_allOff = m_allOff && !control->isEnabled();
+    });
+    m_timer->start(50);
+}
+
+MailCallWatch::~MailCallWatch() {
+    delete m_timer;
 }

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <memory>
 
+class QTimer;
+
 // One row of the message list.
 struct MailRow {
     QString date, from, subject;
@@ -33,4 +35,20 @@ public:
     TempDataRoot root;
     std::unique_ptr<ProgramUnderTest> program;
     bool loggedIn = false;
+};
+
+// Watches the window while a mail call waits for its server: a timer of the window's thread
+// looks every 50 ms whether the busy look shows and whether the controls that would start
+// another call are off. Where the call blocks the thread, the timer never runs meanwhile.
+class MailCallWatch {
+public:
+    MailCallWatch();
+    ~MailCallWatch();
+    int busyLooks() const { return m_busyLooks; }  // looks that found the busy look shown
+    bool controlsOffWhileBusy() const { return m_allOff; }
+
+private:
+    QTimer* m_timer;
+    int m_busyLooks = 0;
+    bool m_allOff = true;
 };
