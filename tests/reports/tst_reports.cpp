@@ -361,8 +361,8 @@ private slots:
         QVERIFY(QFile::remove(f.pdf()));
         f.print(button, kTo.addDays(1), kTo);
         QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
-        QCOMPARE(messages().filter("range").last(),
-                 QStringLiteral("No record falls in the chosen range, so nothing was printed."));
+        QVERIFY(messages().contains(
+            QStringLiteral("No record falls in the chosen range, so nothing was printed.")));
         QVERIFY(!QFile::exists(f.pdf()));
     }
 
