@@ -657,13 +657,12 @@ private slots:
     void silentPrintServer() {
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
+        // The server this thread names is the one asked, whichever thread asks it.
         const QByteArray server = "127.0.0.1:" + QByteArray::number(silent.serverPort());
-        qputenv("CUPS_SERVER", server);
         cupsSetServer(server.constData());
         struct Restore {
             ~Restore() {
                 cupsSetServer(nullptr);
-                qunsetenv("CUPS_SERVER");
                 TPrinter::setServerWait(10000);
             }
         } restore;

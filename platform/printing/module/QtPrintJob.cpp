@@ -31,15 +31,22 @@ struct QueueLookUp {
     bool silent = false; // the server took the whole wait without answering
 };
 
+// The print server as the calling thread sees it (CUPS keeps these per thread).
+struct PrintServer {
+    QByteArray host = cupsServer();
+    int port = ippPort();
+    http_encryption_t encryption = cupsEncryption();
+};
+
 // Asks the print server for its default queue, giving up after waitMs. Runs on a thread of its
 // own: everything it uses is its own.
-QueueLookUp askDefaultQueue(int waitMs) {
+QueueLookUp askDefaultQueue(const PrintServer& server, int waitMs) {
     QueueLookUp found;
     QElapsedTimer clock;
     clock.start();
     int cancel = 0;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                waitMs, &cancel);
+    http_t* http = httpConnect2(server.host.constData(), server.port, nullptr, AF_UNSPEC,
+                                server.encryption, 1, waitMs, &cancel);
     if (!http) {
         found.silent = clock.elapsed() >= waitMs;
         return found;
@@ -66,7 +73,8 @@ QueueLookUp askDefaultQueue(int waitMs) {
 // The default queue, asked on a thread of its own while this thread goes on handling its
 // events, so the program's windows keep drawing. Silent when no answer came within waitMs.
 QueueLookUp defaultQueue(int waitMs) {
-    std::packaged_task<QueueLookUp()> ask([waitMs] { return askDefaultQueue(waitMs); });
+    std::packaged_task<QueueLookUp()> ask(
+        [server = PrintServer(), waitMs] { return askDefaultQueue(server, waitMs); });
     std::future<QueueLookUp> answer = ask.get_future();
     QThread* asker = QThread::create(std::move(ask));
     QEventLoop waiting;
