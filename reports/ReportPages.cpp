@@ -17,7 +17,6 @@ constexpr int kLastLine = 93000; // the page height 10.8 less 1.5
 constexpr int kRightEdge = 81000;
 // The room kept free between a column's text and the next column.
 constexpr int kColumnGap = 500;
-const QString kEllipsis(QChar(0x2026));
 } // namespace
 
 int TPrntRpt1::UnitsX(int x) const {
@@ -39,22 +38,25 @@ void TPrntRpt1::PrintText(int x, int y, const QString& text) {
 
 QString TPrntRpt1::FitText(const QString& text, int width, bool ellipsis) const {
     const TPrinter* printer = Printer();
+    if (ellipsis) {
+        // A cut between words leaves no blank before the ellipsis.
+        QString elided = printer->ElidedText(text, width);
+        if (elided != text && elided.size() >= 2 && elided.at(elided.size() - 2).isSpace())
+            elided.remove(elided.size() - 2, 1);
+        return elided;
+    }
     if (printer->TextWidth(text) <= width)
         return text;
-    const QString end = ellipsis ? kEllipsis : QString();
-    // The longest start of the text that fits with its end mark.
+    // The longest start of the text that fits.
     qsizetype fits = 0, tooLong = text.size();
     while (tooLong - fits > 1) {
         const qsizetype n = (fits + tooLong) / 2;
-        if (printer->TextWidth(text.left(n).trimmed() + end) <= width)
+        if (printer->TextWidth(text.left(n)) <= width)
             fits = n;
         else
             tooLong = n;
     }
-    const QString start = text.left(fits).trimmed();
-    if (start.isEmpty())
-        return printer->TextWidth(end) <= width ? end : QString();
-    return start + end;
+    return text.left(fits);
 }
 
 void TPrntRpt1::PrintFitted(int x, int y, int right, const QString& text) {

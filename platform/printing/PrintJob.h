@@ -23,6 +23,8 @@ public:
     virtual QRectF printable() const = 0;
     virtual void setFontSize(int size) = 0;
     virtual double textWidth(const QString& text) const = 0;
+    // The text as it is, or its longest start that fits width with an ellipsis after it.
+    virtual QString elidedText(const QString& text, double width) const = 0;
     virtual double lineHeight() const = 0;
     // Draws text, without wrapping, with its top-left corner at (x, y).
     virtual void drawText(double x, double y, const QString& text) = 0;

@@ -135,6 +135,10 @@ double TPrinter::TextWidth(const QString& text) const {
     return m_job ? m_job->textWidth(text) : 0.0;
 }
 
+QString TPrinter::ElidedText(const QString& text, double width) const {
+    return m_job ? m_job->elidedText(text, width) : text;
+}
+
 double TPrinter::TextHeight(const QString& /*text*/) const {
     return m_job ? m_job->lineHeight() : 0.0;
 }

@@ -47,6 +47,8 @@ public:
     void setFontSize(int size);
     int FontSize() const { return m_fontSize; }
     double TextWidth(const QString& text) const;
+    // The text as it is where it fits width, else its longest start that fits with an ellipsis.
+    QString ElidedText(const QString& text, double width) const;
     double TextHeight(const QString& text) const;
     // Draws text, without wrapping, with its top-left corner at (x, y).
     void FillText(double x, double y, const QString& text);

@@ -203,6 +203,10 @@ public:
         return m_metrics ? m_metrics->horizontalAdvance(text) : 0.0;
     }
 
+    QString elidedText(const QString& text, double width) const override {
+        return m_metrics ? m_metrics->elidedText(text, Qt::ElideRight, width) : text;
+    }
+
     double lineHeight() const override { return m_metrics ? m_metrics->height() : 0.0; }
 
     void drawText(double x, double y, const QString& text) override {
