@@ -123,8 +123,14 @@ public:
     static QString DateTimeToStr(const QDateTime& when);
 
     // Sortable date text and reverse searches (positions are 1-based, -1 when absent).
+    // FlopDate writes year, month, day, hour, minute and second, each but the year with two
+    // digits (20240305070809). UnFlopDate shows such a text as "03/05/2024 07:08"; a text of
+    // the older form, whose time was written without leading zeros (20240305789 for 07:08:09),
+    // shows its time only when its digits allow one reading, else the date alone.
     static QString FlopDate(const QDateTime& when);
     static QString UnFlopDate(const QString& text);
+    // The older form of FlopDate, for finding records stored before the time was padded.
+    static QString FlopDateUnpadded(const QDateTime& when);
     static int InStrRev(const QString& text, QChar c);
     static int InStrRev2(const QString& text, const QString& search);
 

@@ -185,9 +185,13 @@ void TCorvel1::TSaveMailBtnClick() {
 }
 
 bool TCorvel1::ChkDupEMail() {
+    // A message saved before the time was padded carries its date in the older form.
+    const QString key = QStringLiteral("FrmAddr;ToAddr;MsgDateFlop");
     return ClientDataSet6->Active() &&
-           ClientDataSet6->Locate(QStringLiteral("FrmAddr;ToAddr;MsgDateFlop"),
-                                  QVariantList{Edit21->text(), Edit22->text(), FlopDate(MSG_DATE)});
+           (ClientDataSet6->Locate(
+                key, QVariantList{Edit21->text(), Edit22->text(), FlopDate(MSG_DATE)}) ||
+            ClientDataSet6->Locate(
+                key, QVariantList{Edit21->text(), Edit22->text(), FlopDateUnpadded(MSG_DATE)}));
 }
 
 QStringList TCorvel1::WriteShownAttachments() {

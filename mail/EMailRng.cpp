@@ -46,13 +46,16 @@ void TEMailRng1::FormShow() {
 QString TEMailRng1::RangeFilter() {
     const QDate from = Calendar1->selectedDate();
     const QDate to = Calendar2->selectedDate();
-    WKFRDATE = TCorvel1::FlopDate(QDateTime(from, QTime(0, 0)));
-    WKTODATE = TCorvel1::FlopDate(QDateTime(to, QTime(0, 0)));
+    // The bounds are the days alone (the first eight characters), so that a message of the day
+    // is in whatever form its time was stored.
+    WKFRDATE = TCorvel1::FlopDate(QDateTime(from, QTime(0, 0))).left(8);
+    WKTODATE = TCorvel1::FlopDate(QDateTime(to, QTime(0, 0))).left(8);
     // Every message of the To day is in the range: the bound is the start of the day after.
     // The values go into the filter as quoted texts only.
-    QString filter = QStringLiteral("[MsgDateFlop] >= ") + TCorvel1::QuotedStr(WKFRDATE) +
-                     QStringLiteral(" AND [MsgDateFlop] < ") +
-                     TCorvel1::QuotedStr(TCorvel1::FlopDate(QDateTime(to.addDays(1), QTime(0, 0))));
+    QString filter =
+        QStringLiteral("[MsgDateFlop] >= ") + TCorvel1::QuotedStr(WKFRDATE) +
+        QStringLiteral(" AND [MsgDateFlop] < ") +
+        TCorvel1::QuotedStr(TCorvel1::FlopDate(QDateTime(to.addDays(1), QTime(0, 0))).left(8));
     if (CHKRECVD->isChecked() && !CHKSENT->isChecked())
         filter +=
             QStringLiteral(" AND [SentReceived] = ") + TCorvel1::QuotedStr(QStringLiteral("R"));

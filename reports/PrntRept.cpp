@@ -9,6 +9,7 @@
 #include "platform/ui/ScreenPlacement.h"
 #include "platform/ui/StandardIcon.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QHideEvent>
 #include <QShowEvent>
@@ -43,6 +44,14 @@ void TPrntRpt1::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         Guarded([this] { FormShow(); });
+}
+
+void TPrntRpt1::closeEvent(QCloseEvent* event) {
+    // The selection's filters stay until the report is printed.
+    if (m_printing)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TPrntRpt1::hideEvent(QHideEvent* event) {
@@ -94,9 +103,7 @@ void TPrntRpt1::SetSelection(TClientDataSet* table, const QString& dateField,
 }
 
 namespace {
-QString bookmarkDate(const QDate& day) {
-    return TCorvel1::FlopDate(QDateTime(day, QTime(0, 0)));
-}
+// The bounds are days: a stored text of the day begins with them, whatever the form of its time.
 QString dayDate(const QDate& day) {
     return TPrntRpt1::FlopDate(QDateTime(day, QTime(0, 0)));
 }
@@ -104,7 +111,7 @@ QString dayDate(const QDate& day) {
 
 void TPrntRpt1::SetURLs() {
     SetSelection(Corvel1->ClientDataSet2, QStringLiteral("DateCreated"),
-                 QStringLiteral("LocationName"), bookmarkDate);
+                 QStringLiteral("LocationName"), dayDate);
 }
 
 void TPrntRpt1::SetPasswords() {
@@ -167,10 +174,16 @@ void TPrntRpt1::OKBtnClick() {
     }
     setCursor(Qt::WaitCursor);
     OKBtn->setCursor(Qt::WaitCursor);
-    // The cursors come back whether the report printed or failed.
+    // While the print server is asked for its printer the window keeps drawing; its controls
+    // stay off so that no second report starts and the selection stays as chosen.
+    setEnabled(false);
+    m_printing = true;
+    // The cursors and controls come back whether the report printed or failed.
     struct Restore {
         TPrntRpt1* dialog;
         ~Restore() {
+            dialog->m_printing = false;
+            dialog->setEnabled(true);
             dialog->OKBtn->unsetCursor();
             dialog->unsetCursor();
         }

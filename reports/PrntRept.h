@@ -47,6 +47,8 @@ public:
     void PrintEMailHeader();
     // A text with its top-left corner at (x, y) in printer units; an empty text draws nothing.
     void PrintText(int x, int y, const QString& text);
+    // The same, ended with an ellipsis where it would reach past right (printer units).
+    void PrintFitted(int x, int y, int right, const QString& text);
 
     QString WKFRDATE, WKTODATE; // the bounds of the last selection as date text
     int MULTPLYFONT = 1;
@@ -62,6 +64,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The filter of a selection: the date clauses on dateField from the two dates and, when
@@ -95,6 +98,18 @@ private:
     void NextLine();
     // The line after y moved one step: a text at x inches (ten-thousandths).
     void DetailLine(int x, const QString& text);
+    // The line after y moved one step: the rule of twice hyphens at x inches (ten-thousandths).
+    void DetailRule(int x, int hyphens);
+    // The rule of twice hyphens at (x, y) in printer units, cut at the right edge of the page.
+    void PrintRule(int x, int y, int hyphens);
+    // A stored date text shown in its column: with its time where that fits, else the date.
+    void PrintDate(int x, int y, int right, const QString& stored);
+    // The longest start of text narrower than width printer units, with an ellipsis when cut
+    // and ellipsis is set.
+    QString FitText(const QString& text, int width, bool ellipsis) const;
+    // Where the text of a column ends when the next column begins at nextX (ten-thousandths of
+    // an inch), in printer units.
+    int ColumnRight(int nextX) const;
     // A line under the record for each record of table that filter selects: its fields first
     // and second cut to 70 characters, at 0.32 and 4.5 inches. The filter stays on the table.
     void DetailRecords(TClientDataSet* table, const QString& filter, const char* first,
@@ -109,7 +124,9 @@ private:
     void PrintColumnTitles(int font, const std::vector<std::pair<int, QString>>& titles, int ruleY);
 
     const Layout* m_layout = nullptr; // the report being printed
+    bool m_printing = false;          // OK is printing a report
     int m_y = 0;                      // the current line, ten-thousandths of an inch
+    int m_right = 0;                  // nothing is drawn right of it, printer units
 };
 
 extern TPrntRpt1* PrntRpt1;

@@ -3,6 +3,7 @@
 
 #include "core/Corvel.h"
 #include "platform/printing/Printer.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/system/Clock.h"
 #include "platform/table/Dataset.h"
 #include "reports/PrntRept.h"
@@ -12,10 +13,10 @@
 namespace {
 // A row begins a new page below this line, and so does a line under it.
 constexpr int kLastLine = 93000; // the page height 10.8 less 1.5
-// Two copies of a run of hyphens: the rule under headings and records.
-QString rule(int hyphens) {
-    return QString(2 * hyphens, QLatin1Char('-'));
-}
+// Nothing is drawn right of this line: the heading rule's left margin, mirrored.
+constexpr int kRightEdge = 81000;
+// The room kept free between a column's text and the next column.
+constexpr int kColumnGap = 500;
 } // namespace
 
 int TPrntRpt1::UnitsX(int x) const {
@@ -35,25 +36,75 @@ void TPrntRpt1::PrintText(int x, int y, const QString& text) {
         Printer()->FillText(x, y, text);
 }
 
+QString TPrntRpt1::FitText(const QString& text, int width, bool ellipsis) const {
+    const TPrinter* printer = Printer();
+    if (ellipsis) {
+        // A cut between words leaves no blank before the ellipsis.
+        QString elided = printer->ElidedText(text, width);
+        if (elided != text && elided.size() >= 2 && elided.at(elided.size() - 2).isSpace())
+            elided.remove(elided.size() - 2, 1);
+        return elided;
+    }
+    if (printer->TextWidth(text) <= width)
+        return text;
+    // The longest start of the text that fits.
+    qsizetype fits = 0, tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype n = (fits + tooLong) / 2;
+        if (printer->TextWidth(text.left(n)) <= width)
+            fits = n;
+        else
+            tooLong = n;
+    }
+    return text.left(fits);
+}
+
+void TPrntRpt1::PrintFitted(int x, int y, int right, const QString& text) {
+    if (!text.isEmpty())
+        PrintText(x, y, FitText(text, right - x, true));
+}
+
+void TPrntRpt1::PrintDate(int x, int y, int right, const QString& stored) {
+    // The date with its time where both fit in the column, else the date alone.
+    const QString shown = TCorvel1::UnFlopDate(stored);
+    const bool fits = Printer()->TextWidth(shown) <= right - x;
+    PrintFitted(x, y, right, fits ? shown : shown.section(QLatin1Char(' '), 0, 0));
+}
+
+void TPrntRpt1::PrintRule(int x, int y, int hyphens) {
+    // Two copies of a run of hyphens, as far as the page lets them go.
+    PrintText(x, y, FitText(QString(2 * hyphens, QLatin1Char('-')), m_right - x, false));
+}
+
+int TPrntRpt1::ColumnRight(int nextX) const {
+    return qMin(UnitsX(nextX - kColumnGap), m_right);
+}
+
 void TPrntRpt1::PrintReport(const Layout& layout) {
     TPrinter* printer = Printer();
     PageX = 83000;
     PageY = 108000;
     PAGENO = 1;
     m_y = PageY; // the first record starts a page
+    TClientDataSet* table = layout.table;
+    // The editors bound to the table stay on their record while the report walks it.
+    const DisabledControls quiet(table);
+    QList<TField*> fields;
+    for (const Column& column : layout.columns)
+        fields.append(table->FieldByName(QLatin1String(column.field)));
+    table->First();
+    if (table->Eof()) {
+        MessageDlg(QStringLiteral("No record falls in the chosen range, so nothing was printed."),
+                   TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
     m_layout = &layout;
     printer->setTitle(layout.title);
     printer->BeginDoc();
     try {
         WkXRes = float(printer->PageWidth()) / 8.3f;
         WkYRes = float(printer->PageHeight()) / 10.8f;
-        TClientDataSet* table = layout.table;
-        // The editors bound to the table stay on their record while the report walks it.
-        const DisabledControls quiet(table);
-        QList<TField*> fields;
-        for (const Column& column : layout.columns)
-            fields.append(table->FieldByName(QLatin1String(column.field)));
-        table->First();
+        m_right = qMin(UnitsX(kRightEdge), printer->PrintableRight());
         while (!table->Eof()) {
             NextLine();
             const int y = LineY();
@@ -61,11 +112,16 @@ void TPrntRpt1::PrintReport(const Layout& layout) {
                 const Column& column = layout.columns.at(size_t(i));
                 if (fields.at(i)->IsNull())
                     continue;
+                // Each column's text ends before the next column begins.
+                const int right = size_t(i) + 1 < layout.columns.size()
+                                      ? ColumnRight(layout.columns.at(size_t(i) + 1).x)
+                                      : m_right;
                 const QString value = fields.at(i)->AsString();
-                PrintText(UnitsX(column.x), y,
-                          column.date         ? TCorvel1::UnFlopDate(value)
-                          : column.length > 0 ? value.left(column.length)
-                                              : value);
+                if (column.date)
+                    PrintDate(UnitsX(column.x), y, right, value);
+                else
+                    PrintFitted(UnitsX(column.x), y, right,
+                                column.length > 0 ? value.left(column.length) : value);
             }
             if (layout.details)
                 layout.details();
@@ -94,7 +150,12 @@ void TPrntRpt1::NextLine() {
 
 void TPrntRpt1::DetailLine(int x, const QString& text) {
     NextLine();
-    PrintText(UnitsX(x), LineY(), text);
+    PrintFitted(UnitsX(x), LineY(), m_right, text);
+}
+
+void TPrntRpt1::DetailRule(int x, int hyphens) {
+    NextLine();
+    PrintRule(UnitsX(x), LineY(), hyphens);
 }
 
 void TPrntRpt1::PrintHeadingTop(int dateFont, int titleY) {
@@ -112,15 +173,18 @@ void TPrntRpt1::PrintHeadingTop(int dateFont, int titleY) {
     const bool mac = Corvel1->MAC_FLG;
     printer->setFontSize((mac ? 14 : 16) * MULTPLYFONT);
     WkTxtWidth = printer->TextWidth(printer->Title());
-    PrintText(qRound((8.3 * WkXRes - WkTxtWidth) / 2), UnitsY(titleY), printer->Title());
+    PrintFitted(qRound((8.3 * WkXRes - WkTxtWidth) / 2), UnitsY(titleY), m_right,
+                printer->Title());
 }
 
 void TPrntRpt1::PrintColumnTitles(int font, const std::vector<std::pair<int, QString>>& titles,
                                   int ruleY) {
     Printer()->setFontSize(font * MULTPLYFONT);
-    for (const auto& [x, title] : titles)
-        PrintText(UnitsX(x), UnitsY(7500), title);
-    PrintText(UnitsX(2000), UnitsY(ruleY), rule(76));
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const int right = i + 1 < titles.size() ? ColumnRight(titles.at(i + 1).first) : m_right;
+        PrintFitted(UnitsX(titles.at(i).first), UnitsY(7500), right, titles.at(i).second);
+    }
+    PrintRule(UnitsX(2000), UnitsY(ruleY), 76);
 }
 
 void TPrntRpt1::PrintURLHeader(const QString& sixthColumn) {

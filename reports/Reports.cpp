@@ -13,8 +13,8 @@ void TPrntRpt1::DetailRecords(TClientDataSet* table, const QString& filter, cons
     table->First();
     while (!table->Eof()) {
         NextLine();
-        PrintText(UnitsX(3200), LineY(), a->AsString().left(70));
-        PrintText(UnitsX(45000), LineY(), b->AsString().left(70));
+        PrintFitted(UnitsX(3200), LineY(), ColumnRight(45000), a->AsString().left(70));
+        PrintFitted(UnitsX(45000), LineY(), m_right, b->AsString().left(70));
         table->Next();
     }
 }
@@ -76,7 +76,7 @@ void TPrntRpt1::PrintListReport() {
                              TCorvel1::QuotedStr(
                                  lists->FieldByName(QStringLiteral("ListName"))->AsString()),
                          "URLName", "URLLocation");
-                     DetailLine(2000, QString(164, QLatin1Char('-')));
+                     DetailRule(2000, 82);
                  }});
 }
 
@@ -106,6 +106,6 @@ void TPrntRpt1::PrintEMailReport() {
                                        TCorvel1::QuotedStr(
                                            messages->FieldByName(QStringLiteral("ID"))->AsString()),
                                    "FileLocation", "FileExt");
-                     DetailLine(1000, QString(186, QLatin1Char('-')));
+                     DetailRule(1000, 93);
                  }});
 }

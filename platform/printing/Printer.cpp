@@ -5,12 +5,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QtMath>
 #include <dlfcn.h>
 
 namespace {
 QString& pdfOutputPath() {
     static QString path;
     return path;
+}
+
+int& serverWaitMs() {
+    static int ms = 10000;
+    return ms;
 }
 
 constexpr char kModuleFile[] = "libvantrel_printing.so";
@@ -66,11 +72,19 @@ QString TPrinter::pdfOutput() {
     return pdfOutputPath();
 }
 
+void TPrinter::setServerWait(int ms) {
+    serverWaitMs() = ms;
+}
+
+int TPrinter::serverWait() {
+    return serverWaitMs();
+}
+
 void TPrinter::BeginDoc() {
     if (Printing())
         throw PrinterError(QStringLiteral("A print job is still running."));
     QString error;
-    m_job.reset(beginPrintJob()(m_title, pdfOutput(), &error));
+    m_job.reset(beginPrintJob()(m_title, pdfOutput(), serverWait(), &error));
     if (!m_job)
         throw PrinterError(error);
     m_job->setFontSize(m_fontSize);
@@ -107,6 +121,10 @@ int TPrinter::PageHeight() const {
     return m_job ? qRound(m_job->paper().height()) : 0;
 }
 
+int TPrinter::PrintableRight() const {
+    return m_job ? qFloor(m_job->printable().right()) : 0;
+}
+
 void TPrinter::setFontSize(int size) {
     m_fontSize = size;
     if (m_job)
@@ -115,6 +133,10 @@ void TPrinter::setFontSize(int size) {
 
 double TPrinter::TextWidth(const QString& text) const {
     return m_job ? m_job->textWidth(text) : 0.0;
+}
+
+QString TPrinter::ElidedText(const QString& text, double width) const {
+    return m_job ? m_job->elidedText(text, width) : text;
 }
 
 double TPrinter::TextHeight(const QString& /*text*/) const {

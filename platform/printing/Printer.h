@@ -26,8 +26,9 @@ public:
     void setTitle(const QString& title) { m_title = title; }
     QString Title() const { return m_title; }
 
-    // Begins a job on the system's default printer (or the PDF file of the output seam).
-    // Throws PrinterError when no printer is set up or the job cannot begin.
+    // Begins a job on the system's default printer (or the PDF file of the output seam). The
+    // print server gets serverWait() to answer, while the windows keep drawing. Throws
+    // PrinterError when the server did not answer, no printer is set up or the job cannot begin.
     void BeginDoc();
     void NewPage();
     // Finishes the job and hands it to the printer; throws PrinterError when that fails.
@@ -39,11 +40,15 @@ public:
     // Size of the paper of the job begun.
     int PageWidth() const;
     int PageHeight() const;
+    // The right edge of the part of the paper the printer can print on.
+    int PrintableRight() const;
 
     // The canvas: the font of the following texts and the single-line texts themselves.
     void setFontSize(int size);
     int FontSize() const { return m_fontSize; }
     double TextWidth(const QString& text) const;
+    // The text as it is where it fits width, else its longest start that fits with an ellipsis.
+    QString ElidedText(const QString& text, double width) const;
     double TextHeight(const QString& text) const;
     // Draws text, without wrapping, with its top-left corner at (x, y).
     void FillText(double x, double y, const QString& text);
@@ -52,6 +57,9 @@ public:
     // instead of going to a printer. Empty names the default printer again.
     static void setPdfOutput(const QString& path);
     static QString pdfOutput();
+    // How long the print server may take to name the default printer, in milliseconds.
+    static void setServerWait(int ms);
+    static int serverWait();
 
 private:
     QString m_title;

@@ -10,6 +10,10 @@ class DatesTest : public QObject {
 private slots:
     void flopDate_data();
     void flopDate();
+    void flopDateUnpadded_data();
+    void flopDateUnpadded();
+    void flopDateSortsByTime_data();
+    void flopDateSortsByTime();
     void unFlopDate_data();
     void unFlopDate();
     void inStrRev_data();
@@ -29,13 +33,17 @@ void DatesTest::flopDate_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("afternoon") << QDateTime(QDate(2024, 3, 5), QTime(17, 28, 39))
                                << "20240305172839";
-    QTest::newRow("no leading zeros in time")
-        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)) << "20240305789";
-    QTest::newRow("midnight") << QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0)) << "20231231000";
-    QTest::newRow("new year") << QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)) << "20240101000";
-    QTest::newRow("november") << QDateTime(QDate(2024, 11, 9), QTime(10, 5, 7)) << "202411091057";
+    QTest::newRow("time pieces padded")
+        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)) << "20240305070809";
+    QTest::newRow("midnight") << QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0))
+                              << "20231231000000";
+    QTest::newRow("new year") << QDateTime(QDate(2024, 1, 1), QTime(0, 0, 0)) << "20240101000000";
+    QTest::newRow("november") << QDateTime(QDate(2024, 11, 9), QTime(10, 5, 7))
+                              << "20241109100507";
+    QTest::newRow("quarter past nine")
+        << QDateTime(QDate(2022, 1, 10), QTime(9, 15, 0)) << "20220110091500";
     QTest::newRow("milliseconds dropped")
-        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 999)) << "20240305789";
+        << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 999)) << "20240305070809";
 }
 
 void DatesTest::flopDate() {
@@ -44,19 +52,76 @@ void DatesTest::flopDate() {
     QCOMPARE(TCorvel1::FlopDate(when), text);
 }
 
+// Records stored before the time was padded are still found by the form they were stored in.
+void DatesTest::flopDateUnpadded_data() {
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quarter past nine")
+        << QDateTime(QDate(2022, 1, 10), QTime(9, 15, 0)) << "202201109150";
+    QTest::newRow("november") << QDateTime(QDate(2024, 11, 9), QTime(10, 5, 7)) << "202411091057";
+    QTest::newRow("midnight") << QDateTime(QDate(2023, 12, 31), QTime(0, 0, 0)) << "20231231000";
+}
+
+void DatesTest::flopDateUnpadded() {
+    QFETCH(QDateTime, when);
+    QFETCH(QString, text);
+    QCOMPARE(TCorvel1::FlopDateUnpadded(when), text);
+}
+
+// Texts of one day sort by their time.
+void DatesTest::flopDateSortsByTime_data() {
+    QTest::addColumn<QTime>("earlier");
+    QTest::addColumn<QTime>("later");
+    QTest::newRow("hours") << QTime(9, 15, 0) << QTime(10, 5, 7);
+    QTest::newRow("minutes") << QTime(10, 5, 7) << QTime(10, 40, 0);
+    QTest::newRow("seconds") << QTime(23, 59, 8) << QTime(23, 59, 30);
+    QTest::newRow("midnight") << QTime(0, 0, 0) << QTime(0, 0, 1);
+}
+
+void DatesTest::flopDateSortsByTime() {
+    QFETCH(QTime, earlier);
+    QFETCH(QTime, later);
+    const QDate day(2024, 3, 5);
+    QVERIFY(TCorvel1::FlopDate(QDateTime(day, earlier)) < TCorvel1::FlopDate(QDateTime(day, later)));
+}
+
+// The display text never shows a time the stored text does not say without doubt.
 void DatesTest::unFlopDate_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("full") << "20240305172839"
-                          << "03/05/2024 17:28";
-    QTest::newRow("short time") << "20240305789"
-                                << "03/05/2024 :";
-    QTest::newRow("slices") << "202403059305"
-                            << "03/05/2024 93:05";
-    QTest::newRow("empty") << ""
-                           << "// :";
+    QTest::newRow("padded") << "20240305172839"
+                            << "03/05/2024 17:28";
+    QTest::newRow("padded morning") << "20220110091500"
+                                    << "01/10/2022 09:15";
+    QTest::newRow("padded midnight") << "20240305000000"
+                                     << "03/05/2024 00:00";
+    QTest::newRow("padded, no such time") << "20240305256070"
+                                          << "03/05/2024";
+    // The older form: hour, minute and second without leading zeros.
+    QTest::newRow("old, one digit each") << "20240305789"
+                                         << "03/05/2024 07:08";
+    QTest::newRow("old midnight") << "20231231000"
+                                  << "12/31/2023 00:00";
+    QTest::newRow("old, one reading") << "202403059305"
+                                      << "03/05/2024 09:30";
+    QTest::newRow("old, five digits") << "2024030517289"
+                                      << "03/05/2024 17:28";
+    QTest::newRow("old, ten o'clock") << "202403051000"
+                                      << "03/05/2024 10:00";
+    QTest::newRow("old 09:15:0 or 09:01:50") << "202201109150"
+                                             << "01/10/2022";
+    QTest::newRow("old 10:05:07 or 01:00:57") << "202411091057"
+                                              << "11/09/2024";
+    QTest::newRow("old 23:05:09 or 02:35:09") << "202403052359"
+                                              << "03/05/2024";
+    QTest::newRow("two digits of time") << "2024030510"
+                                        << "03/05/2024";
+    QTest::newRow("not digits") << "20240305ab12"
+                                << "03/05/2024";
     QTest::newRow("date only") << "20240305"
-                               << "03/05/2024 :";
+                               << "03/05/2024";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void DatesTest::unFlopDate() {

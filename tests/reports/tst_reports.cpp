@@ -16,7 +16,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <cups/cups.h>
 #include <unistd.h>
@@ -26,15 +28,17 @@ const QDate kToday(2024, 3, 9);
 const QDate kFrom(2024, 3, 1);
 const QDate kTo(2024, 3, 5);
 
-// The sortable date text of a moment, as the program stores it.
+// The sortable date text of a moment as the program stores it now: year, month, day, hour,
+// minute and second, each but the year with two digits.
 QString stamp(const QDate& day, int hour = 0, int minute = 0) {
-    return TCorvel1::FlopDate(QDateTime(day, QTime(hour, minute)));
+    return day.toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral("%1%2").arg(hour, 2, 10, QChar('0')).arg(minute, 2, 10, QChar('0')) +
+           QStringLiteral("00");
 }
 
-// A stored date as the reports show it, in words as pdftotext splits them.
-QString shown(const QString& stored) {
-    return TCorvel1::UnFlopDate(stored).simplified();
-}
+const QString kEllipsis(QChar(0x2026));
+// The right edge of everything printed, in inches of the page model.
+constexpr double kRightEdge = 8.1;
 
 // A table file of the catalogue's layout from records given by field name.
 void writeRecords(const QString& path, const QString& catalogueName,
@@ -65,11 +69,20 @@ struct Page {
                 found.append(w);
         return found;
     }
-    // The words on the line of a word (the same top), left to right, joined by blanks.
-    QString lineOf(const Word& word) const {
+    // The first word that begins with this (an empty word when there is none).
+    Word startingWith(const QString& start) const {
+        for (const Word& w : words)
+            if (w.text.startsWith(start))
+                return w;
+        return {};
+    }
+    // The words on the line of a word (the same top), left to right, joined by blanks; those
+    // from fromX inches on where it is given.
+    QString lineOf(const Word& word, double fromX = -1) const {
         QList<Word> line;
         for (const Word& w : words)
-            if (qAbs(w.box.top() - word.box.top()) < 1.0)
+            if (qAbs(w.box.top() - word.box.top()) < 1.0 &&
+                w.box.left() >= fromX * perInchX() - 1.0)
                 line.append(w);
         std::sort(line.begin(), line.end(),
                   [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
@@ -228,8 +241,11 @@ private slots:
             rowsPerPage.append(rows);
         }
         QCOMPARE(rowsPerPage, QList<int>({34, 34, 12}));
-        QCOMPARE(printed.first(), QStringLiteral("Site01-abcdefghijklmnopqr"));
-        QVERIFY(printed.contains(QStringLiteral("Site80-abcdefghijklmnopqr"))); // during To
+        // Each name cut to its column, with an ellipsis.
+        QVERIFY2(printed.first().startsWith(QStringLiteral("Site01-abcdefg")) &&
+                     printed.first().endsWith(kEllipsis),
+                 qPrintable(printed.first()));
+        QVERIFY(printed.filter(QRegularExpression("^Site80-")).size() == 1); // during To
         QVERIFY(!allWords(pages).contains(QStringLiteral("Before")));
         QVERIFY(!allWords(pages).contains(QStringLiteral("After")));
 
@@ -251,28 +267,25 @@ private slots:
         // (Titles that nearly touch may come back as one word.)
         QCOMPARE(second.lineOf(nameTitle).remove(' '),
                  QStringLiteral(
-                     "WebPageNameWebPageAddressDescriptionGroupPrioritySearchWord1DateCreated"));
+                     "WebPageNameWebPageAddr…DescriptionGroupPrioritySearchWord1DateCreated"));
         QVERIFY(qAbs(nameTitle.box.top() - 0.75 * iy) < 0.1 * iy);
         for (const auto& [title, x] : {std::pair{"Group", 4.6}, {"Priority", 5.2}, {"Search", 5.8}})
             QVERIFY2(qAbs(second.find(QLatin1String(title)).first().box.left() - x * ix) < 1.0,
                      title);
-        const Word row1 = second.find(QStringLiteral("Site35-abcdefghijklmnopqr")).first();
+        const Word row1 = second.startingWith(QStringLiteral("Site35-"));
         QVERIFY2(qAbs(row1.box.left() - 0.22 * ix) < 1.0,
                  qPrintable(QString::number(row1.box.left())));
-        const Word row2 = second.find(QStringLiteral("Site36-abcdefghijklmnopqr")).first();
+        const Word row2 = second.startingWith(QStringLiteral("Site36-"));
         QVERIFY(qAbs((row2.box.top() - row1.box.top()) - 0.25 * iy) < 1.0);
         QVERIFY(qAbs(row1.box.top() - 1.2 * iy) < 0.3 * iy);
-        QCOMPARE(second.lineOf(row1),
-                 QStringLiteral("Site35-abcdefghijklmnopqr https://example.org/p35 "
-                                "Desc-Site35-abcdefghijklm Internet 05-Keep word ") +
-                     shown(stamp(kFrom, 9)));
+        // Group and priority cut to their narrow columns; the date alone fits the last one.
+        QCOMPARE(second.lineOf(row1, 4.7), QStringLiteral("Int… 05… word 03/01/2024"));
+        QCOMPARE(second.lineOf(row1), QStringLiteral("Site35-abcdefghij… https://example.or… "
+                                                     "Desc-Site35-abcd… Int… 05… word 03/01/2024"));
         // The record without a description leaves that column empty.
         const Page& firstPage = pages.at(0);
-        QCOMPARE(
-            firstPage.lineOf(firstPage.find(QStringLiteral("Site05-abcdefghijklmnopqr")).first()),
-            QStringLiteral("Site05-abcdefghijklmnopqr https://example.org/p05 Internet 05-Keep "
-                           "word ") +
-                shown(stamp(kFrom, 9)));
+        QCOMPARE(firstPage.lineOf(firstPage.startingWith(QStringLiteral("Site05-")), 3.25),
+                 QStringLiteral("Int… 05… word 03/01/2024"));
     }
 
     // Each report selects the records from the start of From to the end of To and, when both
@@ -307,12 +320,15 @@ private slots:
                 return list(name, created);
             return message(name, created);
         };
+        // Olga and Pete were stored with the older form of the time, at midnight.
         const QList<QVariantMap> records = {make("Bob's", stamp(kFrom)),
                                             make("Carol", stamp(kTo, 23, 59)),
                                             make("Dave", stamp(kFrom.addDays(-1), 23, 59)),
                                             make("Erin", stamp(kTo.addDays(1))),
                                             make("Alice", stamp(kFrom, 12)),
-                                            make("Zed", stamp(kTo, 1))};
+                                            make("Zed", stamp(kTo, 1)),
+                                            make("Olga", "20240301000"),
+                                            make("Pete", "20240306000")};
         Fixture f({{table, records}});
         QVERIFY(f.loggedIn);
         auto* button = PrntRpt1->findChild<QRadioButton*>(radio);
@@ -322,15 +338,16 @@ private slots:
         QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
         QStringList words = allWords(f.pages());
         QVERIFY(words.contains(heading));
-        for (const char* in : {"Bob's", "Carol", "Alice", "Zed"})
+        for (const char* in : {"Bob's", "Carol", "Alice", "Zed", "Olga"})
             QVERIFY2(words.contains(QLatin1String(in)), in);
-        for (const char* out : {"Dave", "Erin"})
+        for (const char* out : {"Dave", "Erin", "Pete"})
             QVERIFY2(!words.contains(QLatin1String(out)), out);
 
         // Blanks only in one edit: no name clauses.
         f.print(button, kFrom, kTo, QStringLiteral("B"), QStringLiteral("  "));
-        QCOMPARE(allWords(f.pages()).filter(QRegularExpression("^(Bob's|Carol|Alice|Zed)$")).size(),
-                 4);
+        QCOMPARE(
+            allWords(f.pages()).filter(QRegularExpression("^(Bob's|Carol|Alice|Zed|Olga)$")).size(),
+            5);
 
         f.print(button, kFrom, kTo, QStringLiteral("Bob's"), QStringLiteral("Carol"));
         QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
@@ -340,9 +357,13 @@ private slots:
         QVERIFY(!words.contains("Alice"));
         QVERIFY(!words.contains("Zed"));
 
-        // A range from after To selects nothing: the job has no heading and no row.
+        // A range from after To selects nothing: the user is told and nothing is printed.
+        QVERIFY(QFile::remove(f.pdf()));
         f.print(button, kTo.addDays(1), kTo);
-        QVERIFY(allWords(f.pages()).isEmpty());
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QVERIFY(messages().contains(
+            QStringLiteral("No record falls in the chosen range, so nothing was printed.")));
+        QVERIFY(!QFile::exists(f.pdf()));
     }
 
     // The list report: each list with its pages under it, then a rule; a list whose pages run
@@ -380,8 +401,7 @@ private slots:
         QVERIFY(qAbs(p1.find("AlphaOne").first().box.left() - 0.32 * ix) < 1.0);
         QVERIFY(qAbs(p1.find("https://example.org/AlphaOne").first().box.left() - 4.5 * ix) < 1.0);
         QCOMPARE(p1.lineOf(p1.find("Alpha").first()),
-                 QStringLiteral("Alpha Alpha-pages Internet 05-Keep 8:00 AM ") +
-                     shown(stamp(kFrom)));
+                 QStringLiteral("Alpha Alpha-pages Internet 05-Keep 8:00 AM 03/01/2024"));
         // Rows 0.22 inch apart, the first at 1.07; rules after each list.
         QVERIFY(qAbs(top(p1, "AlphaOne") - top(p1, "Alpha") - 0.22) < 0.02);
         int rules = 0;
@@ -402,7 +422,7 @@ private slots:
         QCOMPARE(gamma.last(), QStringLiteral("Gamma45"));
         const Page& p2 = printed.at(1);
         QCOMPARE(p2.lineOf(p2.find("Name").first()),
-                 QStringLiteral("List Name Description Icon Group Priority Run Time Date Created"));
+                 QStringLiteral("List Name Description Icon Group Priority Run Time Date Cre…"));
         QCOMPARE(p2.lineOf(p2.find("No.").first()).section(' ', -3), QStringLiteral("Page No. 2"));
         QCOMPARE(p2.words.last().text, QString(164, '-')); // Gamma's rule closes the report
     }
@@ -438,11 +458,11 @@ private slots:
         const Page& p = printed.first();
         const double ix = p.perInchX();
         QCOMPARE(p.lineOf(p.find("From").first()),
-                 QStringLiteral("From Address To Address Subject Message Message Date"));
+                 QStringLiteral("From Address To Address Subject Message Message…"));
         QCOMPARE(p.lineOf(p.find("EMail").first()), QStringLiteral("EMail Report"));
         const Word ann = p.find("ann@example.org").first();
-        QCOMPARE(p.lineOf(ann), QStringLiteral("ann@example.org me@example.org Greetings R ") +
-                                    shown(stamp(kFrom, 8)));
+        QCOMPARE(p.lineOf(ann),
+                 QStringLiteral("ann@example.org me@example.org Greetings R 03/01/2024 08:00"));
         const Word hello = p.find("Hello").first();
         QCOMPARE(p.lineOf(hello), QStringLiteral("Hello there second line"));
         QVERIFY(qAbs(hello.box.left() - 0.28 * ix) < 1.0);
@@ -469,15 +489,219 @@ private slots:
         QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
         const QList<Page> printed = f.pages();
         QCOMPARE(printed.size(), 2);
-        QCOMPARE(printed.at(0).find("Bank38-user").size(), 1);
-        QCOMPARE(printed.at(1).find("Bank39-user").size(), 1);
+        QCOMPARE(printed.at(0).find("Bank38").size(), 1);
+        QCOMPARE(printed.at(1).find("Bank39").size(), 1);
         const Page& p = printed.first();
-        const QString row = p.lineOf(p.find("Bank01").first());
-        QVERIFY2(row.startsWith("Bank01 https://example.org/Bank0 login "), qPrintable(row));
-        QVERIFY2(row.endsWith(" Bank01-user " + shown(stamp(kFrom, 9))), qPrintable(row));
-        QVERIFY(qAbs(p.find("Bank01-user").first().box.left() - 6.4 * p.perInchX()) < 1.0);
+        // Address, group and user ID cut to their columns.
+        QCOMPARE(p.lineOf(p.find("Bank01").first()),
+                 QStringLiteral("Bank01 https://example.org/B… login Inte… 05-Keep Bank0… "
+                                "03/01/2024"));
+        QVERIFY(qAbs(p.find("Bank0…").first().box.left() - 6.4 * p.perInchX()) < 1.0);
         QVERIFY(p.lineOf(p.find("User").first()).contains("Priority User ID Date Created"));
         QVERIFY(!allWords(printed).join(' ').contains("S3cr3tPw"));
+    }
+
+    // Stored dates print as the day and, where the stored text says it without doubt and the
+    // column has room, the time: never a time the text does not hold.
+    void printedDates_data() {
+        QTest::addColumn<bool>("bookmarks");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("printed");
+        // The bookmark report's date column (10 points from 7.05 inches) holds the day alone.
+        QTest::newRow("bookmark, older 09:15:0") << true << "202201109150"
+                                                 << "01/10/2022";
+        QTest::newRow("bookmark, padded 09:15:00") << true << "20220110091500"
+                                                   << "01/10/2022";
+        QTest::newRow("email, padded 09:15:00") << false << "20220110091500"
+                                                << "01/10/2022 09:15";
+        QTest::newRow("email, older 09:15:0") << false << "202201109150"
+                                              << "01/10/2022";
+        QTest::newRow("email, older 10:05:07") << false << "202201101057"
+                                               << "01/10/2022";
+        QTest::newRow("email, older 07:08:09") << false << "20220110789"
+                                               << "01/10/2022 07:08";
+        QTest::newRow("email, older 09:30:05") << false << "202201109305"
+                                               << "01/10/2022 09:30";
+        QTest::newRow("email, older 17:28:39") << false << "20220110172839"
+                                               << "01/10/2022 17:28";
+        QTest::newRow("email, older midnight") << false << "20220110000"
+                                               << "01/10/2022 00:00";
+    }
+    void printedDates() {
+        QFETCH(bool, bookmarks);
+        QFETCH(QString, stored);
+        QFETCH(QString, printed);
+        const QDate day(2022, 1, 10);
+        Fixture f(bookmarks ? QMap<QString, QList<QVariantMap>>{{"Urls.cds", {bookmark("Ann", stored)}}}
+                            : QMap<QString, QList<QVariantMap>>{
+                                  {"EMail.cds", {message("ann@example.org", stored)}}});
+        QVERIFY(f.loggedIn);
+        f.print(bookmarks ? PrntRpt1->RDURL : PrntRpt1->RDEMAIL, day, day);
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        const QList<Page> pages = f.pages();
+        QCOMPARE(pages.size(), 1);
+        const Page& p = pages.first();
+        const QList<Word> row = p.find(bookmarks ? "Ann" : "ann@example.org");
+        QCOMPARE(row.size(), 1);
+        QCOMPARE(p.lineOf(row.first(), bookmarks ? 7.05 : 6.9), printed);
+    }
+
+    // Every column's text ends before the next column begins, and nothing, the rules included,
+    // reaches past the right edge of the printed area.
+    void columnsStayInside_data() {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("rowStart");
+        QTest::addColumn<QList<double>>("rowColumns");
+        QTest::addColumn<QString>("titleStart");
+        QTest::addColumn<QList<double>>("titleColumns");
+        QTest::addColumn<QString>("detailStart");
+        QTest::addColumn<QList<double>>("detailColumns");
+        const QList<double> urlTitles{0.2, 1.9, 3.2, 4.6, 5.2, 5.8, 7.1};
+        QTest::newRow("bookmarks") << "RDURL"
+                                   << "Wname" << QList<double>{0.22, 1.7, 3.25, 4.7, 5.15, 5.52, 7.05}
+                                   << "Description" << urlTitles << QString() << QList<double>();
+        QTest::newRow("passwords") << "RDPASS"
+                                   << "Wname" << QList<double>{0.22, 1.7, 3.25, 4.7, 5.15, 6.4, 7.05}
+                                   << "Description" << urlTitles << QString() << QList<double>();
+        QTest::newRow("lists") << "RDLISTS"
+                               << "Wname" << QList<double>{0.22, 1.7, 3.1, 4.6, 5.15, 6.2, 7.05}
+                               << "Description" << QList<double>{0.2, 1.7, 3.1, 4.6, 5.2, 6.23, 7.1}
+                               << "Wpage" << QList<double>{0.32, 4.5};
+        QTest::newRow("email") << "RDEMAIL"
+                               << "Wname" << QList<double>{0.22, 1.7, 3.1, 6.2, 6.9} << "Subject"
+                               << QList<double>{0.2, 1.7, 3.1, 4.1, 7.1} << "Wdoc"
+                               << QList<double>{0.32, 4.5};
+    }
+    void columnsStayInside() {
+        QFETCH(QString, radio);
+        QFETCH(QString, rowStart);
+        QFETCH(QList<double>, rowColumns);
+        QFETCH(QString, titleStart);
+        QFETCH(QList<double>, titleColumns);
+        QFETCH(QString, detailStart);
+        QFETCH(QList<double>, detailColumns);
+        // Wide letters in every field, each as long as its table lets it be.
+        const QString w = QString(40, 'W');
+        const QString created = stamp(kFrom, 17, 45);
+        const QMap<QString, QList<QVariantMap>> tables{
+            {"Urls.cds",
+             {{{"LocationName", "Wname" + w}, {"URL", "https://" + w}, {"Description", w},
+               {"Group", "Wgroup"}, {"Priority", "Wpriority" + w}, {"Search1", "Wsearch" + w},
+               {"DateCreated", created}}}},
+            {"Passwords.cds",
+             {{{"URLPassName", "Wname" + w}, {"URLPassLoct", "https://" + w}, {"PassDescrp", w},
+               {"Group", "Wgroup"}, {"Priority", "Wpriority" + w}, {"UserID", "Wuser" + w},
+               {"DateCreated", created}}}},
+            {"Lists.cds",
+             {{{"ListName", "Wname" + w}, {"ListDescription", w}, {"ListIcon", "Wicon" + w},
+               {"Group", "Wgroup"}, {"Priority", "Wpriority" + w}, {"StartTime", "10:30 PM"},
+               {"DateCreated", created}}}},
+            {"ListDetl.cds",
+             {{{"ListName", "Wname" + w}, {"URLName", "Wpage" + w + w},
+               {"URLLocation", "https://" + w + w}}}},
+            {"EMail.cds",
+             {{{"FrmAddr", "Wname" + w}, {"ToAddr", "Wto" + w}, {"Subject", w + w + w + w},
+               {"SentReceived", "R"}, {"Message", w + w + w + w + w}, {"MsgDateFlop", created}}}},
+            {"EMailAtth.cds",
+             {{{"EMailID", 1}, {"FileLocation", "Wdoc" + w + w}, {"FileExt", ".W" + w + w}}}}};
+        Fixture f(tables);
+        QVERIFY(f.loggedIn);
+        f.print(PrntRpt1->findChild<QRadioButton*>(radio));
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        const QList<Page> pages = f.pages();
+        QCOMPARE(pages.size(), 1);
+        const Page& p = pages.first();
+        const double ix = p.perInchX();
+
+        // Each word of the line of the word that begins with start lies inside the column it
+        // begins in; columns begin at the given inches, the last ends at the right edge.
+        auto checkLine = [&](const QString& start, const QList<double>& columns) {
+            const Word first = p.startingWith(start);
+            QVERIFY2(!first.text.isEmpty(), qPrintable(start));
+            int words = 0;
+            for (const Word& word : p.words) {
+                if (qAbs(word.box.top() - first.box.top()) >= 1.0)
+                    continue;
+                ++words;
+                qsizetype column = 0;
+                while (column + 1 < columns.size() && columns.at(column + 1) * ix <= word.box.left() + 1.0)
+                    ++column;
+                const double end = column + 1 < columns.size() ? columns.at(column + 1) : kRightEdge;
+                QVERIFY2(word.box.right() <= end * ix + 0.5,
+                         qPrintable(QStringLiteral("%1 ends at %2 in, its column at %3 in")
+                                        .arg(word.text)
+                                        .arg(word.box.right() / ix)
+                                        .arg(end)));
+            }
+            QVERIFY2(words >= columns.size(), qPrintable(p.lineOf(first)));
+        };
+        checkLine(rowStart, rowColumns);
+        checkLine(titleStart, titleColumns);
+        if (!detailStart.isEmpty())
+            checkLine(detailStart, detailColumns);
+        // The texts cut are marked.
+        QVERIFY2(p.startingWith(rowStart).text.endsWith(kEllipsis),
+                 qPrintable(p.startingWith(rowStart).text));
+        // The heading rule, the rules under records and everything else.
+        int rules = 0;
+        for (const Word& word : p.words) {
+            rules += word.text.startsWith(QStringLiteral("----------"));
+            QVERIFY2(word.box.right() <= kRightEdge * ix + 0.5,
+                     qPrintable(QStringLiteral("%1 ends at %2 in").arg(word.text).arg(word.box.right() / ix)));
+        }
+        QCOMPARE(rules, detailStart.isEmpty() ? 1 : 2);
+    }
+
+    // A print server that takes the connection and never answers: the wait is bounded, the
+    // window keeps drawing meanwhile with its controls off, and the user is told the cause.
+    void silentPrintServer() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        // The server this thread names is the one asked, whichever thread asks it.
+        const QByteArray server = "127.0.0.1:" + QByteArray::number(silent.serverPort());
+        cupsSetServer(server.constData());
+        struct Restore {
+            ~Restore() {
+                cupsSetServer(nullptr);
+                TPrinter::setServerWait(10000);
+            }
+        } restore;
+        QCOMPARE(TPrinter::serverWait(), 10000); // the wait the user gets
+        TPrinter::setServerWait(1500);
+
+        Fixture f({{"Urls.cds", {bookmark("Alpha", stamp(kFrom))}}});
+        QVERIFY(f.loggedIn);
+        TPrinter::setPdfOutput(QString());
+        TPrntRpt1* d = PrntRpt1;
+        d->show();
+        // Counts what the dialog draws while the report waits, and whether its controls are on.
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        d->installEventFilter(&paints);
+        int ticks = 0, enabledTicks = 0;
+        QTimer drawing;
+        QObject::connect(&drawing, &QTimer::timeout, [&] {
+            ++ticks;
+            enabledTicks += d->OKBtn->isEnabled() ? 1 : 0;
+            d->update();
+        });
+        drawing.start(100);
+        f.print(d->RDURL);
+        drawing.stop();
+        d->removeEventFilter(&paints);
+
+        QCOMPARE(f.program->errors(), QStringList("The print server did not answer"));
+        QVERIFY2(ticks > 0 && paints.count > 0,
+                 qPrintable(QStringLiteral("%1 ticks, %2 paints").arg(ticks).arg(paints.count)));
+        QCOMPARE(enabledTicks, 0);
+        QVERIFY(d->OKBtn->isEnabled());
+        QVERIFY(!Printer()->Printing());
+        d->close();
     }
 
     // The dialog: captions per report, the To date today at each showing, the From date kept,

@@ -3,6 +3,8 @@
 
 #include "platform/printing/PrintJob.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -10,7 +12,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
 #include <cups/cups.h>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -19,24 +25,87 @@ namespace {
 // Units of the canvas per inch.
 constexpr double kUnitsPerInch = 72.0;
 
-// The system's default print queue, or nothing when none is set up.
-struct DefaultQueue {
-    cups_dest_t* dest = nullptr;
-    DefaultQueue() : dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {}
-    ~DefaultQueue() {
-        if (dest)
-            cupsFreeDests(1, dest);
-    }
-    DefaultQueue(const DefaultQueue&) = delete;
-    DefaultQueue& operator=(const DefaultQueue&) = delete;
+// The default print queue as the print server names it.
+struct QueueLookUp {
+    QString name;        // empty when no printer is set up
+    bool silent = false; // the server took the whole wait without answering
 };
+
+// The print server as the calling thread sees it (CUPS keeps these per thread).
+struct PrintServer {
+    QByteArray host = cupsServer();
+    int port = ippPort();
+    http_encryption_t encryption = cupsEncryption();
+};
+
+// Asks the print server for its default queue, giving up after waitMs. Runs on a thread of its
+// own: everything it uses is its own.
+QueueLookUp askDefaultQueue(const PrintServer& server, int waitMs) {
+    QueueLookUp found;
+    QElapsedTimer clock;
+    clock.start();
+    int cancel = 0;
+    http_t* http = httpConnect2(server.host.constData(), server.port, nullptr, AF_UNSPEC,
+                                server.encryption, 1, waitMs, &cancel);
+    if (!http) {
+        found.silent = clock.elapsed() >= waitMs;
+        return found;
+    }
+    // Called when the server has said nothing for the rest of the wait: stop waiting.
+    bool gaveUp = false;
+    httpSetTimeout(
+        http, qMax<qint64>(waitMs - clock.elapsed(), 100) / 1000.0,
+        [](http_t*, void* flag) {
+            *static_cast<bool*>(flag) = true;
+            return 0;
+        },
+        &gaveUp);
+    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest) {
+        found.name = QString::fromUtf8(dest->name);
+        cupsFreeDests(1, dest);
+    }
+    httpClose(http);
+    found.silent = found.name.isEmpty() && gaveUp;
+    return found;
+}
+
+// The default queue, asked on a thread of its own while this thread goes on handling its
+// events, so the program's windows keep drawing. Silent when no answer came within waitMs.
+QueueLookUp defaultQueue(int waitMs) {
+    std::packaged_task<QueueLookUp()> ask(
+        [server = PrintServer(), waitMs] { return askDefaultQueue(server, waitMs); });
+    std::future<QueueLookUp> answer = ask.get_future();
+    QThread* asker = QThread::create(std::move(ask));
+    QEventLoop waiting;
+    QObject::connect(asker, &QThread::finished, &waiting, &QEventLoop::quit);
+    // A thread that outlives the wait (a server that trickles) removes itself when it ends.
+    QObject::connect(asker, &QThread::finished, asker, &QObject::deleteLater);
+    QTimer::singleShot(waitMs + 1000, &waiting, &QEventLoop::quit);
+    asker->start();
+    waiting.exec();
+    if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return {QString(), true};
+    return answer.get();
+}
 
 class QtPrintJob : public PrintJob {
 public:
     // Empty when the job has begun, else the reason it could not.
-    QString begin(const QString& title, const QString& pdfOutput) {
+    QString begin(const QString& title, const QString& pdfOutput, int serverWaitMs) {
         m_title = title;
         m_pdfOutput = pdfOutput;
+        if (pdfOutput.isEmpty()) {
+            // Asked before any QPrinter is made, since making one asks the server too, with no
+            // limit on the wait.
+            const QueueLookUp queue = defaultQueue(serverWaitMs);
+            if (queue.silent)
+                return QStringLiteral("The print server did not answer");
+            if (queue.name.isEmpty())
+                return QStringLiteral(
+                    "No printer is set up. Set up a default printer and print the report again.");
+            m_queue = queue.name;
+        }
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setFullPage(true);
@@ -46,11 +115,6 @@ public:
         if (pdfOutput.isEmpty()) {
             // The job is drawn into a file of its own and handed to the queue whole at the end,
             // so a job that fails half way never reaches the printer.
-            const DefaultQueue queue;
-            if (!queue.dest)
-                return QStringLiteral(
-                    "No printer is set up. Set up a default printer and print the report again.");
-            m_queue = QString::fromUtf8(queue.dest->name);
             const QPageSize queuePaper = QPrinterInfo::printerInfo(m_queue).defaultPageSize();
             if (queuePaper.isValid())
                 paper = queuePaper;
@@ -118,6 +182,14 @@ public:
         return m_printer ? m_printer->paperRect(QPrinter::Point).size() : QSizeF();
     }
 
+    QRectF printable() const override {
+        if (!m_printer)
+            return {};
+        QPageLayout layout = m_printer->pageLayout();
+        layout.setUnits(QPageLayout::Point);
+        return layout.fullRect(QPageLayout::Point) - layout.minimumMargins();
+    }
+
     void setFontSize(int size) override {
         if (!m_painter)
             return;
@@ -129,6 +201,10 @@ public:
 
     double textWidth(const QString& text) const override {
         return m_metrics ? m_metrics->horizontalAdvance(text) : 0.0;
+    }
+
+    QString elidedText(const QString& text, double width) const override {
+        return m_metrics ? m_metrics->elidedText(text, Qt::ElideRight, width) : text;
     }
 
     double lineHeight() const override { return m_metrics ? m_metrics->height() : 0.0; }
@@ -151,10 +227,10 @@ private:
 } // namespace
 
 extern "C" Q_DECL_EXPORT PrintJob* VantrelBeginPrintJob(const QString& title,
-                                                        const QString& pdfOutput,
+                                                        const QString& pdfOutput, int serverWaitMs,
                                                         QString* error) {
     auto job = std::make_unique<QtPrintJob>();
-    const QString failure = job->begin(title, pdfOutput);
+    const QString failure = job->begin(title, pdfOutput, serverWaitMs);
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
