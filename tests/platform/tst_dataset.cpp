@@ -256,6 +256,7 @@ private slots:
     void fileChangedUnderTable_data();
     void fileChangedUnderTable();
     void removedFolderWritesEveryTable();
+    void newTableOnReadOnlyDisk();
 };
 
 // Leaving a record posts it when modified and drops it otherwise, however the cursor leaves.
@@ -1465,6 +1466,28 @@ void TstDataset::removedFolderWritesEveryTable() {
                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
              QFileDevice::Permissions());
+}
+
+// A new table's first file on a disk that cannot take it (a read-only data root at the log-in):
+// the message says why, and claims no kept changes where nothing was changed.
+void TstDataset::newTableOnReadOnlyDisk() {
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    QVERIFY(disk.setReadOnly(true));
+    const auto writable = qScopeGuard([&] { disk.setReadOnly(false); });
+    TClientDataSet ds;
+    ds.setFieldDefs(kPeople);
+    ds.setFileName(disk.file("People.cds"));
+    ds.CreateDataSet();
+    try {
+        ds.SaveToFile();
+        QFAIL("written on a read-only disk");
+    } catch (const DataSetError& e) {
+        QCOMPARE(e.message(),
+                 QString("People.cds cannot be written because it or its folder is read-only."));
+    }
+    ds.CloseWithoutSaving();
 }
 
 int main(int argc, char** argv) {
