@@ -1064,8 +1064,9 @@ void TClientDataSet::SaveToFile(const QString& path) {
             saveWhole(rows);
     } catch (const WriteRefused& e) {
         m_file.reset(); // the next save starts from a new connection
-        // A new table's first file or one written again holds nothing the user changed.
-        if (m_pendingSave)
+        // Changes are kept for a file the table has: a new table's first file (a new user's
+        // at the log-in, say) or one written again holds nothing the user changed there.
+        if (m_pendingSave && known)
             throw DataSetError(e.withChangesKept());
         throw;
     } catch (...) {

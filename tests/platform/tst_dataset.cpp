@@ -1480,6 +1480,7 @@ void TstDataset::newTableOnReadOnlyDisk() {
     ds.setFieldDefs(kPeople);
     ds.setFileName(disk.file("People.cds"));
     ds.CreateDataSet();
+    add(ds, {{"Name", "First"}}); // as the log-in adds a new user's record
     try {
         ds.SaveToFile();
         QFAIL("written on a read-only disk");
