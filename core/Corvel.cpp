@@ -395,20 +395,27 @@ bool TCorvel1::FormCloseQuery() {
 }
 
 bool TCorvel1::SaveTablesBeforeQuit() {
+    QString givenUp; // the failure the user chose to quit without: asked once, not per table
     for (TClientDataSet* table : findChildren<TClientDataSet*>()) {
         while (table->HasUnsavedChanges() && !table->FileName().isEmpty()) {
             try {
                 table->SaveToFile();
             } catch (const DataSetError& e) {
+                if (e.message() == givenUp) {
+                    table->CloseWithoutSaving();
+                    continue;
+                }
                 const int answer = MessageDlg(
                     e.message() +
                         QStringLiteral("\n\nTry to save again? Choose No to quit without these "
                                        "changes."),
                     TMsgDlgType::mtWarning, mbYes | mbNo);
-                if (answer == mrNo)
+                if (answer == mrNo) {
                     table->CloseWithoutSaving();
-                else if (answer != mrYes)
+                    givenUp = e.message();
+                } else if (answer != mrYes) {
                     return false; // the box was closed: the program stays open
+                }
             }
         }
     }

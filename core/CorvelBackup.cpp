@@ -33,10 +33,9 @@ QString liveFolder(int row) {
     return row == 0 ? Globals->ROOTPATH : Globals->CURRENT_PATH;
 }
 
-DataSetError notRestored(const QString& source, const QString& live, const DataSetError& e) {
-    return DataSetError(QStringLiteral("The backup file %1 was not restored; %2 is unchanged. %3")
-                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(live),
-                                 e.message()));
+// The table file of the row as the user knows it.
+QString shownName(const QString& path) {
+    return QFileInfo(path).fileName();
 }
 
 bool replaceAllowed(const QString& shownPath) {
@@ -68,9 +67,13 @@ void TSetOptn1::BackupDatabase() {
     }
 }
 
+// A restore of several tables is all or nothing: every chosen backup file is read and checked
+// and copied beside its live file before any live file is touched; the live files are then
+// swapped one by one, and a failure puts back every table already swapped.
 void TSetOptn1::RestoreDatabase() {
     const QString delim = Corvel1->FILE_DELIM;
     const QList<TClientDataSet*> tables = backupTables();
+    QList<RestoreStep> steps;
     for (int row = 0; row < tables.size(); ++row) {
         const QString name = QLatin1String(kBackupNames[row]);
         const QString source = WKFOLDER + delim + name + QStringLiteral(".CDS");
@@ -80,51 +83,109 @@ void TSetOptn1::RestoreDatabase() {
         if (QFileInfo::exists(live) &&
             !replaceAllowed(liveFolder(row) + delim + name + QStringLiteral(".CDS")))
             continue;
-        RestoreTable(tables.at(row), source, live);
+        RestoreStep step;
+        step.table = tables.at(row);
+        step.source = source;
+        step.live = live;
+        steps.append(step);
     }
+    if (steps.isEmpty())
+        return;
+    TClientDataSet::checkWrite(); // the data folder is still this copy's
+
+    auto nothingRestored = [](const RestoreStep& step, const QString& reason) {
+        return DataSetError(
+            QStringLiteral("Nothing was restored, because of the backup file %1: %2 Every table "
+                           "is as it was before the restore.")
+                .arg(QDir::toNativeSeparators(step.source), reason));
+    };
+    for (const RestoreStep& step : steps) {
+        try {
+            CheckBackupFile(step);
+        } catch (const DataSetError& e) {
+            throw nothingRestored(step, e.message());
+        }
+    }
+    for (RestoreStep& step : steps) {
+        try {
+            // Copied beside the live file, so that the live file is replaced in one step.
+            step.incoming = step.live + QStringLiteral(".restoring");
+            QFile::remove(step.incoming);
+            TClientDataSet::CopyTableFile(step.source, step.incoming, true);
+        } catch (const DataSetError& e) {
+            for (const RestoreStep& copied : steps)
+                if (!copied.incoming.isEmpty())
+                    QFile::remove(copied.incoming);
+            throw nothingRestored(step, e.message());
+        }
+    }
+    for (int i = 0; i < steps.size(); ++i) {
+        try {
+            SwapInBackup(steps[i]);
+        } catch (const DataSetError& e) {
+            QStringList stuck; // tables that could not be put back
+            for (int j = i; j >= 0; --j)
+                if (!PutBackLiveFile(steps[j]))
+                    stuck.append(shownName(steps.at(j).live));
+            for (const RestoreStep& step : steps)
+                QFile::remove(step.incoming);
+            if (stuck.isEmpty())
+                throw nothingRestored(steps.at(i), e.message());
+            throw DataSetError(
+                QStringLiteral("The restore stopped at the backup file %1: %2 It was undone "
+                               "except for these tables, which now hold the backup's data: %3. "
+                               "Every other table is as it was before the restore.")
+                    .arg(QDir::toNativeSeparators(steps.at(i).source), e.message(),
+                         stuck.join(QStringLiteral(", "))));
+        }
+    }
+    for (const RestoreStep& step : steps)
+        QFile::remove(step.previous);
 }
 
-void TSetOptn1::RestoreTable(TClientDataSet* table, const QString& source, const QString& live) {
-    // The backup file is only read. Its fields must be the live table's.
-    try {
-        if (!sameFieldDefs(TClientDataSet::ReadFileFieldDefs(source, true), table->FieldDefs()))
-            throw DataSetError(QStringLiteral("Its fields are not those of this table."));
-    } catch (const DataSetError& e) {
-        throw notRestored(source, live, e);
+void TSetOptn1::CheckBackupFile(const RestoreStep& step) {
+    // Read whole, as the table reads its live file, with the live table's fields: a file that
+    // passes here opens as the live table.
+    TClientDataSet scratch;
+    scratch.setFieldDefs(step.table->FieldDefs());
+    scratch.LoadFromFile(step.source);
+    scratch.CloseWithoutSaving();
+}
+
+void TSetOptn1::SwapInBackup(RestoreStep& step) {
+    step.wasOpen = step.table->Active();
+    step.table->Close(); // writes what it still held unsaved into the old file
+    // The old file stays reachable under a second name until the restore is complete.
+    step.previous = step.live + QStringLiteral(".before-restore");
+    QFile::remove(step.previous);
+    step.hadLive = QFileInfo::exists(step.live);
+    if (step.hadLive && ::link(QFile::encodeName(step.live).constData(),
+                               QFile::encodeName(step.previous).constData()) != 0)
+        throw DataSetError(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::rename(QFile::encodeName(step.incoming).constData(),
+                 QFile::encodeName(step.live).constData()) != 0)
+        throw DataSetError(QString::fromLocal8Bit(std::strerror(errno)));
+    step.swapped = true;
+    if (step.wasOpen)
+        step.table->Open(); // reads the restored file whole
+}
+
+bool TSetOptn1::PutBackLiveFile(RestoreStep& step) {
+    bool back = true;
+    if (step.swapped) {
+        step.table->CloseWithoutSaving(); // it holds the backup's data, nothing of its own
+        const QByteArray live = QFile::encodeName(step.live);
+        back = step.hadLive
+                   ? ::rename(QFile::encodeName(step.previous).constData(), live.constData()) == 0
+                   : ::unlink(live.constData()) == 0;
+        step.swapped = !back;
     }
-    // Copied beside the live file first, so that the live file is replaced in one step.
-    const QString incoming = live + QStringLiteral(".restoring");
-    const QString previous = live + QStringLiteral(".before-restore");
-    QFile::remove(incoming);
-    QFile::remove(previous);
-    try {
-        TClientDataSet::CopyTableFile(source, incoming, true);
-    } catch (const DataSetError& e) {
-        throw notRestored(source, live, e);
+    if (step.wasOpen && !step.table->Active()) {
+        try {
+            step.table->Open();
+        } catch (const DataSetError&) {
+            back = false; // left closed until the next log-in
+        }
     }
-    try {
-        table->Close(); // writes what it still held unsaved into the old file
-    } catch (...) {
-        QFile::remove(incoming);
-        throw;
-    }
-    // The old file stays reachable under a second name until the restored one has opened.
-    const bool kept = ::link(QFile::encodeName(live).constData(),
-                             QFile::encodeName(previous).constData()) == 0;
-    if (!kept || ::rename(QFile::encodeName(incoming).constData(),
-                          QFile::encodeName(live).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(incoming);
-        QFile::remove(previous);
-        table->Open();
-        throw notRestored(source, live, DataSetError(reason));
-    }
-    try {
-        table->Open(); // reads the restored file whole: a damaged one is refused here
-    } catch (const DataSetError& e) {
-        ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(live).constData());
-        table->Open();
-        throw notRestored(source, live, e);
-    }
-    QFile::remove(previous);
+    return back;
 }

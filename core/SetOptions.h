@@ -58,9 +58,24 @@ protected:
 private:
     void FormCreate();
     void ChooseIcon(QLineEdit* field, const QString& title);
-    // One table put back from its backup file; the live table is open and unchanged after
-    // any failure.
-    void RestoreTable(TClientDataSet* table, const QString& source, const QString& live);
+    // One table of a restore: its backup file, its live file and how far it got.
+    struct RestoreStep {
+        TClientDataSet* table = nullptr;
+        QString source;
+        QString live;
+        QString incoming; // the backup's copy beside the live file
+        QString previous; // the live file's second name while the restore runs
+        bool wasOpen = false;
+        bool hadLive = false;
+        bool swapped = false;
+    };
+    // Raises when the backup file cannot become the table (damaged, another layout).
+    static void CheckBackupFile(const RestoreStep& step);
+    // The table closed (its unsaved changes written), the backup's copy put in the live file's
+    // place, the table opened again from it.
+    static void SwapInBackup(RestoreStep& step);
+    // Undoes SwapInBackup as far as it went; false when the old file could not be put back.
+    static bool PutBackLiveFile(RestoreStep& step);
     // The folder part of a chosen file name (the whole name when it holds no delimiter).
     static QString FolderOf(const QString& fileName);
     QString m_openTitle; // the open dialog keeps the title an icon chooser gave it

@@ -16,6 +16,7 @@
 #include "organizer/AddURL.h"
 #include "organizer/HTMLExt.h"
 #include "platform/system/DataFolderLock.h"
+#include "platform/table/Dataset.h"
 #include "platform/system/ShutdownSignals.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
@@ -24,6 +25,7 @@
 #include "reports/PrntRept.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStyleFactory>
 #include <QWidget>
@@ -89,12 +91,22 @@ int RunVantrel(int argc, char** argv) {
     VantrelApplication::setQuitOnLastWindowClosed(false);
 
     // One copy per data folder, decided before anything in the folder is made or opened.
-    const DataFolderLock lock(QDir::currentPath());
+    DataFolderLock lock(QDir::currentPath());
     if (lock.heldByAnother()) {
         MessageDlg(QStringLiteral("Vantrel is already running on this data folder."),
                    TMsgDlgType::mtWarning, mbOK);
         return 1;
     }
+    // The lock file can be removed under the program: each save checks that the folder is
+    // still this copy's before it writes.
+    TClientDataSet::setWriteCheck([&lock] {
+        if (!lock.stillHeld())
+            throw DataSetError(QStringLiteral(
+                "Another copy of Vantrel has started on this data folder, so this copy no longer "
+                "saves anything, to keep from overwriting what the other copy saves. Your latest "
+                "changes here are not saved: quit this copy and go on working in the other one."));
+    });
+    const auto forgetLock = qScopeGuard([] { TClientDataSet::setWriteCheck({}); });
     // Caught from here to the end, so they never cut the final writes short.
     const ShutdownSignals shutdownSignals;
     const ImageFormatsWarmUp imageFormats;

@@ -82,6 +82,7 @@ struct Response {
     bool timedOut = false;
     bool tooLarge = false;
     bool brokenOff = false; // the program is ending
+    bool packed = false;    // sent compressed (gzip, deflate...), unpacked as it is read
 };
 
 // One GET of url, without following redirects (the caller looks at each), within timeoutMs.
@@ -145,6 +146,8 @@ Response getOnce(QNetworkAccessManager* http, const QUrl& url, int timeoutMs) {
     got.reason = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     got.location = r->rawHeader("Location");
     got.contentType = r->rawHeader("Content-Type");
+    const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed().toLower();
+    got.packed = !encoding.isEmpty() && encoding != "identity";
     got.error = r->error();
     got.errorString = r->errorString();
     return got;
@@ -221,6 +224,14 @@ QByteArray TCorvel1::GetPageBytes(const QString& address, QByteArray* contentTyp
             throw fetchError(address, QStringLiteral("the server answered %1 %2")
                                           .arg(QString::number(got.status), got.reason)
                                           .trimmed());
+        // Qt's unpacking gives up on a page that unpacks to far more than its packed size (a
+        // "zip bomb") before the page limit is reached here; it says only that it failed.
+        if (got.error != QNetworkReply::NoError && got.packed &&
+            got.errorString.startsWith(QLatin1String("Decompression failed")))
+            throw fetchError(address,
+                             QStringLiteral("the page is larger than %1 MB once unpacked, or its "
+                                            "packing is damaged; nothing was kept")
+                                 .arg(kMaxPageBytes / (1024 * 1024)));
         if (got.error != QNetworkReply::NoError)
             throw fetchError(address, got.errorString);
 

@@ -20,7 +20,18 @@ public:
     // written there, so two copies cannot overwrite each other.
     bool heldByAnother() const { return m_heldByAnother; }
 
+    // Whether the lock file in the folder is still the one held. One that was removed or put
+    // in another file's place is taken again (the folder made again if it went too); false when
+    // another process holds it by then, and from then on: what the other copy saved meanwhile
+    // must not be overwritten by this one, even after the other has ended.
+    bool stillHeld();
+
 private:
+    // The lock file at m_path opened (made when missing) and locked; -1 when another process
+    // holds it (heldByAnother) or no lock can be made there.
+    int take();
+    QByteArray m_path;
     int m_fd = -1;
     bool m_heldByAnother = false;
+    bool m_lost = false;
 };

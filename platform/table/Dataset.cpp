@@ -759,9 +759,12 @@ void TField::Clear() {
 // ---------------------------------------------------------------------------------------------
 // TClientDataSet: layout and fields
 
-TClientDataSet::TClientDataSet(QObject* parent) : QObject(parent) {}
+TClientDataSet::TClientDataSet(QObject* parent) : QObject(parent) {
+    registerTable(this, true);
+}
 
 TClientDataSet::~TClientDataSet() {
+    registerTable(this, false);
     if (!Active())
         return;
     const QSignalBlocker blocker(this);
@@ -1662,6 +1665,8 @@ void TClientDataSet::CreateDataSet() {
     m_autoInc = m_savedAutoInc = 0;
     m_synced = false; // written in full at the first save
     m_file.reset();
+    m_ownStamp = FileStamp();
+    m_generation = 0;
     opened();
 }
 
@@ -1678,17 +1683,22 @@ void TClientDataSet::LoadFromFile(const QString& path) {
 }
 
 bool TClientDataSet::HasUnsavedChanges() const {
-    return Active() && (m_pendingSave || !m_synced);
+    return Active() && (m_pendingSave || !m_synced ||
+                        (!m_fileName.isEmpty() && !FileStamp::of(m_fileName).exists()));
 }
 
 void TClientDataSet::Close() {
+    closeTable(true);
+}
+
+void TClientDataSet::closeTable(bool save) {
     if (!Active())
         return;
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) {
         discardEdit();
         notify(NotifyState);
     }
-    if (!m_fileName.isEmpty() && (m_pendingSave || !m_synced))
+    if (save && !m_fileName.isEmpty() && HasUnsavedChanges())
         SaveToFile(); // on failure the table stays open with its data
     m_file.reset();
     clearData();
@@ -1700,7 +1710,7 @@ void TClientDataSet::CloseWithoutSaving() {
     if (!Active())
         return;
     markSaved(); // nothing is left to write
-    Close();
+    closeTable(false);
 }
 
 void TClientDataSet::scheduleSave() {

@@ -25,6 +25,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include <ctime>
+#include <sys/types.h>
+
 enum class FieldType {
     AutoInc,
     String,
@@ -61,9 +64,25 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 using LocateOptions = int;
 
+// Engine internals. A file as it was seen: the same file, its size and the time of its last
+// change. A file that is missing (or not a plain file) has the null stamp.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec modified{};
+    bool exists() const { return size >= 0; }
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+    static FileStamp of(const QString& path);
+};
+
 class TClientDataSet;
 class FilterExpr;
 class TableFile;
+struct TableRows;
 
 // Keeps a table's linked controls still for the life of the object.
 class DisabledControls {
@@ -241,7 +260,18 @@ public:
     bool ControlsDisabled() const { return m_controlsDisabled > 0; }
 
     bool Modified() const { return m_modified; } // the edit buffer was assigned to
-    bool HasUnsavedChanges() const;              // posted changes not yet in the own file
+    // Posted changes not yet in the own file, or an own file that is gone (removed with its
+    // folder, say): the table is then written whole at the next save or close. An own file that
+    // another program changed is written whole at the next save of a change.
+    bool HasUnsavedChanges() const;
+
+    // Called before anything is written to a table's own file; it raises DataSetError to keep
+    // the files as they are (another copy of the program writes to them now).
+    static void setWriteCheck(std::function<void()> check);
+    static void checkWrite();
+    // Where the engine tells the user which of its files it wrote again from memory because
+    // they had been removed or changed by another program (a box unless a test takes them).
+    static void setReplacedFilesHook(std::function<void(const QStringList& paths)> hook);
 
     // The visible rows without moving the cursor (row 0-based, as the grids show them).
     QVariant ViewValue(int row, int field) const;
@@ -317,6 +347,15 @@ private:
     void savePending();
     bool isOwnPath(const QString& path) const;
     void markSaved();
+    // The own file is as this table last read or wrote it.
+    bool ownFileIntact() const;
+    // Writes the whole table to its own file, which is then the table's.
+    void saveWhole(const TableRows& rows);
+    // Writes every open table whose own file has gone (its folder removed, say) in full.
+    static void rewriteMissingFiles();
+    static void registerTable(TClientDataSet* table, bool add);
+    void closeTable(bool save);
+    static void tellReplaced(const QString& path);
 
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -336,6 +375,8 @@ private:
     bool m_pendingSave = false;        // posted changes not yet written
     bool m_saveQueued = false;         // a save of the pending changes waits in the event loop
     std::unique_ptr<TableFile> m_file; // the own file's connection, kept while open
+    FileStamp m_ownStamp;              // the own file as this table last read or wrote it
+    qint64 m_generation = 0;           // its count of saves then
 
     mutable std::vector<int> m_view; // visible slots in order
     mutable bool m_viewDirty = false;

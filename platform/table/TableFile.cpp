@@ -4,7 +4,10 @@
 #include "platform/table/TableFile.h"
 
 #include "platform/table/SqliteLibrary.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorReporter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -127,8 +131,35 @@ QByteArray encoded(const QString& path) {
 
 enum class Doing { Open, Read, Write };
 
-// SQLite's failure as a message that names the file. A write that fails for want of room or
-// of permission says so in the user's words; the caller keeps the changes for the next save.
+// A write the disk refused, for want of room or of permission. The message says so in the
+// user's words; a save of a table's own file adds that the changes are kept for the next save
+// when there are changes to keep.
+class WriteRefused : public DataSetError {
+public:
+    enum Kind { Full, ReadOnly };
+    WriteRefused(Kind kind, const QString& name)
+        : DataSetError(text(kind, name, false)), m_kind(kind), m_name(name) {}
+    QString withChangesKept() const { return text(m_kind, m_name, true); }
+
+private:
+    static QString text(Kind kind, const QString& name, bool kept) {
+        if (kind == Full)
+            return kept ? QStringLiteral("The disk holding %1 is full; your changes are kept and "
+                                         "will be saved when there is room.")
+                              .arg(name)
+                        : QStringLiteral("The disk holding %1 is full.").arg(name);
+        return kept ? QStringLiteral("%1 cannot be written because it or its folder is "
+                                     "read-only; your changes are kept and will be saved when it "
+                                     "can be written.")
+                          .arg(name)
+                    : QStringLiteral("%1 cannot be written because it or its folder is read-only.")
+                          .arg(name);
+    }
+    Kind m_kind;
+    QString m_name;
+};
+
+// SQLite's failure as a message that names the file.
 [[noreturn]] void fail(sqlite3* db, int rc, const QString& path, Doing doing) {
     const int primary = rc & 0xff;
     const int sys = db ? sqlite3_system_errno(db) : 0;
@@ -141,15 +172,10 @@ enum class Doing { Open, Read, Write };
     const QString name = QFileInfo(path).fileName();
     if (doing == Doing::Write) {
         if (primary == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT)
-            throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept "
-                                              "and will be saved when there is room.")
-                                   .arg(name));
+            throw WriteRefused(WriteRefused::Full, name);
         if (primary == SQLITE_READONLY || primary == SQLITE_PERM || sys == EROFS || sys == EACCES ||
             sys == EPERM)
-            throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
-                                              "read-only; your changes are kept and will be saved "
-                                              "when it can be written.")
-                                   .arg(name));
+            throw WriteRefused(WriteRefused::ReadOnly, name);
     }
     const char* verb = doing == Doing::Open ? "open" : (doing == Doing::Read ? "read" : "write");
     throw DataSetError(QStringLiteral("Cannot %1 table file %2: %3")
@@ -160,14 +186,9 @@ enum class Doing { Open, Read, Write };
 [[noreturn]] void failErrno(int err, const QString& path, const QString& what) {
     const QString name = QFileInfo(path).fileName();
     if (err == ENOSPC || err == EDQUOT)
-        throw DataSetError(QStringLiteral("The disk holding %1 is full; your changes are kept and "
-                                          "will be saved when there is room.")
-                               .arg(name));
+        throw WriteRefused(WriteRefused::Full, name);
     if (err == EROFS || err == EACCES || err == EPERM)
-        throw DataSetError(QStringLiteral("%1 cannot be written because it or its folder is "
-                                          "read-only; your changes are kept and will be saved "
-                                          "when it can be written.")
-                               .arg(name));
+        throw WriteRefused(WriteRefused::ReadOnly, name);
     throw DataSetError(
         QStringLiteral("%1 %2: %3").arg(what, shown(path), QString::fromLocal8Bit(strerror(err))));
 }
@@ -293,6 +314,11 @@ FileLayout readLayout(sqlite3* db, const QString& path) {
     if (!ok)
         throw DataSetError(
             QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
+    layout.generation =
+        meta.value(QStringLiteral("generation"), QStringLiteral("0")).toLongLong(&ok);
+    if (!ok)
+        throw DataSetError(
+            QStringLiteral("Table file %1 is damaged: bad generation").arg(shown(path)));
     {
         Stmt q(db, "SELECT pos, name, type, size FROM fielddefs ORDER BY pos", path, Doing::Read);
         while (q.step()) {
@@ -488,11 +514,9 @@ TableFile::TableFile(const QString& path, bool readOnly) : m_path(path) {
     m_db = openDb(path, readOnly);
     try {
         m_layout = readLayout(m_db, path);
-        struct stat st {};
-        if (::stat(encoded(path).constData(), &st) == 0) {
-            m_dev = st.st_dev;
-            m_ino = st.st_ino;
-        }
+        // Once SQLite has settled what a killed writer left, before the rows are read: a
+        // change made while they are read shows at the next save.
+        m_stamp = FileStamp::of(path);
     } catch (...) {
         close();
         throw;
@@ -504,7 +528,8 @@ TableFile::~TableFile() {
 }
 
 void TableFile::close() {
-    for (sqlite3_stmt** st : {&m_insert, &m_update, &m_delete, &m_counter}) {
+    for (sqlite3_stmt** st :
+         {&m_insert, &m_update, &m_delete, &m_counter, &m_generation, &m_readGeneration}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
@@ -512,11 +537,17 @@ void TableFile::close() {
     m_db = nullptr;
 }
 
-bool TableFile::current() const {
-    struct stat st {};
-    if (::lstat(encoded(m_path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return st.st_dev == m_dev && st.st_ino == m_ino;
+qint64 TableFile::storedGeneration() {
+    sqlite3_stmt* read = prepare(
+        &m_readGeneration, QByteArrayLiteral("SELECT value FROM meta WHERE key = 'generation'"));
+    qint64 found = 0;
+    const int rc = sqlite3_step(read);
+    if (rc == SQLITE_ROW)
+        found = sqlite3_column_int64(read, 0);
+    sqlite3_reset(read);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(m_db, rc, m_path, Doing::Read);
+    return found;
 }
 
 quint64 TableFile::transactions() {
@@ -669,19 +700,7 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
     store.releaseSlack();
 }
 
-namespace {
-// A file as it was when it was read: the same file, size and time of its last change.
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    timespec modified{};
-    bool operator==(const FileStamp& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-FileStamp stampOf(const QString& path) {
+FileStamp FileStamp::of(const QString& path) {
     FileStamp s;
     struct stat st {};
     if (::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -693,6 +712,7 @@ FileStamp stampOf(const QString& path) {
     return s;
 }
 
+namespace {
 struct ReadAhead {
     FileStamp stamp;
     std::unique_ptr<TableFile::Preloaded> read; // null when the read failed
@@ -708,7 +728,7 @@ void TableFile::preload(const QStringList& paths) {
             continue;
         g_preloads[path] = std::async(std::launch::async, [path] {
             ReadAhead r;
-            r.stamp = stampOf(path);
+            r.stamp = FileStamp::of(path);
             try {
                 auto read = std::make_unique<Preloaded>();
                 read->file = std::make_unique<TableFile>(path);
@@ -717,7 +737,7 @@ void TableFile::preload(const QStringList& paths) {
             } catch (...) {
                 // The table's own open reads it again and reports what is wrong.
             }
-            if (!(stampOf(path) == r.stamp))
+            if (!(FileStamp::of(path) == r.stamp))
                 r.read.reset(); // written while it was read
             return r;
         });
@@ -735,7 +755,7 @@ std::unique_ptr<TableFile::Preloaded> TableFile::takePreloaded(const QString& pa
         g_preloads.erase(it);
     }
     ReadAhead r = pending.get();
-    if (!r.read || !(stampOf(path) == r.stamp))
+    if (!r.read || !(FileStamp::of(path) == r.stamp))
         return nullptr;
     return std::move(r.read);
 }
@@ -759,7 +779,7 @@ sqlite3_stmt* TableFile::prepare(sqlite3_stmt** slot, const QByteArray& sql) {
     return *slot;
 }
 
-void TableFile::writeDelta(const TableRows& rows) {
+bool TableFile::writeDelta(const TableRows& rows) {
     if (!m_writeReady) {
         exec(m_db, "PRAGMA journal_mode=DELETE", m_path, Doing::Write);
         exec(m_db, "PRAGMA synchronous=FULL", m_path, Doing::Write);
@@ -768,6 +788,11 @@ void TableFile::writeDelta(const TableRows& rows) {
     const int nf = int(rows.defs.size());
     exec(m_db, "BEGIN IMMEDIATE", m_path, Doing::Write);
     try {
+        // The file is the one this table last wrote, not an older or other copy in its place.
+        if (storedGeneration() != rows.generation - 1) {
+            exec(m_db, "ROLLBACK", m_path, Doing::Write);
+            return false;
+        }
         if (!rows.deletedIds.empty()) {
             sqlite3_stmt* del =
                 prepare(&m_delete, QByteArrayLiteral("DELETE FROM records WHERE rowid = ?1"));
@@ -812,8 +837,14 @@ void TableFile::writeDelta(const TableRows& rows) {
             sqlite3_bind_text(m_counter, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
             run(m_db, m_counter, m_path);
         }
+        prepare(&m_generation,
+                QByteArrayLiteral("INSERT OR REPLACE INTO meta VALUES ('generation', ?1)"));
+        sqlite3_bind_int64(m_generation, 1, rows.generation);
+        run(m_db, m_generation, m_path);
         exec(m_db, "COMMIT", m_path, Doing::Write);
         ++g_transactions;
+        m_layout.generation = rows.generation;
+        return true;
     } catch (...) {
         if (!sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -866,10 +897,12 @@ void TableFile::writeFull(const QString& path, const TableRows& rows) {
                 Stmt q(d, "INSERT INTO meta VALUES (?1, ?2)", path, Doing::Write);
                 const QByteArray version = QByteArray::number(kFormatVersion);
                 const QByteArray counter = QByteArray::number(rows.autoInc);
+                const QByteArray generation = QByteArray::number(rows.generation);
                 const std::pair<const char*, const QByteArray> meta[] = {
                     {"format", QByteArray(kFormatMarker)},
                     {"version", version},
-                    {"autoinc", counter}};
+                    {"autoinc", counter},
+                    {"generation", generation}};
                 for (const auto& [key, value] : meta) {
                     sqlite3_bind_text(q.get(), 1, key, -1, SQLITE_STATIC);
                     sqlite3_bind_text(q.get(), 2, value.constData(), int(value.size()),
@@ -959,6 +992,8 @@ void TClientDataSet::loadFrom(const QString& path) {
     m_autoInc = layout.autoInc;
     m_savedAutoInc = layout.autoInc;
     m_synced = own;
+    m_ownStamp = own ? file->stamp() : FileStamp();
+    m_generation = own ? layout.generation : 0;
     m_file = own ? std::move(file) : nullptr;
     opened();
 }
@@ -987,25 +1022,31 @@ void TClientDataSet::SaveToFile(const QString& path) {
     const QString target = path.isEmpty() ? m_fileName : path;
     if (target.isEmpty())
         throw DataSetError(QStringLiteral("Cannot save %1: no file name").arg(tableName()));
-    const TableRows rows{
-        m_defs, m_store, m_rowIds, m_status, m_deletedIds, m_autoInc, m_autoInc != m_savedAutoInc};
+    const TableRows rows{m_defs,     m_store,   m_rowIds,
+                         m_status,   m_deletedIds, m_autoInc,
+                         m_autoInc != m_savedAutoInc, m_generation + 1};
     if (!isOwnPath(target)) {
-        // A table that matches its own file is copied from it, byte for byte.
-        if (m_synced && !m_pendingSave && m_autoInc == m_savedAutoInc && m_file &&
-            m_file->current())
+        // A table that matches its own file, as this table last wrote it, is copied from it,
+        // byte for byte.
+        if (!m_pendingSave && m_autoInc == m_savedAutoInc && m_file && ownFileIntact() &&
+            m_file->storedGeneration() == m_generation)
             TableFile::copyFile(m_fileName, target, false);
         else
             TableFile::writeFull(target, rows);
         return;
     }
     TableFile::checkNotLink(target);
-    if (m_file && !m_file->current())
-        m_file.reset(); // removed or replaced since it was opened
-    const bool delta = m_synced && (m_file || QFileInfo(target).isFile());
-    if (delta && !m_pendingSave && m_autoInc == m_savedAutoInc)
+    // The own file as this table left it takes only what changed since; one that another
+    // program removed, replaced or wrote into is written whole from what the table holds.
+    const bool intact = ownFileIntact();
+    if (intact && !m_pendingSave && m_autoInc == m_savedAutoInc)
         return;
+    checkWrite();
+    const bool known = m_synced; // the table read or wrote the file before
+    const bool missing = known && !FileStamp::of(target).exists();
+    bool delta = false;
     try {
-        if (delta) {
+        if (intact) {
             if (!m_file)
                 m_file = std::make_unique<TableFile>(target);
             if (!sameFieldDefs(m_defs, m_file->layout().defs))
@@ -1013,14 +1054,131 @@ void TClientDataSet::SaveToFile(const QString& path) {
                     QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
                         .arg(shown(target), tableName(),
                              layoutDifference(m_defs, m_file->layout().defs)));
-            m_file->writeDelta(rows);
-        } else {
-            m_file.reset();
-            TableFile::writeFull(target, rows);
+            delta = m_file->writeDelta(rows);
+            if (delta) {
+                m_generation = rows.generation;
+                m_ownStamp = FileStamp::of(target);
+            }
         }
-    } catch (...) {
+        if (!delta)
+            saveWhole(rows);
+    } catch (const WriteRefused& e) {
         m_file.reset(); // the next save starts from a new connection
+        // Changes are kept for a file the table has: a new table's first file (a new user's
+        // at the log-in, say) or one written again holds nothing the user changed there.
+        if (m_pendingSave && known)
+            throw DataSetError(e.withChangesKept());
+        throw;
+    } catch (...) {
+        m_file.reset();
         throw;
     }
     markSaved();
+    if (known && !delta)
+        tellReplaced(target);
+    if (missing)
+        rewriteMissingFiles();
+}
+
+void TClientDataSet::saveWhole(const TableRows& rows) {
+    m_file.reset();
+    TableFile::writeFull(m_fileName, rows);
+    m_generation = rows.generation;
+    m_ownStamp = FileStamp::of(m_fileName);
+}
+
+bool TClientDataSet::ownFileIntact() const {
+    return m_synced && !m_fileName.isEmpty() && FileStamp::of(m_fileName) == m_ownStamp;
+}
+
+namespace {
+std::function<void()> g_writeCheck;
+std::function<void(const QStringList&)> g_replacedHook;
+QStringList g_replaced; // written again, not yet told
+// Every table object, for the tables whose files are written again together.
+QList<TClientDataSet*>& allTables() {
+    static QList<TClientDataSet*> tables;
+    return tables;
+}
+} // namespace
+
+void TClientDataSet::setWriteCheck(std::function<void()> check) {
+    g_writeCheck = std::move(check);
+}
+
+void TClientDataSet::checkWrite() {
+    if (g_writeCheck)
+        g_writeCheck();
+}
+
+void TClientDataSet::setReplacedFilesHook(std::function<void(const QStringList&)> hook) {
+    g_replacedHook = std::move(hook);
+}
+
+void TClientDataSet::registerTable(TClientDataSet* table, bool add) {
+    if (add)
+        allTables().append(table);
+    else
+        allTables().removeAll(table);
+}
+
+void TClientDataSet::rewriteMissingFiles() {
+    // A copy: a write may report an error, and the report may run the event loop.
+    const QList<TClientDataSet*> tables = allTables();
+    for (TClientDataSet* t : tables) {
+        if (!allTables().contains(t) || !t->Active() || !t->m_synced ||
+            t->m_fileName.isEmpty() || FileStamp::of(t->m_fileName).exists())
+            continue;
+        try {
+            t->SaveToFile();
+        } catch (const DataSetError& e) {
+            // Still in memory: the table's next save or its close tries again.
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                ErrorReporter::Report(e.message());
+            else
+                qWarning("%s", e.what());
+        }
+    }
+}
+
+void TClientDataSet::tellReplaced(const QString& path) {
+    if (!g_replaced.contains(path))
+        g_replaced.append(path);
+    // One message for the files of one event (a removed folder takes several), once the
+    // handler that saved them is done.
+    if (g_replaced.size() > 1 || !QCoreApplication::instance())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            const QStringList paths = std::exchange(g_replaced, {});
+            if (paths.isEmpty())
+                return;
+            if (g_replacedHook) {
+                g_replacedHook(paths);
+                return;
+            }
+            QStringList shownPaths;
+            for (const QString& p : paths)
+                shownPaths.append(shown(p));
+            const QString text =
+                (paths.size() == 1
+                     ? QStringLiteral("This file was removed or changed by another program while "
+                                      "Vantrel had it open:")
+                     : QStringLiteral("These files were removed or changed by another program "
+                                      "while Vantrel had them open:")) +
+                QStringLiteral("\n\n") + shownPaths.join(QLatin1Char('\n')) +
+                (paths.size() == 1
+                     ? QStringLiteral("\n\nVantrel wrote it again with everything it shows, so "
+                                      "nothing you saved is lost. What the other program put "
+                                      "in it is not kept.")
+                     : QStringLiteral("\n\nVantrel wrote them again with everything it shows, "
+                                      "so nothing you saved is lost. What the other program put "
+                                      "in them is not kept."));
+            if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+                MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+            else
+                qWarning("%s", qPrintable(text));
+        },
+        Qt::QueuedConnection);
 }

@@ -39,6 +39,9 @@ QString layoutDifference(const QList<FieldDef>& expected, const QList<FieldDef>&
 struct FileLayout {
     QList<FieldDef> defs;
     qint64 autoInc = 0;
+    // Counts the saves that wrote the file (0 in files written before it was kept), so that an
+    // older copy put in the file's place is told from the file this program last wrote.
+    qint64 generation = 0;
 };
 
 // What a save writes: the rows of a table and what changed since its last save.
@@ -50,6 +53,7 @@ struct TableRows {
     const std::vector<qint64>& deletedIds; // saved rows deleted since
     qint64 autoInc;
     bool autoIncChanged;
+    qint64 generation; // what the file holds after this save
 };
 
 // One table file, with its connection kept open while the table is open, so that a save of a
@@ -67,10 +71,14 @@ public:
     const FileLayout& layout() const { return m_layout; }
     // Every row into store (reset to the layout), with its row id.
     void readRows(TableStore& store, std::vector<qint64>& ids);
-    // The file at the path is still the one this connection holds (not removed or replaced).
-    bool current() const;
-    // The changed and inserted rows, the deletes and the counter, in one transaction.
-    void writeDelta(const TableRows& rows);
+    // The file as it was when this connection was opened.
+    const FileStamp& stamp() const { return m_stamp; }
+    // The count of saves the file holds now.
+    qint64 storedGeneration();
+    // The changed and inserted rows, the deletes and the counters, in one transaction, when the
+    // file still holds the generation before rows.generation; otherwise writes nothing and
+    // returns false (another program wrote the file since).
+    bool writeDelta(const TableRows& rows);
     // The whole table to path: written to a new file beside it that replaces it in one step.
     static void writeFull(const QString& path, const TableRows& rows);
     // A table file copied byte for byte to path: into a temporary file beside it (owner-only)
@@ -99,13 +107,14 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     FileLayout m_layout;
-    dev_t m_dev = 0;
-    ino_t m_ino = 0;
+    FileStamp m_stamp;
     bool m_writeReady = false;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_update = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     sqlite3_stmt* m_counter = nullptr;
+    sqlite3_stmt* m_generation = nullptr;
+    sqlite3_stmt* m_readGeneration = nullptr;
 };
 
 struct TableFile::Preloaded {

@@ -21,21 +21,6 @@ QString question(const QString& path) {
     return "File: " + path + " AlreadyExists. Do you want to Replace the File ?";
 }
 
-// Every row of a table file, all fields as text.
-QStringList tableRows(const QString& path) {
-    TClientDataSet table;
-    table.setFileName(path);
-    table.Open();
-    QStringList rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        QStringList fields;
-        for (int i = 0; i < table.FieldCount(); ++i)
-            fields.append(table.Fields(i)->IsNull() ? "<null>" : table.Fields(i)->AsString());
-        rows.append(fields.join('|'));
-    }
-    return rows;
-}
-
 QString livePath(const QString& name) {
     return (name == "Users" ? Globals->ROOTPATH : Globals->CURRENT_PATH) + "/" + name + ".cds";
 }
@@ -116,6 +101,8 @@ private slots:
     void badRestoreFileLeavesTheTable_data();
     void badRestoreFileLeavesTheTable();
     void readOnlyBackupFolderIsReported();
+    void restoreIsAllOrNothing_data();
+    void restoreIsAllOrNothing();
 };
 
 void BackupTest::backupWritesThirteenFilesThenAsks() {
@@ -270,6 +257,60 @@ void BackupTest::badRestoreFileLeavesTheTable() {
     // The table still takes changes and writes them.
     addBookmark("http://127.0.0.1/still-working");
     QCOMPARE(tableRows(live).size(), rowsBefore.size() + 1);
+}
+
+void BackupTest::restoreIsAllOrNothing_data() {
+    QTest::addColumn<QString>("fault");
+    // The sixth file of a full backup, truncated: its layout reads, its rows do not.
+    QTest::newRow("a damaged backup file") << "damaged";
+    // The live mail table cannot be set aside, after five tables were swapped.
+    QTest::newRow("a failure after tables were swapped") << "swap";
+}
+
+// A full restore that fails on the sixth table: no table is restored, a bookmark added after
+// the backup is still there, and the message names the backup file and says that nothing was
+// restored.
+void BackupTest::restoreIsAllOrNothing() {
+    QFETCH(QString, fault);
+    TempDataRoot root;
+    writeBookmarks(root, 5);
+    QList<QVariantList> mails;
+    for (int i = 0; i < 300; ++i)
+        mails.append({i, "a@example.org", "A", "b@example.org", "B", QVariant(),
+                      QString("Mail %1").arg(i), "R", QVariant(), QString(200, QChar('m'))});
+    writeTable(root.file("Samples/EMail.cds"), "EMail.cds", mails);
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    const QString folder = emptyFolder(root, "Backups");
+    copyTables(true, folder);
+    addBookmark("http://127.0.0.1/after-the-backup");
+    const QString mail = folder + "/EMail.CDS";
+    if (fault == "damaged") {
+        QFile file(mail);
+        QVERIFY(file.size() > 16384);
+        QVERIFY(file.resize(file.size() / 2));
+    } else {
+        QVERIFY(QDir().mkpath(livePath("EMail") + ".before-restore"));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& name : kFiles)
+        before.insert(name, fileHash(livePath(name)));
+
+    copyTables(false, folder, kFiles);
+    QCOMPARE(messages().size(), 13); // every question asked before anything was done
+    QCOMPARE(program.errors().size(), 1);
+    const QString error = program.errors().first();
+    QVERIFY2(error.startsWith("Nothing was restored, because of the backup file " + mail + ": "),
+             qPrintable(error));
+    QVERIFY2(error.endsWith("Every table is as it was before the restore."), qPrintable(error));
+    QVERIFY2(!error.contains(livePath("EMail") + " "), qPrintable(error));
+    for (const QString& name : kFiles)
+        QVERIFY2(fileHash(livePath(name)) == before.value(name), qPrintable(name));
+    QVERIFY(allTablesOpen());
+    QVERIFY(Corvel1->ClientDataSet2->Locate("URL", "http://127.0.0.1/after-the-backup"));
+    QCOMPARE(Corvel1->ClientDataSet6->RecordCount(), 300);
+    const QStringList left = QDir(Globals->CURRENT_PATH).entryList({"*.restoring"}, QDir::Files);
+    QCOMPARE(left, QStringList());
 }
 
 void BackupTest::readOnlyBackupFolderIsReported() {

@@ -176,6 +176,8 @@ class InstanceTest : public QObject {
     Q_OBJECT
 private slots:
     void secondCopyRefused();
+    void removedLockTakenAgain();
+    void copyStartedOnRemovedLockStopsTheFirst();
     void signalEndsThroughClose_data();
     void signalEndsThroughClose();
     void realProgramEndsAtLogIn_data();
@@ -202,6 +204,55 @@ void InstanceTest::secondCopyRefused() {
     QVERIFY(first.endedWith(0));
     QCOMPARE(first.errors(), QString());
     QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"kept"});
+}
+
+// The lock file removed under a running copy: its next save takes the folder again, so a
+// second copy is still refused.
+void InstanceTest::removedLockTakenAgain() {
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy first(root.path());
+    QVERIFY(first.waitForLine(QStringLiteral("logged in")));
+    QVERIFY(QFile::remove(root.file(QStringLiteral(".vantrel.lock"))));
+    first.send(QStringLiteral("post kept"));
+    QVERIFY(first.waitForLine(QStringLiteral("posted")));
+
+    Copy second(root.path());
+    QVERIFY2(second.endedWith(1), qPrintable(second.lines().join('\n')));
+    QVERIFY(second.lines().contains(QStringLiteral("message: ") + kRefusal));
+    first.signal(SIGTERM);
+    QVERIFY(first.endedWith(0));
+    QCOMPARE(first.errors(), QString());
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"kept"});
+}
+
+// A second copy that got in while the lock file was gone: the first stops writing for good,
+// says so in plain words, and what the second saved stays, even once the second has ended.
+void InstanceTest::copyStartedOnRemovedLockStopsTheFirst() {
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy first(root.path());
+    QVERIFY(first.waitForLine(QStringLiteral("logged in")));
+    QVERIFY(QFile::remove(root.file(QStringLiteral(".vantrel.lock"))));
+    Copy second(root.path());
+    QVERIFY2(second.waitForLine(QStringLiteral("logged in")), qPrintable(second.lines().join('\n')));
+    second.send(QStringLiteral("post second"));
+    QVERIFY(second.waitForLine(QStringLiteral("posted")));
+
+    first.send(QStringLiteral("post first"));
+    QVERIFY(first.waitForLine(QStringLiteral("posted")));
+    const QString stopped = QStringLiteral("error: Another copy of Vantrel has started on this "
+                                           "data folder, so this copy no longer saves anything");
+    QVERIFY2(first.lines().filter(stopped).size() == 1, qPrintable(first.lines().join('\n')));
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"second"});
+
+    second.signal(SIGTERM);
+    QVERIFY(second.endedWith(0));
+    QCOMPARE(second.errors(), QString());
+    first.signal(SIGTERM); // asked whether to try again, and answered No
+    QVERIFY(first.endedWith(0));
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"second"});
+    QVERIFY(!first.errors().contains(QStringLiteral("UNIQUE")));
 }
 
 void InstanceTest::signalEndsThroughClose_data() {

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -41,6 +42,8 @@ private slots:
     void linkOutOfDataFolderRefused_data();
     void linkOutOfDataFolderRefused();
     void fullDiskAtCloseAsksAndTriesAgain();
+    void filesChangedUnderProgram_data();
+    void filesChangedUnderProgram();
 };
 
 void SafetyTest::bookmarkInFileWhenClickHandled() {
@@ -135,6 +138,71 @@ void SafetyTest::fullDiskAtCloseAsksAndTriesAgain() {
              (QStringList{"https://first.example.org/", kUrl}));
     program.reset();
     QCOMPARE(sqlite(urls, "SELECT count(*) FROM records"), QStringList{"2"});
+}
+
+void SafetyTest::filesChangedUnderProgram_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("an older Urls.cds copied over it") << "older copy";
+    QTest::newRow("the user folder removed") << "user folder";
+    QTest::newRow("the data root removed") << "data root";
+}
+
+// Another program changes the table files under the running program (a sync tool, a restore
+// by hand, a clean-up): after the next save and the end, every file holds what was shown, and
+// the user was told once.
+void SafetyTest::filesChangedUnderProgram() {
+    QFETCH(QString, change);
+    TempDataRoot root;
+    QTemporaryDir elsewhere;
+    const QString urls = root.file("Samples/Urls.cds");
+    const QStringList files = {"Users.cds",           "Samples/Urls.cds",
+                               "Samples/Passwords.cds", "Samples/Lists.cds",
+                               "Samples/ListDetl.cds",  "Samples/EMail.cds",
+                               "Samples/EMailAddr.cds", "Samples/Group.cds",
+                               "Samples/EMailAtth.cds", "Samples/Options.cds",
+                               "Samples/EMailCfg.cds",  "Samples/Search.cds",
+                               "Samples/FavFolders.cds"};
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    const QString older = elsewhere.filePath("Urls.cds"); // without a bookmark
+    QVERIFY(QFile::copy(urls, older));
+    addBookmark("https://first.example.org/");
+    QCoreApplication::processEvents();
+    QMap<QString, QStringList> shown;
+    for (const QString& file : files)
+        shown.insert(file, tableRows(root.file(file)));
+    QCOMPARE(shown.value("Samples/Group.cds").size(), 13);
+
+    if (change == "older copy") { // written into the same file, as cp does
+        QFile in(older), out(urls);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(out.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QVERIFY(out.write(in.readAll()) > 0);
+    } else {
+        QVERIFY(QDir(change == "user folder" ? root.file("Samples") : root.path())
+                    .removeRecursively());
+    }
+    DialogSeam::clearRecords();
+    addBookmark(kUrl);
+    QCoreApplication::processEvents(); // the save
+    QCoreApplication::processEvents(); // what it has to say
+    const QStringList told = messages().filter("changed by another program");
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(urls), qPrintable(told.first()));
+    if (change != "older copy")
+        QVERIFY2(told.first().contains(root.file("Samples/Group.cds")), qPrintable(told.first()));
+    if (change == "data root")
+        QVERIFY2(told.first().contains(root.file("Users.cds")), qPrintable(told.first()));
+    QVERIFY(program->errors().isEmpty());
+
+    QVERIFY(Corvel1->close());
+    program.reset();
+    for (const QString& file : files) {
+        QVERIFY2(QFile::exists(root.file(file)), qPrintable(file));
+        if (file != "Samples/Urls.cds")
+            QCOMPARE(tableRows(root.file(file)), shown.value(file));
+    }
+    QCOMPARE(readColumn(urls, "URL"), (QStringList{"https://first.example.org/", kUrl}));
 }
 
 QTEST_MAIN(SafetyTest)

@@ -179,6 +179,9 @@ void PageFetchTest::bookmarkSource_data() {
     QTest::newRow("title tag in capitals") << "http://127.0.0.1:%http/capstitle.html"
                                            << ""
                                            << "" << false << "Shouting";
+    QTest::newRow("packed by gzip") << "http://127.0.0.1:%http/gzip.html"
+                                    << ""
+                                    << "Example Page" << true << "Hello";
     QTest::newRow("character set from the header") << "http://127.0.0.1:%http/latin1.html"
                                                    << ""
                                                    << "Caf\u00e9" << false << "Caf\u00e9";
@@ -281,6 +284,8 @@ void PageFetchTest::failureReported_data() {
                                  << "larger than 10 MB" << 20000;
     QTest::newRow("endless page") << "http://127.0.0.1:%http/endless.html"
                                   << "larger than 10 MB" << 20000;
+    QTest::newRow("gzip bomb") << "http://127.0.0.1:%http/bomb.html"
+                               << "larger than 10 MB" << 20000;
 }
 
 void PageFetchTest::failureReported() {

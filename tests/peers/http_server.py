@@ -16,6 +16,7 @@ import ssl
 import sys
 import threading
 import time
+import zlib
 
 KEYWORDS = ("news weather sports travel recipes gardening music films books science "
             "history art photography cooking")
@@ -29,8 +30,26 @@ PAGES = {
     "/capstitle.html": "<html><HEAD><TITLE>Shouting</TITLE></HEAD></html>",
 }
 # Also served: /redirect, /hops/<n>, /bounce, /toftp, /loop and /chain/<n> (redirects),
-# /big.html (200 MB), /endless.html (without end), /trickle.html (a byte at a time),
+# /big.html (200 MB), /endless.html (without end), /gzip.html (/page.html packed by gzip),
+# /bomb.html (200 kB that gzip unpacks to 200 MB), /trickle.html (a byte at a time),
 # /slow.html (silent for 30 s), /echo.html, /setcookie.html, /latin1.html; else 404.
+
+
+def gzip(data):
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: gzip framing
+    return packer.compress(data) + packer.flush()
+
+
+_BOMB = []
+
+
+def gzip_bomb():
+    """A small gzip body that unpacks to 200 MB of one repeated byte (made once)."""
+    if not _BOMB:
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = b"x" * (1024 * 1024)
+        _BOMB.append(b"".join([packer.compress(block) for _ in range(200)] + [packer.flush()]))
+    return _BOMB[0]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -105,6 +124,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.stream(200 * 1024 * 1024)
         elif path == "/endless.html":
             self.stream(None)
+        elif path == "/gzip.html":
+            self.send(200, gzip(PAGES["/page.html"].encode("utf-8")),
+                      headers=[("Content-Encoding", "gzip")])
+        elif path == "/bomb.html":
+            self.send(200, gzip_bomb(), headers=[("Content-Encoding", "gzip")])
         elif path == "/trickle.html":
             # Headers at once, then a byte now and then: never complete in time.
             self.send_response(200)

@@ -6,6 +6,8 @@
 #include "platform/table/TableFile.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -250,6 +253,10 @@ private slots:
     void staleTempFilesRemoved();
     void failedWriteKeepsChanges_data();
     void failedWriteKeepsChanges();
+    void fileChangedUnderTable_data();
+    void fileChangedUnderTable();
+    void removedFolderWritesEveryTable();
+    void newTableOnReadOnlyDisk();
 };
 
 // Leaving a record posts it when modified and drops it otherwise, however the cursor leaves.
@@ -1356,6 +1363,132 @@ void TstDataset::failedWriteKeepsChanges() {
     QCOMPARE(raw.value("SELECT count(*) FROM records WHERE \"Name\" = 'Kept'").toInt(), 200);
     QCOMPARE(raw.value("SELECT count(*) FROM records WHERE \"Index\" = 5").toInt(), 0);
     QVERIFY(!QFile::exists(path + "-journal"));
+}
+
+void TstDataset::fileChangedUnderTable_data() {
+    QTest::addColumn<QString>("how"); // how the older copy takes the file's place
+    QTest::newRow("written into the same file") << "into";
+    QTest::newRow("written into it, time put back") << "into, same time";
+    QTest::newRow("put in its place") << "renamed";
+    QTest::newRow("removed") << "removed";
+}
+
+// Another program puts an older copy of a table file in its place (a sync tool, a restore by
+// hand) or removes it: the next save writes the whole table from memory, and says once which
+// file it wrote again. Later saves go back to writing only what changed.
+void TstDataset::fileChangedUnderTable() {
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("People.cds");
+    const QString older = dir.filePath("older.cds");
+    writePeopleFile(path, 3);
+    QVERIFY(QFile::copy(path, older));
+    QCoreApplication::processEvents(); // what earlier tests left to say
+    QStringList told;
+    TClientDataSet::setReplacedFilesHook([&](const QStringList& paths) { told += paths; });
+    const auto unhook = qScopeGuard([] { TClientDataSet::setReplacedFilesHook({}); });
+    TClientDataSet ds;
+    openPeople(ds, path);
+    add(ds, {{"Name", "First"}, {"Index", 10}});
+    ds.SaveToFile();
+    QCoreApplication::processEvents();
+
+    struct stat saved {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &saved), 0);
+    if (how == "renamed") {
+        QCOMPARE(::rename(QFile::encodeName(older).constData(), QFile::encodeName(path).constData()), 0);
+    } else if (how == "removed") {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QFile in(older), out(path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QVERIFY(out.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        out.write(in.readAll());
+        out.close();
+        if (how == "into, same time") {
+            QCOMPARE(QFileInfo(path).size(), qint64(saved.st_size)); // only the content differs
+            const timespec times[2] = {saved.st_atim, saved.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+    }
+    add(ds, {{"Name", "Second"}, {"Index", 11}});
+    ds.SaveToFile();
+    QCoreApplication::processEvents();
+    QCOMPARE(told.join('\n'), path);
+    const QString names = "SELECT group_concat(\"Name\", ',') FROM records WHERE \"Index\" >= 10";
+    QCOMPARE(RawDb(path).value(names).toString(), QString("First,Second"));
+    QCOMPARE(RawDb(path).value("SELECT count(*) FROM records").toInt(), 5);
+
+    const quint64 before = TableFile::transactions();
+    add(ds, {{"Name", "Third"}, {"Index", 12}});
+    ds.SaveToFile();
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(TableFile::transactions() - before, quint64(1));
+    QCOMPARE(RawDb(path).value(names).toString(), QString("First,Second,Third"));
+    ds.Close();
+    TClientDataSet again;
+    openPeople(again, path);
+    QCOMPARE(again.RecordCount(), 6);
+}
+
+// The folder of several open tables removed: the next save of any of them writes every one
+// whose file went, in full, and one message names them all.
+void TstDataset::removedFolderWritesEveryTable() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("user");
+    QVERIFY(QDir().mkpath(folder));
+    QCoreApplication::processEvents(); // what earlier tests left to say
+    QStringList told;
+    TClientDataSet::setReplacedFilesHook([&](const QStringList& paths) { told += paths; });
+    const auto unhook = qScopeGuard([] { TClientDataSet::setReplacedFilesHook({}); });
+    QStringList paths;
+    std::vector<std::unique_ptr<TClientDataSet>> tables;
+    for (int t = 0; t < 3; ++t) {
+        paths.append(folder + QString("/T%1.cds").arg(t));
+        writePeopleFile(paths.last(), t + 1);
+        tables.push_back(std::make_unique<TClientDataSet>());
+        openPeople(*tables.back(), paths.last());
+    }
+    const QString closedPath = folder + "/Closed.cds"; // no open table's file
+    writePeopleFile(closedPath, 1);
+
+    QVERIFY(QDir(folder).removeRecursively());
+    add(*tables[1], {{"Name", "After"}});
+    QCoreApplication::processEvents(); // the handler's save
+    QCoreApplication::processEvents(); // then what it has to say
+    QCOMPARE(told, (QStringList{paths.at(1), paths.at(0), paths.at(2)}));
+    for (int t = 0; t < 3; ++t)
+        QCOMPARE(RawDb(paths.at(t)).value("SELECT count(*) FROM records").toInt(),
+                 t + 1 + (t == 1 ? 1 : 0));
+    QVERIFY(!QFile::exists(closedPath));
+    QCOMPARE(QFileInfo(folder).permissions() &
+                 (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+}
+
+// A new table's first file on a disk that cannot take it (a read-only data root at the log-in):
+// the message says why, and claims no kept changes where nothing was changed.
+void TstDataset::newTableOnReadOnlyDisk() {
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP("cannot mount a small file system here (needs root)");
+    QVERIFY(disk.setReadOnly(true));
+    const auto writable = qScopeGuard([&] { disk.setReadOnly(false); });
+    TClientDataSet ds;
+    ds.setFieldDefs(kPeople);
+    ds.setFileName(disk.file("People.cds"));
+    ds.CreateDataSet();
+    add(ds, {{"Name", "First"}}); // as the log-in adds a new user's record
+    try {
+        ds.SaveToFile();
+        QFAIL("written on a read-only disk");
+    } catch (const DataSetError& e) {
+        QCOMPARE(e.message(),
+                 QString("People.cds cannot be written because it or its folder is read-only."));
+    }
+    ds.CloseWithoutSaving();
 }
 
 int main(int argc, char** argv) {

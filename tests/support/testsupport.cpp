@@ -155,6 +155,21 @@ QStringList readColumn(const QString& path, const QString& field) {
     return values;
 }
 
+QStringList tableRows(const QString& path) {
+    TClientDataSet table;
+    table.setFileName(path);
+    table.Open();
+    QStringList rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        QStringList fields;
+        for (int i = 0; i < table.FieldCount(); ++i)
+            fields.append(table.Fields(i)->IsNull() ? "<null>" : table.Fields(i)->AsString());
+        rows.append(fields.join('|'));
+    }
+    table.Close();
+    return rows;
+}
+
 QStringList tileCaptions(TTileList* list) {
     QStringList captions;
     for (int i = 0; i < list->Count(); ++i)

@@ -91,6 +91,8 @@ void writeTable(const QString& path, const QString& catalogueName, const QList<Q
 QByteArray fileHash(const QString& path);
 // The values of one field of a table file, in stored order.
 QStringList readColumn(const QString& path, const QString& field);
+// Every row of a table file in index-free (stored) order, all fields as text joined by '|'.
+QStringList tableRows(const QString& path);
 
 // The captions of a tile list's tiles, in order.
 QStringList tileCaptions(TTileList* list);
