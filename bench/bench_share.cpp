@@ -4,6 +4,9 @@
 //                                     has both files) and leaves the files in <folder>
 //        bench_share merge <folder>  prints share_merge_10k_ms (the device's first byte until
 //                                     the program has merged both files of <folder>)
+//        bench_share scale             prints share_merge_{8k,32k}_{folders,lists}_ms: the merge
+//                                     of 8,000 and 32,000 bookmarks each in a new folder, and
+//                                     of as many pages each in a new list
 // Each run makes its own data root; pairing is done before the clock starts.
 
 #include "core/Corvel.h"
@@ -106,11 +109,58 @@ int merge(const QString& in) {
     std::printf("share_merge_10k_ms %lld ms\n", t.elapsed());
     return program.errors().isEmpty() ? 0 : 6;
 }
+// The merge of rows transfer rows, each in a folder (or list) of its own, into a fresh program.
+int scaledMerge(int rows, bool lists) {
+    TempDataRoot root;
+    ProgramUnderTest program;
+    if (!program.showAndLogIn())
+        return 1;
+    QList<QVariantList> transfer;
+    for (int i = 0; i < rows; ++i) {
+        const QString url = QStringLiteral("https://site%1.example/page").arg(i);
+        if (lists)
+            transfer.append({QStringLiteral("List %1").arg(i, 5, 10, QLatin1Char('0')), "d", url});
+        else
+            transfer.append({"Bench", QStringLiteral("Folder %1").arg(i, 5, 10, QLatin1Char('0')),
+                             QStringLiteral("Page %1").arg(i), url});
+    }
+    const char* name = lists ? "TranLists.cds" : "TranBookMrks.cds";
+    writeTable(root.file(QLatin1String(name)), QLatin1String(name), transfer);
+    QElapsedTimer t;
+    t.start();
+    if (lists)
+        Corvel1->AddListURLs();
+    else
+        Corvel1->AddTranBookMarks();
+    std::printf("share_merge_%dk_%s_ms %lld ms\n", rows / 1000, lists ? "lists" : "folders",
+                t.elapsed());
+    TClientDataSet* merged = lists ? Corvel1->ClientDataSet5 : Corvel1->ClientDataSet2;
+    if (!merged->Active())
+        return 2;
+    merged->setFiltered(false);
+    if (merged->RecordCount() != rows)
+        return 2;
+    return program.errors().isEmpty() ? 0 : 3;
+}
+
+int scale() {
+    for (int rows : {8000, 32000})
+        for (bool lists : {false, true})
+            if (const int code = scaledMerge(rows, lists))
+                return code;
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("VANTREL_TETHER_LOOPBACK", "1");
     QApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "scale") {
+        const int code = scale();
+        if (code)
+            std::fprintf(stderr, "bench_share scale failed: %d\n", code);
+        return code;
+    }
     if (argc != 3)
         return 64;
     const QString folder = QString::fromLocal8Bit(argv[2]);

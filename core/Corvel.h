@@ -741,7 +741,10 @@ private:
     void ReceiveLiteResource(const TetherResource& resource);
     // Stores a received transfer file in the data root; throws with a message when refused.
     void StoreTransferFile(const QString& name, const QByteArray& bytes);
+    // Whether a resource the device offers is taken now; empty when it is, else why not.
+    QString LiteAdmission(const QString& description, qint64 size);
     QList<TetherResource> m_liteQueue;
+    int m_liteAdmitted = 0; // taken while busy, on their way to the queue
     bool m_liteBusy = false;
     bool m_liteQueueFullReported = false;
 

@@ -2,11 +2,18 @@
 
 #include "platform/table/Dataset.h"
 
+#include <limits>
+
 namespace LiteAccountText {
 namespace {
 const QString kMarker = QStringLiteral("|##|");
 constexpr int kPortLines[] = {3, 8};
 constexpr int kPasswordLines[] = {5, 11};
+
+// The largest port a field of this type holds (a port is at most 65535).
+int LargestPort(FieldType type) {
+    return type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : 65535;
+}
 } // namespace
 
 QStringList Build(const TClientDataSet* accounts) {
@@ -52,10 +59,13 @@ QString Problem(const QStringList& lines, const TClientDataSet* accounts) {
         const QString port = lines.at(n).trimmed();
         bool ok = false;
         const int value = port.toInt(&ok);
-        if (!port.isEmpty() && (!ok || value < 1 || value > 65535))
-            return QStringLiteral("\"%1\" on line %2 is not a port from 1 to 65535")
+        // A port the account's field cannot hold would stop the merge half-way.
+        const int largest = LargestPort(accounts->Fields(n)->DataType());
+        if (!port.isEmpty() && (!ok || value < 1 || value > largest))
+            return QStringLiteral("\"%1\" on line %2 is not a port from 1 to %3")
                 .arg(port.left(20))
-                .arg(n);
+                .arg(n)
+                .arg(largest);
     }
     // A stored password cut short could never be used again.
     for (int n : kPasswordLines) {

@@ -9,6 +9,7 @@
 
 #include "core/Corvel.h"
 
+#include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -113,8 +115,9 @@ bool TCorvel1::CreateNewFavorite(const QString& dir, const QString& name, const 
     if (delim >= 0)
         shown = shown.left(delim) + QStringLiteral(".Url");
     QString fileName = shown.trimmed();
-    if (!shown.contains(QLatin1String(".Url")) && !shown.contains(QLatin1String(".URL")) &&
-        !shown.contains(QLatin1String(".URl")))
+    // A name that already ends in the shortcut extension, in any case (as an imported file's
+    // name does), is the file's own name: the export writes back to that file.
+    if (!fileName.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".Url");
     if (!IsPlainName(fileName)) {
         RefuseName(name);
@@ -123,16 +126,20 @@ bool TCorvel1::CreateNewFavorite(const QString& dir, const QString& name, const 
     const QString path = dir + fileName;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return false;
-    if (!dir.isEmpty() && !QFileInfo(dir).isDir())
+    if (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
+        RefuseName(name); // its folder could not be made
         return false;
+    }
     if (!InsideFavorites(QFileInfo(path).absolutePath())) {
         RefuseName(name);
         return false;
     }
     QFile file(path);
+    // One line each: an address can never add lines of its own to the file.
+    const QString line = WithoutControlCharacters(url);
     const QByteArray content =
-        (QStringLiteral("[Default]\nBASEURL=") + url +
-         QStringLiteral("\n[InternetShortcut]\nURL=") + url + QStringLiteral("\n"))
+        (QStringLiteral("[Default]\nBASEURL=") + line +
+         QStringLiteral("\n[InternetShortcut]\nURL=") + line + QStringLiteral("\n"))
             .toLocal8Bit();
     // A new file only: an existing one, or a link put there meanwhile, is never written through.
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
@@ -159,7 +166,7 @@ QString TCorvel1::GetFavorites(const QString& path) {
     for (const QByteArray& bytes : head.split('\n')) {
         const QString line = QString::fromLocal8Bit(bytes);
         if (line.startsWith(QLatin1String("URL")) || line.startsWith(QLatin1String("BASEURL"))) {
-            const QString trimmed = line.trimmed();
+            const QString trimmed = WithoutControlCharacters(line).trimmed();
             const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
             return equals < 0 ? QString() : trimmed.mid(equals + 1);
         }
@@ -282,6 +289,14 @@ void TCorvel1::ImportDirectory(const QString& parentName, const QString& folder,
 
 void TCorvel1::AddURLstoBKMFolders(const QString& parentName, const QString& folder,
                                    const QString& fileName, const QString& url, int folderId) {
+    // A shortcut imported before (or written by an export) is there already: the same address
+    // in the same folder (a shortcut without an address, the same name too).
+    if (m_transferring &&
+        (url.isEmpty() ? ClientDataSet2->Locate(QStringLiteral("ParentFldr;Folder;URL;LocationName"),
+                                                QVariantList{parentName, folder, url, fileName})
+                       : ClientDataSet2->Locate(QStringLiteral("ParentFldr;Folder;URL"),
+                                                QVariantList{parentName, folder, url})))
+        return;
     {
         SKIP_FLG = true;
         const auto clearSkip = qScopeGuard([this] { SKIP_FLG = false; });
@@ -357,11 +372,15 @@ void TCorvel1::ImpFavBtnClick() {
             const KeptView keptBookmarks(ClientDataSet2);
             const DisabledControls stillBookmarks(ClientDataSet2);
             const DisabledControls stillFolders(ClientDataSet13);
+            // Every bookmark counts when a shortcut is looked up, whatever the tab shows.
+            ClientDataSet2->setFiltered(false);
+            ClientDataSet2->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
             const int prefix = int(STARTPATH.size()) + 1;
             for (int i = 0; i < FINDARR_CTN && i < m_findPaths.size(); ++i) {
                 const QString& onDisk = m_findPaths.at(i);
+                // Folder names as they are on disk: the export writes back to these folders.
                 const QStringList names =
-                    onDisk.mid(prefix).toLower().split(FILE_DELIM, Qt::KeepEmptyParts);
+                    onDisk.mid(prefix).split(FILE_DELIM, Qt::KeepEmptyParts);
                 const int longest = ClientDataSet13->Fields(2)->Size();
                 bool plain = true;
                 for (const QString& n : names)
@@ -436,8 +455,12 @@ void TCorvel1::CreateFoldersFrBookMarks(const QString& base, const QString& fold
         return;
     }
     const QString dir = base.isEmpty() ? STARTPATH : STARTPATH + FILE_DELIM + base;
-    if (!QFileInfo(dir).isDir() || folder.isEmpty())
+    if (folder.isEmpty())
         return;
+    if (!QFileInfo(dir).isDir()) {
+        RefuseName(folder); // the folder above could not be made
+        return;
+    }
     const QString made = dir + FILE_DELIM + folder;
     if (QFileInfo(made).isDir())
         return;
@@ -490,13 +513,26 @@ void TCorvel1::ExpFavBtnClick() {
         ClientDataSet13b->First();
         ClientDataSet13->setFiltered(false);
         ClientDataSet13->First();
+        struct ExportedFolder {
+            QString parent, folder, base;
+            qsizetype depth;
+        };
+        QList<ExportedFolder> walk;
         for (; !ClientDataSet13b->Eof(); ClientDataSet13b->Next()) {
             const QString parent = ClientDataSet13b->Fields(1)->AsString();
             const QString folder = ClientDataSet13b->Fields(2)->AsString();
             const QString base = parent.isEmpty() ? QString() : GetParentPath(parent);
-            CreateFoldersFrBookMarks(base, folder);
-            if (!folder.isEmpty())
-                AddURLFiles(base, parent.trimmed(), folder.trimmed());
+            walk.append({parent, folder, base, base.isEmpty() ? 0 : base.count(FILE_DELIM) + 1});
+        }
+        // A folder's directory is made after its parent's, whatever order the names sort in.
+        std::stable_sort(walk.begin(), walk.end(),
+                         [](const ExportedFolder& a, const ExportedFolder& b) {
+                             return a.depth < b.depth;
+                         });
+        for (const ExportedFolder& f : walk) {
+            CreateFoldersFrBookMarks(f.base, f.folder);
+            if (!f.folder.isEmpty())
+                AddURLFiles(f.base, f.parent.trimmed(), f.folder.trimmed());
         }
         AddURLFiles(QString(), QString(), QString());
     }

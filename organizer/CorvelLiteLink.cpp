@@ -19,11 +19,15 @@ namespace {
 const QString kManagerText = QStringLiteral("VantrelLite");
 const QString kProfilePrefix = QStringLiteral("VantrelLiteApp1");
 
-// What the link has to say to the user goes to the status line.
+// What the link has to say to the user goes to the status line; a text longer than the line is
+// cut with an ellipsis, and the whole text is the line's tip.
 void ShowStatus(QLabel* label, const QString& text) {
     if (!label->isVisible())
         label->setVisible(true);
-    label->setText(text);
+    const int room = label->maximumWidth() < QWIDGETSIZE_MAX ? label->maximumWidth()
+                                                              : label->width();
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
+    label->setToolTip(text);
 }
 } // namespace
 
@@ -61,6 +65,9 @@ void TCorvel1::ConnectLiteLink() {
             });
     connect(TethMangr1, &TetherManager::LinkRefused, this,
             [this](const QString& message) { ShowStatus(Label1, message); });
+    TetheringAppProfile1->Admission = [this](const QString& description, qint64 size) {
+        return LiteAdmission(description, size);
+    };
     connect(TetheringAppProfile1, &TetherAppProfile::ResourceReceived, this,
             &TCorvel1::TetheringAppProfile1ResourceReceived);
 }

@@ -7,22 +7,39 @@
 #include "forms/TableCatalogue.h"
 #include "mail/EMailSetup.h"
 #include "mail/LiteAccountText.h"
+#include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 const QString kBookmarkFile = QStringLiteral("TranBookMrks.cds");
 const QString kListFile = QStringLiteral("TranLists.cds");
 constexpr int kMaxQueued = 16; // resources that wait while one is handled
+// A "Text" resource is an address: none is longer than this.
+constexpr qint64 kLongestAddress = 8 * 1024;
+const QString kQueueFull =
+    QStringLiteral("The device sent more than the program can take at once; the rest was refused.");
+
+bool IsAddressText(const QString& description) {
+    return description.left(4) == QLatin1String("Text");
+}
+QString AddressTooLong(qint64 size) {
+    return QStringLiteral("An address of %1 bytes sent from the device was refused: an address "
+                          "is at most %2 bytes.")
+        .arg(size)
+        .arg(kLongestAddress);
+}
 
 [[noreturn]] void Refuse(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
@@ -54,29 +71,46 @@ private:
     bool m_filtered;
 };
 
-// A lookup key: trimmed, and no longer than the field that is searched keeps its values.
-QString Key(const QString& value, const TClientDataSet* table, int field) {
+// A value of the transfer files as the merge looks it up and stores it: without blanks at either
+// end (the program's own editors keep none, so the user's records are found again), and no
+// longer than the field keeps. A value of blanks only is empty.
+QString Stored(const QString& value, const TClientDataSet* table, int field) {
     const int size = table->Fields(field)->Size();
     const QString key = value.trimmed();
     return size > 0 ? key.left(size) : key;
 }
 } // namespace
 
+QString TCorvel1::LiteAdmission(const QString& description, qint64 size) {
+    if (IsAddressText(description) && size > kLongestAddress)
+        return AddressTooLong(size);
+    if (!m_liteBusy)
+        return QString();
+    // A question or a merge is under way: the resource is taken only when it has a place in
+    // the queue.
+    if (m_liteQueue.size() + m_liteAdmitted >= kMaxQueued)
+        return kQueueFull;
+    ++m_liteAdmitted;
+    return QString();
+}
+
 void TCorvel1::TetheringAppProfile1ResourceReceived(const TetherResource& resource) {
     if (m_liteBusy) {
+        if (m_liteAdmitted > 0)
+            --m_liteAdmitted;
         // A question or a merge is under way: the resource waits its turn.
         if (m_liteQueue.size() < kMaxQueued) {
             m_liteQueue.append(resource);
         } else if (!m_liteQueueFullReported) {
             m_liteQueueFullReported = true;
-            ErrorReporter::Report(QStringLiteral(
-                "The device sent more than the program can take at once; the rest was refused."));
+            ErrorReporter::Report(kQueueFull);
         }
         return;
     }
     m_liteBusy = true;
     const auto done = qScopeGuard([this] {
         m_liteBusy = false;
+        m_liteAdmitted = 0;
         m_liteQueueFullReported = false;
     });
     Guarded([&] { ReceiveLiteResource(resource); });
@@ -88,7 +122,10 @@ void TCorvel1::TetheringAppProfile1ResourceReceived(const TetherResource& resour
 
 void TCorvel1::ReceiveLiteResource(const TetherResource& resource) {
     const QString& description = resource.Description;
-    if (description.left(4) == QLatin1String("Text")) {
+    if (IsAddressText(description)) {
+        // Checked before it reaches any control.
+        if (resource.Value.size() > kLongestAddress)
+            Refuse(AddressTooLong(resource.Value.size()));
         Memo10->setPlainText(LiteAccountText::Load(resource.Value).join(QLatin1Char('\n')));
         const QString first = Memo10->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed();
         const QUrl url(first, QUrl::StrictMode);
@@ -200,15 +237,25 @@ void TCorvel1::AddTranBookMarks() {
     TClientDataSet* folders = ClientDataSet13;
     bool bookmarkPosted = false, folderAdded = false;
     {
+        // The tabs' controls and watches catch up once, after the merge.
+        const DisabledControls quietBookmarks(urls);
+        const DisabledControls quietFolders(folders);
         // Every record counts, whatever the tabs show; the URL leads the lookup.
         UnfilteredView urlView(urls, QStringLiteral("URL"));
         UnfilteredView folderView(folders, QStringLiteral("ParentFldr;Folder"));
+        // The folder above a new folder: the first folder, in name order, named like the parent.
+        QHash<QString, qint64> firstOfName;
+        folders->setIndexFieldNames(QStringLiteral("Folder"));
+        for (folders->First(); !folders->Eof(); folders->Next())
+            firstOfName.insert(folders->Fields(fFolder)->AsString(),
+                               folders->Fields(fID)->AsLargeInt());
+        folders->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
         QString lastParent, lastFolder = QStringLiteral("^");
         qint64 folderId = 0;
         bool firstRow = true;
         for (const QStringList& row : rows) {
-            const QString parent = Key(row[tParent], folders, fParent);
-            const QString folder = Key(row[tFolder], folders, fFolder);
+            const QString parent = Stored(row[tParent], folders, fParent);
+            const QString folder = Stored(row[tFolder], folders, fFolder);
             if (firstRow || parent != lastParent || folder != lastFolder) {
                 firstRow = false;
                 lastParent = parent;
@@ -217,40 +264,36 @@ void TCorvel1::AddTranBookMarks() {
                                     QVariantList{parent, folder})) {
                     folderId = folders->Fields(fID)->AsLargeInt();
                 } else {
-                    // The folder above: the first folder, by name, named like the parent.
-                    qint64 parentId = 0;
-                    folders->setIndexFieldNames(QStringLiteral("Folder"));
-                    if (folders->Locate(QStringLiteral("Folder"), parent))
-                        parentId = folders->Fields(fID)->AsLargeInt();
-                    folders->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
                     folders->Append();
-                    folders->Fields(fParent)->setAsString(row[tParent]);
-                    folders->Fields(fFolder)->setAsString(row[tFolder]);
-                    folders->Fields(fParentID)->setAsLargeInt(parentId);
+                    folders->Fields(fParent)->setAsString(parent);
+                    folders->Fields(fFolder)->setAsString(folder);
+                    folders->Fields(fParentID)->setAsLargeInt(firstOfName.value(parent, 0));
                     folders->Fields(fDateCreated)->setAsDateTime(Clock::Now());
                     folders->Fields(fKind)->setAsString(QStringLiteral("B"));
                     folders->Post();
                     folderAdded = true;
                     // The new folder's own ID goes with its bookmarks.
                     folderId = folders->Fields(fID)->AsLargeInt();
+                    firstOfName.insert(folders->Fields(fFolder)->AsString(), folderId);
                 }
             }
-            const QString url = Key(row[tURL], urls, bURL);
+            const QString url = Stored(WithoutControlCharacters(row[tURL]), urls, bURL);
+            const QString urlParent = Stored(row[tParent], urls, bParent);
+            const QString urlFolder = Stored(row[tFolder], urls, bFolder);
             if (urls->Locate(QStringLiteral("URL;ParentFldr;Folder"),
-                             QVariantList{url, Key(row[tParent], urls, bParent),
-                                          Key(row[tFolder], urls, bFolder)}))
+                             QVariantList{url, urlParent, urlFolder}))
                 urls->Edit();
             else
                 urls->Append();
             urls->Fields(bName)->setAsString(row[tName]);
-            urls->Fields(bURL)->setAsString(row[tURL]);
+            urls->Fields(bURL)->setAsString(url);
             urls->Fields(bDescription)->setAsString(row[tName] + QStringLiteral(" Description"));
             urls->Fields(bIcon)->setAsString(QString());
             urls->Fields(bGroup)->setAsString(SETCURGROUP);
             urls->Fields(bPriority)->setAsString(SETCURPRIORITY);
             urls->Fields(bSearch1)->setAsString(row[tName]);
-            urls->Fields(bParent)->setAsString(row[tParent]);
-            urls->Fields(bFolder)->setAsString(row[tFolder]);
+            urls->Fields(bParent)->setAsString(urlParent);
+            urls->Fields(bFolder)->setAsString(urlFolder);
             urls->Fields(bFolderID)->setAsLargeInt(folderId);
             urls->Fields(bDateCreated)->setAsString(FlopDate(Clock::Now()));
             urls->Post();
@@ -282,29 +325,36 @@ void TCorvel1::AddListURLs() {
     TClientDataSet* lists = ClientDataSet4;
     bool pagePosted = false, listAdded = false;
     {
+        // The Lists tab's watches (which filter the page table by the current list) and
+        // controls catch up once, after the merge: the merge sees every page.
+        const DisabledControls quietPages(pages);
+        const DisabledControls quietLists(lists);
+        // The list arrays are loaded once, after the merge, not at every new list.
+        const auto afterPost = std::exchange(lists->AfterPost, nullptr);
+        const auto restoreAfterPost = qScopeGuard([&] { lists->AfterPost = afterPost; });
         UnfilteredView pageView(pages, QStringLiteral("URLLocation"));
         UnfilteredView listView(lists, QStringLiteral("ListName"));
         QString lastList = QStringLiteral("^");
         for (const QStringList& row : rows) {
-            const QString list = Key(row[tList], pages, pList);
-            if (pages->Locate(QStringLiteral("URLLocation;ListName"),
-                              QVariantList{Key(row[tURL], pages, pURL), list}))
+            const QString list = Stored(row[tList], pages, pList);
+            const QString url = Stored(WithoutControlCharacters(row[tURL]), pages, pURL);
+            if (pages->Locate(QStringLiteral("URLLocation;ListName"), QVariantList{url, list}))
                 pages->Edit();
             else
                 pages->Append();
-            pages->Fields(pList)->setAsString(row[tList]);
-            pages->Fields(pName)->setAsString(GetNameFrURL(row[tURL]));
-            pages->Fields(pURL)->setAsString(row[tURL]);
+            pages->Fields(pList)->setAsString(list);
+            pages->Fields(pName)->setAsString(GetNameFrURL(url));
+            pages->Fields(pURL)->setAsString(url);
             pages->Fields(pDateCreated)->setAsString(FlopDate(Clock::Now()));
             pages->Post();
             pagePosted = true;
 
-            const QString listKey = Key(row[tList], lists, lName);
+            const QString listKey = Stored(row[tList], lists, lName);
             if (listKey != lastList) {
                 lastList = listKey;
                 if (!lists->Locate(QStringLiteral("ListName"), listKey)) {
                     lists->Append();
-                    lists->Fields(lName)->setAsString(row[tList]);
+                    lists->Fields(lName)->setAsString(listKey);
                     lists->Fields(lDescription)->setAsString(row[tDesc]);
                     lists->Fields(lIcon)->setAsString(QString());
                     lists->Fields(lGroup)->setAsString(SETCURGROUP);
@@ -328,6 +378,8 @@ void TCorvel1::AddListURLs() {
     lists->Close();
     OpenDataFile4();
     OpenDataFile5();
+    if (listAdded)
+        LoadListArrays();
     LoadTileList4();
 }
 

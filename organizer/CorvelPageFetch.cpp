@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -245,9 +246,13 @@ void TCorvel1::GetHTMLPage(const PageFields& page) {
     TClientDataSet* t = page.table;
     t->Edit();
     const QString text = page.urlEdit->text();
-    const QString address = text.contains(QLatin1String("http"))
-                                ? text.trimmed()
-                                : QStringLiteral("http://") + text.trimmed();
+    // An address of another scheme ("file:///...") is taken as it is, and refused like any
+    // address that is not http or https; only one without a scheme gets "http://".
+    const bool ownScheme = text.contains(QLatin1String("http")) ||
+                           (!QUrl(text.trimmed()).scheme().isEmpty() &&
+                            text.contains(QLatin1String("://")));
+    const QString address =
+        ownScheme ? text.trimmed() : QStringLiteral("http://") + text.trimmed();
     t->Fields(page.memo)->setAsString(GetPageText(address));
     const QString source = t->Fields(page.memo)->AsString();
 

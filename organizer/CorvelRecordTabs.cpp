@@ -7,6 +7,7 @@
 #include "core/Corvel.h"
 
 #include "core/Globals.h"
+#include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
@@ -139,8 +140,8 @@ void TCorvel1::AddDroppedURLs(const QMimeData* data, int maxLength,
             // One file name that cannot be checked or added does not stop the others. A refused
             // entry in the editor stops them all: it keeps the table from taking any record.
             try {
-                const QString url =
-                    file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::FullyEncoded);
+                const QString url = WithoutControlCharacters(
+                    file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::FullyEncoded));
                 if (fits(url) && !present(url))
                     add(url);
             } catch (const EntryRefused&) {
@@ -149,7 +150,7 @@ void TCorvel1::AddDroppedURLs(const QMimeData* data, int maxLength,
             }
         }
     } else {
-        const QString url = data->text();
+        const QString url = WithoutControlCharacters(data->text());
         if (fits(url) && !present(url))
             add(url);
     }

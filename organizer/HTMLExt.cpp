@@ -10,7 +10,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
+#include <QImageReader>
 #include <QShowEvent>
 #include <stdexcept>
 
@@ -139,6 +139,7 @@ void THtmlExt1::ListBox3ItemClick() {
         throw refusal(QStringLiteral("The link's content is no picture that can be shown: ") +
                       link);
     m_picture = picture;
+    m_pictureBytes = bytes;
     m_pictureLink = link;
     showPicture();
 }
@@ -166,13 +167,15 @@ void THtmlExt1::SelectBtnClick() {
         return;
     // The picture shown belongs to the link it was fetched from; another link has none yet.
     if (m_picture.isNull() || item->text() != m_pictureLink)
-        return;
+        throw refusal(QStringLiteral("The picture shown is not the one of the highlighted link: "
+                                     "click the link to fetch its picture, then Select."));
     const QString link = item->text();
     const QString name = link.mid(link.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
     if (!TCorvel1::IsPlainName(name))
         throw refusal(QStringLiteral("The picture's file name cannot be used: ") + name);
+    // The picture is kept as it was downloaded, under its own extension.
     const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+    if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format))
         throw refusal(QStringLiteral("No picture format is known for the file name ") + name);
     TClientDataSet* bookmarks = Corvel1->ClientDataSet2;
     if (!bookmarks->Active() || bookmarks->IsEmpty())
@@ -182,8 +185,17 @@ void THtmlExt1::SelectBtnClick() {
     const QString path = freePath(images, name);
     if (path.size() > bookmarks->Fields(4)->Size())
         throw refusal(QStringLiteral("The picture's path is too long to keep: ") + path);
-    if (!m_picture.save(path, format.constData()))
+    // A new file, owner-only like every file of the data folder.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw refusal(QStringLiteral("The picture could not be saved as ") + path);
+    if (file.write(m_pictureBytes) != m_pictureBytes.size() || !file.flush()) {
+        file.close();
+        file.remove(); // only the file made here
+        throw refusal(QStringLiteral("The picture could not be saved as ") + path);
+    }
+    file.close();
     bookmarks->Edit();
     bookmarks->Fields(4)->setAsString(path);
     bookmarks->Post();

@@ -45,6 +45,7 @@ protected:
 private:
     void showPicture();
     QImage m_picture;
+    QByteArray m_pictureBytes; // as downloaded: saved as they came
     QString m_pictureLink;
     bool m_fitted = true;
 };

@@ -10,6 +10,15 @@ const QStringList kMediaExtensions = {".GIF", ".JPG", ".JPE", ".ASX", ".MP3", ".
                                       ".WMA", ".WAV", ".AIF", ".WAX", ".BMP", ".SND",
                                       ".MP4", ".ASF", ".WMV", ".PSD", ".J2K"};
 
+// The text in capitals, character for character: a position in it is the same position in the
+// text ("ß" stays one character, where a full upper-casing makes it "SS").
+QString UpperInPlace(const QString& text) {
+    QString upper = text;
+    for (QChar& c : upper)
+        c = c.toUpper();
+    return upper;
+}
+
 // Where the link of a tag begins (0-based in the tag), -1 for a tag without one.
 qsizetype linkStart(const QString& tag) {
     for (const char* marker : {"tp://", "TP://", "tps://", "TPS://"}) {
@@ -123,7 +132,7 @@ Result Scan(const QString& source, const QString& workingDomain) {
             seen.insert(link);
             result.raw.append(link);
             int cut = 0;
-            const QString kind = FindType(link.toUpper(), cut);
+            const QString kind = FindType(UpperInPlace(link), cut);
             const bool relative = !link.contains(QLatin1String("//"));
             if (kind == QLatin1String("MEDIA"))
                 link = link.left(cut + 3);

@@ -1555,29 +1555,47 @@ bool TClientDataSet::Locate(const QString& keyFields, const QVariant& values,
         }
         return true;
     };
-    // A key on the index's first field, compared exactly (or as a prefix), is found by binary
-    // search: order says where a row stands against it.
+    // Keys on the index's leading fields, compared exactly, are found by binary search: order
+    // says where a row stands against them. A prefix search uses the first field only (rows
+    // that share a prefix are not sorted by the fields after it).
+    std::vector<const Key*> leading;
+    for (int field : m_indexFields) {
+        const auto k = std::find_if(keys.begin(), keys.end(),
+                                    [field](const Key& key) { return key.field == field; });
+        if (k == keys.end() || (k->text && cs != Qt::CaseSensitive))
+            break;
+        leading.push_back(&*k);
+        if (partial)
+            break;
+    }
     std::function<int(int)> order;
-    for (const Key& k : keys) {
-        if (m_indexFields.isEmpty() || k.field != m_indexFields.first() ||
-            (k.text && cs != Qt::CaseSensitive))
-            continue;
-        order = [this, &k, partial](int slot) {
-            const bool null = m_store.isNull(slot, k.field);
-            if (null || !k.cell.isValid())
-                return null == !k.cell.isValid() ? 0 : (null ? -1 : 1);
-            if (!k.text) {
-                const qint64 v = m_store.integer(slot, k.field), key = intOf(k.cell);
-                return v < key ? -1 : (v > key ? 1 : 0);
+    if (!leading.empty()) {
+        order = [this, &leading, partial](int slot) {
+            for (const Key* k : leading) {
+                const bool null = m_store.isNull(slot, k->field);
+                if (null || !k->cell.isValid()) {
+                    if (null == !k->cell.isValid())
+                        continue;
+                    return null ? -1 : 1;
+                }
+                if (!k->text) {
+                    const qint64 v = m_store.integer(slot, k->field), key = intOf(k->cell);
+                    if (v != key)
+                        return v < key ? -1 : 1;
+                    continue;
+                }
+                QByteArrayView t = m_store.text(slot, k->field);
+                if (partial && t.size() > k->utf8.size())
+                    t = t.first(k->utf8.size());
+                const qsizetype n = std::min(t.size(), k->utf8.size());
+                const int c = n ? std::memcmp(t.data(), k->utf8.constData(), size_t(n)) : 0;
+                if (c)
+                    return c;
+                if (t.size() != k->utf8.size())
+                    return t.size() < k->utf8.size() ? -1 : 1;
             }
-            QByteArrayView t = m_store.text(slot, k.field);
-            if (partial && t.size() > k.utf8.size())
-                t = t.first(k.utf8.size());
-            const qsizetype n = std::min(t.size(), k.utf8.size());
-            const int c = n ? std::memcmp(t.data(), k.utf8.constData(), size_t(n)) : 0;
-            return c ? c : (t.size() < k.utf8.size() ? -1 : (t.size() > k.utf8.size() ? 1 : 0));
+            return 0;
         };
-        break;
     }
     int pos = findInView(match, order);
     if (pos < 0)

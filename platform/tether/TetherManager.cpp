@@ -80,8 +80,9 @@ public:
         m_key = key;
         m_socket.connectToHostEncrypted(host.toString(), port);
         if (!waitUntil([this] { return m_socket.isEncrypted(); }, m_config.connectTimeoutMs))
-            throw TetherError(problem(QStringLiteral("The peer could not be reached or did not "
-                                                     "accept this computer's pairing code")));
+            throw TetherError(problem(QStringLiteral("The device could not be reached or did "
+                                                     "not accept the pairing code typed for the "
+                                                     "device")));
     }
 
     // Sends one frame and waits for the peer's one answer.
@@ -227,6 +228,11 @@ private:
         if (!profile || !profile->Enabled)
             return refuse(QStringLiteral("No profile here takes resources under that name."),
                           false);
+        if (profile->Admission) {
+            const QString why = profile->Admission(description, bytes.size());
+            if (!why.isEmpty())
+                return refuse(why, false);
+        }
         m_socket->write(Encode(Frame::Ack, {}));
         // Delivered once this read is over, so a handler that waits does not hold the link.
         QPointer<TetherAppProfile> target(profile);

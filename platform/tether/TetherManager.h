@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -149,6 +150,9 @@ public:
     QString Text;
     bool Enabled = false;
     QString Identifier() const { return m_id; }
+    // Asked before a resource is acknowledged: an empty answer takes it; any other text refuses
+    // it, and the sender is told that text.
+    std::function<QString(const QString& description, qint64 size)> Admission;
 
     // Opens a link to the remote profile; false when it could not be made.
     bool Connect(const TetherProfileInfo& profile);

@@ -6,6 +6,7 @@
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QtEndian>
+#include <cctype>
 
 namespace TetherProtocol {
 
@@ -31,9 +32,12 @@ bool ParseIdentity(const QByteArray& identity, QString* managerId, QByteArray* s
     for (char c : parts[1])
         if (!(QChar::isLetterOrNumber(uchar(c)) || c == '-' || c == '{' || c == '}'))
             return false;
-    const QByteArray raw = QByteArray::fromHex(parts[2]);
-    if (raw.size() != kSaltBytes || parts[2].size() != kSaltBytes * 2)
+    if (parts[2].size() != kSaltBytes * 2)
         return false;
+    for (char c : parts[2])
+        if (!std::isxdigit(uchar(c)))
+            return false;
+    const QByteArray raw = QByteArray::fromHex(parts[2]);
     *managerId = QString::fromLatin1(parts[1]);
     *salt = raw;
     return true;

@@ -260,6 +260,10 @@ void BookmarksTest::dropOfTooLongUrl_data() {
     QTest::newRow("among files: the others added")
         << QStringList{"https://a.org/", over, "https://c.org/"}
         << QStringList{"https://a.org/", "https://c.org/"} << true;
+    // Control characters never reach the table (nor a shortcut file written from it later).
+    QTest::newRow("line break: kept on one line")
+        << QStringList{"https://a.org/x\r\nIconFile=y"} << QStringList{"https://a.org/xIconFile=y"}
+        << false;
 }
 
 // The URL field holds 255 characters: a longer address is refused with a message, never stored

@@ -8,6 +8,9 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <algorithm>
 #include <QDirIterator>
 #include <QListWidget>
 #include <QMenu>
@@ -99,6 +102,8 @@ private slots:
     void exportErrorLeavesNoBusyState();
     void importBuildsFoldersAndBookmarks();
     void importBadTrees();
+    void importExportImportKeepsOneTree();
+    void exportMakesParentsBeforeChildren();
     void walkStopsAtItsLimit();
     void viewDescendsGoesBackAndOpens();
     void popupAddsAndDeletes();
@@ -131,6 +136,8 @@ void FavoritesTest::shortcutFilesRead_data() {
     QTest::newRow("text file") << "d.txt" << fourLines("http://d.example/").toUtf8() << "";
     QTest::newRow("no URL line") << "e.url" << QByteArray("[InternetShortcut]\nIcon=x\n") << "";
     QTest::newRow("line not at its start") << "f.url" << QByteArray(" URL=http://f\n") << "";
+    QTest::newRow("control characters dropped")
+        << "h.url" << QByteArray("URL=http://h\x0b.example/\x01x\n") << "http://h.example/x";
     QTest::newRow("windows line ends")
         << "g.url" << QByteArray("[Default]\r\nURL=http://g\r\n") << "http://g";
 }
@@ -162,10 +169,14 @@ void FavoritesTest::shortcutFilesWritten() {
     QCOMPARE(Corvel1->GetFavorites(dir + "Plain.Url"), QString("http://plain.example/"));
     QVERIFY(!Corvel1->CreateNewFavorite(dir + "Missing/", "X", "http://x"));
     QVERIFY(!QFileInfo::exists(dir + "Missing"));
+    // An address with a line break stays on its line: it adds no line of its own.
+    QVERIFY(Corvel1->CreateNewFavorite(dir, "Evil", "http://evil.example/\r\nIconFile=x.ico"));
+    QCOMPARE(QString::fromUtf8(readAll(dir + "Evil.Url")),
+             fourLines("http://evil.example/IconFile=x.ico"));
     // A name that is no plain file name is not written.
     QVERIFY(!Corvel1->CreateNewFavorite(dir, "a\\b", "http://x"));
     QCOMPARE(sorted(QDir(dir).entryList(QDir::Files)),
-             (QStringList{"News.Url", "Plain.Url", "Report.URL"}));
+             (QStringList{"Evil.Url", "News.Url", "Plain.Url", "Report.URL"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,27 +318,27 @@ void FavoritesTest::importBuildsFoldersAndBookmarks() {
 
     TClientDataSet* folders = Corvel1->ClientDataSet13;
     folders->setFiltered(false);
-    QCOMPARE(column(folders, "ParentFldr"), (QStringList{"", "alpha"}));
-    QCOMPARE(column(folders, "Folder"), (QStringList{"alpha", "beta"}));
+    QCOMPARE(column(folders, "ParentFldr"), (QStringList{"", "Alpha"}));
+    QCOMPARE(column(folders, "Folder"), (QStringList{"Alpha", "BeTa"}));
     QCOMPARE(column(folders, "BookOrEMail"), (QStringList{"B", "B"}));
     QCOMPARE(column(folders, "PrntFolderID"), (QStringList{"0", "1"}));
     // The folder lists of the editors know the new folders.
-    QVERIFY(Corvel1->GetBKFolderInfo("alpha / beta") >= 0);
+    QVERIFY(Corvel1->GetBKFolderInfo("Alpha / BeTa") >= 0);
 
     urls->setFiltered(false);
     urls->setIndexFieldNames("LocationName");
     QCOMPARE(column(urls, "LocationName"), (QStringList{"Two.URL", "one.url", "top.Url"}));
     QCOMPARE(column(urls, "URL"),
              (QStringList{"http://two.example/", "http://one.example/", "http://top.example/"}));
-    QCOMPARE(column(urls, "ParentFldr"), (QStringList{"alpha", "", ""}));
-    QCOMPARE(column(urls, "Folder"), (QStringList{"beta", "alpha", ""}));
+    QCOMPARE(column(urls, "ParentFldr"), (QStringList{"Alpha", "", ""}));
+    QCOMPARE(column(urls, "Folder"), (QStringList{"BeTa", "Alpha", ""}));
     QCOMPARE(column(urls, "FolderID"), (QStringList{"2", "1", "-1"}));
     QCOMPARE(column(urls, "Description"),
              (QStringList{"Two.URL Description", "one.url Description", "top.Url Description"}));
     QCOMPARE(column(urls, "Search1"), (QStringList{"Two.URL", "one.url", "top.Url"}));
     QCOMPARE(column(urls, "Group"), (QStringList{"Internet", "Internet", "Internet"}));
 
-    // Again: no second folder, every bookmark again. The export clicked while the import runs
+    // Again: no second folder and no second bookmark. The export clicked while the import runs
     // does not start.
     DialogSeam::clearRecords();
     const QStringList onDisk = tree(favorites());
@@ -342,8 +353,53 @@ void FavoritesTest::importBuildsFoldersAndBookmarks() {
     folders->setFiltered(false);
     QCOMPARE(folders->RecordCount(), 2);
     urls->setFiltered(false);
-    QCOMPARE(urls->RecordCount(), 6);
-    QCOMPARE(readColumn(user("FavFolders.cds"), "Folder"), (QStringList{"alpha", "beta"}));
+    QCOMPARE(urls->RecordCount(), 3);
+    QCOMPARE(readColumn(user("FavFolders.cds"), "Folder"), (QStringList{"Alpha", "BeTa"}));
+}
+
+// Folders and shortcuts of mixed case: the export writes back to the same folders and files,
+// and the next import finds everything it took before.
+void FavoritesTest::importExportImportKeepsOneTree() {
+    writeFile(favorites() + "/Tech/News.url", fourLines("http://news.example/").toUtf8());
+    writeFile(favorites() + "/Tech/Deep Dive/Post.URL", fourLines("http://post.example/").toUtf8());
+    writeFile(favorites() + "/Root.Url", fourLines("http://root.example/").toUtf8());
+    const QStringList onDisk{"Root.Url", "Tech", "Tech/Deep Dive", "Tech/Deep Dive/Post.URL",
+                             "Tech/News.url"};
+    QCOMPARE(tree(favorites()), onDisk);
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    Corvel1->ImpFavBtn->click();
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), onDisk);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    TClientDataSet* folders = Corvel1->ClientDataSet13;
+    folders->setFiltered(false);
+    QCOMPARE(column(folders, "ParentFldr"), (QStringList{"", "Tech"}));
+    QCOMPARE(column(folders, "Folder"), (QStringList{"Tech", "Deep Dive"}));
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    urls->setFiltered(false);
+    urls->setIndexFieldNames("LocationName");
+    QCOMPARE(column(urls, "LocationName"), (QStringList{"News.url", "Post.URL", "Root.Url"}));
+    QCOMPARE(column(urls, "Folder"), (QStringList{"Tech", "Deep Dive", ""}));
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), onDisk);
+}
+
+// A folder whose name sorts before its parent's still gets its directory and shortcuts.
+void FavoritesTest::exportMakesParentsBeforeChildren() {
+    writeTable(user("FavFolders.cds"), "FavFolders.cds",
+               {folder("", "Zeta", 0), folder("Zeta", "Mid", 1), folder("Mid", "Alpha", 2)});
+    writeTable(user("Urls.cds"), "Urls.cds",
+               {bookmark("Deep", "http://deep.example/", "Mid", "Alpha"),
+                bookmark("Middle", "http://mid.example/", "Zeta", "Mid")});
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    QCOMPARE(tree(favorites()), (QStringList{"Zeta", "Zeta/Mid", "Zeta/Mid/Alpha",
+                                             "Zeta/Mid/Alpha/Deep.Url", "Zeta/Mid/Middle.Url"}));
+    QCOMPARE(Corvel1->Label1->text(), QString("Url Files added to Favorites"));
 }
 
 void FavoritesTest::importBadTrees() {
@@ -484,11 +540,15 @@ void FavoritesTest::popupAddsAndDeletes() {
         auto* dialog = qobject_cast<TAddFolder1*>(d);
         QVERIFY(dialog);
         shownInDialog = dialog->Label2->text();
-        dialog->Edit1->setText(typed);
-        if (typed.isEmpty())
+        dialog->Edit1->clear();
+        QTest::keyClicks(dialog->Edit1, typed);
+        if (typed.isEmpty()) {
             dialog->CloseBtn->click();
-        else
-            dialog->OKBtn->click();
+            return;
+        }
+        dialog->OKBtn->click();
+        if (dialog->isVisible()) // the name was refused
+            dialog->CloseBtn->click();
     });
 
     // Into the folder listed, even after a page has set the status line.
@@ -503,6 +563,14 @@ void FavoritesTest::popupAddsAndDeletes() {
     QVERIFY(Corvel1->Label1->text().contains("refused"));
     typed.clear(); // closed without OK
     action("pmnuAddFldr")->trigger();
+    // Blanks only: the dialog says a name is needed and stays open.
+    DialogSeam::clearRecords();
+    typed = "   ";
+    action("pmnuAddFldr")->trigger();
+    QVERIFY(std::any_of(DialogSeam::records().begin(), DialogSeam::records().end(),
+                        [](const DialogSeam::Record& r) {
+                            return r.text == " You Must Enter a BookMark Folder Name.";
+                        }));
     QCOMPARE(sorted(QDir(favorites() + "/Sub").entryList(QDir::Dirs | QDir::NoDotAndDotDot)),
              QStringList{"New"});
 
@@ -559,6 +627,24 @@ void FavoritesTest::enginesByDropAndDoubleClick() {
     QTest::mouseClick(engines->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(engines->viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(pages.opened, QStringList{url});
+
+    // A well-known engine, saved on the Internet tab, takes the icon shipped for it.
+    const QString bing = "https://www.bing.com/search?q=";
+    QVERIFY(dropOn(engines, linkAsText(bing).get()) != Qt::IgnoreAction);
+    const QList<QListWidgetItem*> found = engines->findItems(bing, Qt::MatchEndsWith);
+    QCOMPARE(found.size(), 1);
+    QTest::mouseClick(engines->viewport(), Qt::LeftButton, {},
+                      engines->visualItemRect(found.first()).center());
+    auto* mode = Corvel1->findChild<QComboBox*>("TICMBMODE");
+    mode->setCurrentIndex(mode->findText("Add Search Engine Urls"));
+    QCOMPARE(mode->currentText(), QString("Add Search Engine Urls"));
+    Corvel1->findChild<QToolButton*>("TISaveBtn")->click();
+    const QString icon = Corvel1->BMP_PATH + "bing" + Corvel1->ICON_TYPE;
+    TClientDataSet* search = Corvel1->ClientDataSet12;
+    QVERIFY(search->Locate("SearchURL", bing));
+    QCOMPARE(search->Fields(3)->AsString(), icon);
+    QVERIFY(!QImage(icon).isNull());
+    QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
 QTEST_MAIN(FavoritesTest)

@@ -8,6 +8,8 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QTcpServer>
@@ -42,8 +44,19 @@ QByteArray pngOf(int w, int h) {
     return bytes;
 }
 
-// A web server on 127.0.0.1 in the test's own thread: "/pic.png" and "/other/pic.png" are
-// pictures, "/sound.mp3" is no picture, "/huge.png" announces 200 MB, anything else is 404.
+// A 3 x 2 GIF: a format Qt reads but does not write.
+const QByteArray kGif = QByteArray::fromHex("47494638396103000200f00000ff00000000ff21f90400000000002c"
+                                            "0000000003000200000203841150003b");
+
+// Whether only the owner may read or write the file.
+bool ownerOnly(const QString& path) {
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    return QFileInfo::exists(path) && !(QFile::permissions(path) & others);
+}
+
+// A web server on 127.0.0.1 in the test's own thread: "/pic.png", "/other/pic.png" and
+// "/anim.gif" are pictures, "/sound.mp3" is no picture, "/huge.png" announces 200 MB, anything else is 404.
 class PictureServer : public QTcpServer {
 public:
     PictureServer() {
@@ -64,7 +77,9 @@ private:
             s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type +
                      "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n" + body);
         };
-        if (path == "/pic.png" || path == "/other/pic.png")
+        if (path == "/anim.gif")
+            reply("200 OK", "image/gif", kGif, kGif.size());
+        else if (path == "/pic.png" || path == "/other/pic.png")
             reply("200 OK", "image/png", pngOf(40, 20), pngOf(40, 20).size());
         else if (path == "/sound.mp3")
             reply("200 OK", "audio/mpeg", "ID3 not a picture", 17);
@@ -122,6 +137,7 @@ void HtmlExtTest::fixturePageListsByKind() {
                          "<a href=index.html>unquoted</a>\n"
                          "<img SRC='Photos/Big.JPG'>\n"
                          "<a href=\"https://secure.example.com/\">secure</a>\n"
+                         "<img src=\"img/stra\u00dfe.gif?x=1\">\n"
                          "</body></html>";
     showFor("http://www.example.org", page);
     QCOMPARE(HtmlExt1->WKDOMAIN, QString("www.example.org"));
@@ -131,11 +147,12 @@ void HtmlExtTest::fixturePageListsByKind() {
     QCOMPARE(texts(HtmlExt1->ListBox2),
              (QStringList{"ftp://ftp.example.org/file.zip", "FTP://FTP.EXAMPLE.ORG/UP.ZIP"}));
     QCOMPARE(texts(HtmlExt1->ListBox3),
-             (QStringList{"www.example.org/img/pic.gif", "www.example.org/Photos/Big.JPG"}));
+             (QStringList{"www.example.org/img/pic.gif", "www.example.org/Photos/Big.JPG",
+                          QString::fromUtf8("www.example.org/img/stra\u00dfe.gif")}));
     // Every distinct raw link takes a slot, listed or not.
     QCOMPARE(HtmlExt1->HTTP[5], QString("/files/report.pdf"));
     QCOMPARE(HtmlExt1->HTTP[6], QString("ndex.html"));
-    QVERIFY(HtmlExt1->HTTP[9].isEmpty());
+    QVERIFY(HtmlExt1->HTTP[10].isEmpty());
     QCOMPARE(HtmlExt1->FindType("A/B.MP3?X.HTM"), QString("MEDIA"));
     QCOMPARE(HtmlExt1->CUTLENGTHMEDIA, 4);
     QCOMPARE(HtmlExt1->FindType("/FILES/REPORT.PDF"), QString());
@@ -250,17 +267,21 @@ void HtmlExtTest::pictureFetchAndSelect() {
     const QString missing = "http://" + base + "/missing.png";
     const QString huge = "http://" + base + "/huge.png";
     const QString sound = base + "/sound.mp3";
-    showFor("http://" + base + "/index.htm", "<img src=\"" + pic + "\"><img src=\"" + other +
-                                                 "\"><img src=\"" + missing + "\"><img src=\"" +
-                                                 huge + "\"><img src=\"/sound.mp3\">");
-    QCOMPARE(texts(HtmlExt1->ListBox3), (QStringList{pic, other, missing, huge, sound}));
+    const QString gif = "http://" + base + "/anim.gif";
+    showFor("http://" + base + "/index.htm",
+            "<img src=\"" + pic + "\"><img src=\"" + other + "\"><img src=\"" + missing +
+                "\"><img src=\"" + huge + "\"><img src=\"/sound.mp3\"><img src=\"" + gif + "\">");
+    QCOMPARE(texts(HtmlExt1->ListBox3), (QStringList{pic, other, missing, huge, sound, gif}));
     const QString images = m_session.root() + "/Images/";
     const QString urls = m_session.root() + "/Samples/Urls.cds";
 
-    // Select before any picture was fetched: nothing.
+    // Select before any picture was fetched: nothing saved, and the user is told why.
+    const QString notShown = QStringLiteral("not the one of the highlighted link");
     HtmlExt1->ListBox3->setCurrentRow(0);
     HtmlExt1->SelectBtn->click();
     QCOMPARE(QDir(images).entryList(QDir::Files), QStringList());
+    QCOMPARE(m_session.program()->errors().size(), 1);
+    QVERIFY(m_session.program()->errors().first().contains(notShown));
 
     clickEntry(HtmlExt1->ListBox3, pic);
     QCOMPARE(HtmlExt1->windowTitle(), pic);
@@ -272,6 +293,8 @@ void HtmlExtTest::pictureFetchAndSelect() {
     QVERIFY(!HtmlExt1->isVisible());
     QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + "pic.png"});
     QCOMPARE(QImage(images + "pic.png").size(), QSize(40, 20));
+    QCOMPARE(fileHash(images + "pic.png"), QCryptographicHash::hash(pngOf(40, 20), QCryptographicHash::Sha256));
+    QVERIFY(ownerOnly(images + "pic.png"));
 
     // The same file name again: a name of its own; the first picture stays.
     const QByteArray first = fileHash(images + "pic.png");
@@ -290,15 +313,29 @@ void HtmlExtTest::pictureFetchAndSelect() {
         QCOMPARE(HtmlExt1->PictureLink(), pic);
         HtmlExt1->SelectBtn->click();
         QVERIFY(HtmlExt1->isVisible());
+        QVERIFY(m_session.program()->errors().last().contains(notShown));
     }
     QCOMPARE(QDir(images).entryList(QDir::Files).size(), 2);
-    QCOMPARE(m_session.program()->errors(), QStringList());
+    QCOMPARE(m_session.program()->errors().size(), 3);
 
     // A link whose content is no picture: the caption changes, the error is reported.
     clickEntry(HtmlExt1->ListBox3, sound);
     QCOMPARE(HtmlExt1->windowTitle(), sound);
-    QCOMPARE(m_session.program()->errors().size(), 1);
+    QCOMPARE(m_session.program()->errors().size(), 4);
     QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + "pic (2).png"});
+
+    // A GIF (read, not written, by the toolkit) is kept byte for byte under its own name.
+    clickEntry(HtmlExt1->ListBox3, gif);
+    QCOMPARE(HtmlExt1->PictureLink(), gif);
+    HtmlExt1->SelectBtn->click();
+    QVERIFY2(!HtmlExt1->isVisible(), qPrintable(m_session.program()->errors().join('\n')));
+    QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + "anim.gif"});
+    QFile saved(images + "anim.gif");
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), kGif);
+    QCOMPARE(QImage(images + "anim.gif").size(), QSize(3, 2));
+    QVERIFY(ownerOnly(images + "anim.gif"));
+    QCOMPARE(m_session.program()->errors().size(), 4);
 }
 
 QTEST_MAIN(HtmlExtTest)

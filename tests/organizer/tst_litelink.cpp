@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
 
 namespace {
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30, 0));
@@ -91,6 +92,13 @@ public:
     }
     QStringList column(const QString& table, const QString& field) const {
         return readColumn(user(table), field);
+    }
+    // Every column of a table file of the user's folder.
+    QList<QStringList> rows(const QString& table) const {
+        QList<QStringList> columns;
+        for (const FieldDef& def : TableCatalogue::Fields(table))
+            columns.append(column(table, def.name));
+        return columns;
     }
 
     TempDataRoot root;
@@ -196,6 +204,75 @@ private slots:
         QCOMPARE(f.column("Lists.cds", "ListName").size(), 2);
         QCOMPARE(f.column("ListDetl.cds", "URLLocation").size(), 3);
         QVERIFY(f.program->errors().isEmpty());
+    }
+
+    // Values with blanks at either end are looked up and stored trimmed (blanks only are
+    // empty): the user's records are found, and a second delivery changes no table.
+    void blanksAroundValuesAreMergedOnce() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        const QList<QPair<QString, QByteArray>> files{
+            {QStringLiteral("FileTranBookMrks.cds"),
+             transferFile("TranBookMrks.cds",
+                          {{" Work", "Tools ", "Tools page", " http://tools.example/"},
+                           {"Work ", " Reading ", "A book", "http://book.example/ "},
+                           {"   ", " Top", "Up", " http://top.example/"},
+                           {"Work", "Tools", "Evil", "http://evil.example/\nIconFile=x"}})},
+            {QStringLiteral("FileTranLists.cds"),
+             transferFile("TranLists.cds", {{" Alpha ", "x", "http://a.example/ "},
+                                            {"Beta ", "Beta list", " http://c.example/"}})}};
+        f.deviceSends(files);
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QCOMPARE(sorted(f.column("Urls.cds", "URL")),
+                 (QStringList{"http://book.example/", "http://evil.example/IconFile=x",
+                              "http://tools.example/", "http://top.example/"}));
+        QCOMPARE(f.column("FavFolders.cds", "Folder"), (QStringList{"Work", "Tools", "Reading", "Top"}));
+        QCOMPARE(f.column("FavFolders.cds", "ParentFldr"), (QStringList{"", "Work", "Work", ""}));
+        QCOMPARE(f.column("Lists.cds", "ListName"), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(sorted(f.column("ListDetl.cds", "URLLocation")),
+                 (QStringList{"http://a.example/", "http://c.example/"}));
+        const QStringList tables{"Urls.cds", "FavFolders.cds", "Lists.cds", "ListDetl.cds"};
+        QList<QList<QStringList>> first;
+        for (const QString& table : tables)
+            first.append(f.rows(table));
+
+        f.deviceSends(files);
+        QVERIFY(f.program->errors().isEmpty());
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            QVERIFY2(f.rows(tables.at(i)) == first.at(i), qPrintable(tables.at(i)));
+    }
+
+    // A page of a new list before pages of an existing list: the merge sees every page whatever
+    // the Lists tab shows meanwhile, and the same files again add nothing, in either order.
+    void pagesAfterANewListAreFoundAgain_data() {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::newRow("new list first")
+            << QList<QVariantList>{{"Gamma", "Gamma list", "http://g.example/"},
+                                   {"Alpha", "", "http://a.example/"},
+                                   {"Delta", "", "http://d.example/"},
+                                   {"Alpha", "", "http://b.example/"}};
+        QTest::newRow("existing list first")
+            << QList<QVariantList>{{"Alpha", "", "http://b.example/"},
+                                   {"Delta", "", "http://d.example/"},
+                                   {"Alpha", "", "http://a.example/"},
+                                   {"Gamma", "Gamma list", "http://g.example/"}};
+    }
+    void pagesAfterANewListAreFoundAgain() {
+        QFETCH(QList<QVariantList>, rows);
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        const QList<QPair<QString, QByteArray>> files{
+            {QStringLiteral("FileTranBookMrks.cds"), transferFile("TranBookMrks.cds", {})},
+            {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", rows)}};
+        const QStringList pages{"http://a.example/", "http://b.example/", "http://d.example/",
+                                "http://g.example/"};
+        for (int delivery = 1; delivery <= 2; ++delivery) {
+            f.deviceSends(files);
+            QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+            QCOMPARE(sorted(f.column("ListDetl.cds", "URLLocation")), pages);
+            QCOMPARE(sorted(f.column("Lists.cds", "ListName")),
+                     (QStringList{"Alpha", "Delta", "Gamma"}));
+        }
     }
 
     void answeringNoKeepsTheFilesAndChangesNothing() {
@@ -317,6 +394,10 @@ private slots:
         QTest::newRow("eleven lines") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\n");
         QTest::newRow("thirteen lines") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\np\nx\n");
         QTest::newRow("port 70000") << QByteArray("|##|\nWork\npop\n70000\na\np\ne\ns\n25\nNone\na\np\n");
+        QTest::newRow("POP port 40000")
+            << QByteArray("|##|\nWork\npop\n40000\na\np\ne\ns\n25\nNone\na\np\n");
+        QTest::newRow("SMTP port 65535")
+            << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n65535\nNone\na\np\n");
         QTest::newRow("port text") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\nabc\nNone\na\np\n");
         QTest::newRow("no marker") << QByteArray("####\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\np\n");
         QTest::newRow("no name") << QByteArray("|##|\n  \npop\n110\na\np\ne\ns\n25\nNone\na\np\n");
@@ -362,6 +443,56 @@ private slots:
     void anUndeletableTransferFileStopsTheSend();
     void folderItemsSplitAroundTheDelimiter_data();
     void folderItemsSplitAroundTheDelimiter();
+
+    // An address longer than any address is refused to the device before it reaches a control;
+    // while the question is open, what the queue has no room for is refused to the device
+    // instead of being taken and dropped.
+    void tooMuchIsRefusedToTheDevice() {
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        OpenedPages pages;
+        Corvel1->Memo10->setPlainText(QStringLiteral("before"));
+        QString refusal;
+        try {
+            f.deviceSends({{QStringLiteral("Text"), "http://long.example/" + QByteArray(100000, 'a')}});
+        } catch (const TetherError& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(refusal.contains(QLatin1String("refused")), qPrintable(refusal));
+        QCOMPARE(Corvel1->Memo10->toPlainText(), QStringLiteral("before"));
+
+        refusal.clear();
+        int sent = 0;
+        f.yes = false;
+        bool burstSent = false;
+        f.duringQuestion = [&] {
+            if (std::exchange(burstSent, true))
+                return;
+            QList<QPair<QString, QByteArray>> burst;
+            for (int i = 0; i < 20; ++i)
+                burst.append({QStringLiteral("Text"), "http://burst.example/" + QByteArray::number(i)});
+            TetherPeer device(kDeviceCode);
+            device.peerCode = f.code();
+            device.looksAt(Corvel1->TethMangr1->DiscoveryPort());
+            const QList<TetherProfileInfo> profiles = device.pairAll();
+            if (profiles.isEmpty() || !device.profile.Connect(profiles.first()))
+                return;
+            try {
+                for (const auto& [description, bytes] : burst) {
+                    device.profile.SendStream(profiles.first(), description, bytes);
+                    ++sent;
+                }
+            } catch (const TetherError& e) {
+                refusal = QString::fromUtf8(e.what());
+            }
+        };
+        f.deviceSends(transferPair());
+        QCOMPARE(sent, 16);
+        QVERIFY2(refusal.contains(QLatin1String("more than the program can take")), qPrintable(refusal));
+        QVERIFY(waitFor([&] { return pages.urls.size() == 16; }));
+        QCOMPARE(pages.urls.last().toString(), QStringLiteral("http://burst.example/15"));
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    }
 
     void resourcesDuringTheQuestionWait() {
         Fixture f;
@@ -510,6 +641,12 @@ void TstLiteLink::aWrongCodeListsNoDevice() {
     QCOMPARE(SetOptn1->CMBUSERS->count(), 0);
     QVERIFY(!SetOptn1->SendBtn->isEnabled());
     QVERIFY(Corvel1->Label1->text().startsWith(QLatin1String("A device was not paired")));
+    // The code that failed is the one typed for the device, and the text fits the status line
+    // (725 pixels at most); the whole of it is the line's tip.
+    const QString whole = Corvel1->Label1->toolTip();
+    QVERIFY2(whole.contains(QLatin1String("pairing code typed for the device")), qPrintable(whole));
+    QVERIFY2(!whole.contains(QLatin1String("this computer's")), qPrintable(whole));
+    QVERIFY(Corvel1->Label1->fontMetrics().horizontalAdvance(Corvel1->Label1->text()) <= 725);
     QVERIFY(waitFor([&] { return !phone.refusals.isEmpty(); }));
 }
 

@@ -277,6 +277,7 @@ void PageFetchTest::failureReported_data() {
         << "answered 301 and sent it on more than 10 times" << 5000;
     QTest::newRow("neither http nor https") << "httpx://127.0.0.1:%http/page.html"
                                             << "only http and https" << 500;
+    QTest::newRow("local file") << "file:///tmp/page.html" << "only http and https" << 500;
     QTest::newRow("http inside, no scheme") << "127.0.0.1:%http/http.html"
                                             << "only http and https" << 500;
     // Time enough to read far past the limit: it is the size that stops them.

@@ -614,7 +614,7 @@ QList<QVariantList> indexedRows(TClientDataSet& ds, const QStringList& fields) {
 
 // Many indexes over a table that changes under them (edits of key fields, appends, deletes
 // enough to compact the storage): each index, filtered or not, shows every row in order, and
-// Locate on the index's first field finds the first row a walk would.
+// Locate on the index's first field, or on all its fields, finds the first row a walk would.
 void TstDataset::keptOrdersFollowChanges() {
     QRandomGenerator rng(11);
     const QStringList stems = {"https://www.example.org/",
@@ -697,6 +697,17 @@ void TstDataset::keptOrdersFollowChanges() {
                     ++first;
                 ds.Last();
                 QVERIFY(ds.Locate(fields.first(), value, partial ? loPartialKey : 0));
+                QCOMPARE(ds.RecNo(), int(first) + 1);
+                // On all the index's fields at once.
+                if (fields.size() < 2)
+                    continue;
+                const QVariantList whole =
+                    expected.at(rng.bounded(expected.size())).first(fields.size());
+                first = 0;
+                while (expected.at(first).first(fields.size()) != whole)
+                    ++first;
+                ds.Last();
+                QVERIFY(ds.Locate(index, QVariant(whole)));
                 QCOMPARE(ds.RecNo(), int(first) + 1);
             }
             ds.setFiltered(false);

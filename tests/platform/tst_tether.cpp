@@ -261,6 +261,31 @@ private slots:
         QCOMPARE(reread.discoveryTargets.size(), 1);
         QCOMPARE(reread.discoveryTargets[0].second, quint16(5001));
     }
+
+    // The identity that opens a link: the manager's name and a salt of 32 hex digits, nothing else.
+    void identitiesAreParsedStrictly_data() {
+        QTest::addColumn<QByteArray>("identity");
+        QTest::addColumn<bool>("taken");
+        const QByteArray hex = "00112233445566778899aabbccddeeff";
+        QTest::newRow("well formed") << "VT1:{abc-1}:" + hex << true;
+        QTest::newRow("salt with a sign") << QByteArray("VT1:abc:+0112233445566778899aabbccddeeff") << false;
+        QTest::newRow("salt with blanks") << QByteArray("VT1:abc: 0112233445566778899aabbccddeef ") << false;
+        QTest::newRow("salt not hex") << QByteArray("VT1:abc:zz112233445566778899aabbccddeeff") << false;
+        QTest::newRow("short salt") << "VT1:abc:" + hex.left(30) << false;
+        QTest::newRow("other version") << "VT2:abc:" + hex << false;
+        QTest::newRow("name with a colon") << "VT1:a:b:" + hex << false;
+    }
+    void identitiesAreParsedStrictly() {
+        QFETCH(QByteArray, identity);
+        QFETCH(bool, taken);
+        QString id;
+        QByteArray salt;
+        QCOMPARE(TetherProtocol::ParseIdentity(identity, &id, &salt), taken);
+        if (taken) {
+            QCOMPARE(id, QStringLiteral("{abc-1}"));
+            QCOMPARE(salt, QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+        }
+    }
 };
 
 QTEST_MAIN(TstTether)
