@@ -232,6 +232,17 @@ private:
     int CountFiltered(TClientDataSet* table, const QString& indexFields, const QString& filter);
     // The selected entry of LISTPTFLDR, or nullptr.
     QListWidgetItem* SelectedFolderEntry() const;
+    // The folder the editor shows (chosen from the name list or last saved), by parent and
+    // name; the reloads move the folder table's cursor, so every edit locates it first.
+    struct ShownFolder {
+        bool shown = false;
+        QString parent, name;
+    };
+    ShownFolder m_shownFolder;
+    // Puts the shown folder into edit (an append stays as it is); false when there is none.
+    bool EditShownFolder();
+    // Selects in LISTPTFLDR the entry of the parent folder given by name and ID.
+    void SelectParentEntry(const QString& parent, qint64 parentId);
 
 public:
     // ---- end of the Internet tab block ------------------------------------------------------

@@ -150,28 +150,53 @@ int TCorvel1::GetparentID(const QString& text) {
 void TCorvel1::SetFolderRec() {
     const QString name = CMBEdit1->currentText();
     const bool found = ClientDataSet13->Locate(QStringLiteral("Folder"), name);
+    m_shownFolder = {};
 
     // The parent list shows the parent of the folder found, so that a save keeps it there.
     if (name.isEmpty()) {
         LISTPTFLDR->setCurrentRow(0);
     } else if (found) {
         const QString parent = ClientDataSet13->Fields(1)->AsString();
-        const qint64 parentId = ClientDataSet13->Fields(3)->AsLargeInt();
-        int row = parent.isEmpty() ? 0 : -1;
-        for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i) {
-            const QListWidgetItem* item = LISTPTFLDR->item(i);
-            if (item->data(FolderNameRole).toString() == parent &&
-                item->data(FolderIDRole).toLongLong() == parentId)
-                row = i;
-        }
-        // A parent written without its ID (imports): the first folder of that name.
-        for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i)
-            if (LISTPTFLDR->item(i)->data(FolderNameRole).toString() == parent)
-                row = i;
-        if (row >= 0)
-            LISTPTFLDR->setCurrentRow(row);
+        m_shownFolder = {true, parent, name};
+        SelectParentEntry(parent, ClientDataSet13->Fields(3)->AsLargeInt());
     }
     SetFolderType();
+}
+
+void TCorvel1::SelectParentEntry(const QString& parent, qint64 parentId) {
+    int row = parent.isEmpty() ? 0 : -1;
+    for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i) {
+        const QListWidgetItem* item = LISTPTFLDR->item(i);
+        if (item->data(FolderNameRole).toString() == parent &&
+            item->data(FolderIDRole).toLongLong() == parentId)
+            row = i;
+    }
+    // A parent written without its ID (imports): the first folder of that name.
+    for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i)
+        if (LISTPTFLDR->item(i)->data(FolderNameRole).toString() == parent)
+            row = i;
+    if (row >= 0)
+        LISTPTFLDR->setCurrentRow(row);
+}
+
+bool TCorvel1::EditShownFolder() {
+    if (ClientDataSet13->State() == DataSetState::Insert)
+        return true;
+    if (!m_shownFolder.shown)
+        return false;
+    const bool onShown = ClientDataSet13->RecordCount() > 0 &&
+                         ClientDataSet13->Fields(1)->AsString() == m_shownFolder.parent &&
+                         ClientDataSet13->Fields(2)->AsString() == m_shownFolder.name;
+    if (!onShown && !ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
+                                             QVariantList{m_shownFolder.parent,
+                                                          m_shownFolder.name})) {
+        ClientDataSet13->Cancel();
+        m_shownFolder = {};
+        return false;
+    }
+    if (ClientDataSet13->State() != DataSetState::Edit)
+        ClientDataSet13->Edit();
+    return true;
 }
 
 void TCorvel1::SetFolderType() {

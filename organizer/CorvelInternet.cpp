@@ -181,7 +181,7 @@ void TCorvel1::TIAddBtnClick() {
 
 void TCorvel1::TIEditBtnClick() {
     if (TICMBMODE->currentIndex() == kFolderMode) {
-        ClientDataSet13->Edit();
+        EditShownFolder();
         CMBEdit1->setFocus();
     }
     if (TICMBMODE->currentIndex() == kGroupMode) {
@@ -285,7 +285,8 @@ void TCorvel1::TISrhIconBtnClick() {
 
 void TCorvel1::SaveFolderEntry() {
     const SkipFlagScope skip(SKIP_FLG);
-    if (!editing(ClientDataSet13))
+    // The reloads since the edit began may have moved the cursor: save the folder shown.
+    if (!editing(ClientDataSet13) || !EditShownFolder())
         return; // no folder added or being edited
 
     const QString name = CMBEdit1->currentText();
@@ -323,10 +324,15 @@ void TCorvel1::SaveFolderEntry() {
         kind = QStringLiteral("D");
     ClientDataSet13->Fields(5)->setAsString(kind);
 
+    const QString savedParent = ClientDataSet13->Fields(1)->AsString();
+    const qint64 savedParentId = ClientDataSet13->Fields(3)->AsLargeInt();
     ClientDataSet13->Post();
     ClientDataSet13->SaveToFile();
+    m_shownFolder = {true, savedParent, name};
     LoadFavFolders();
     LoadTileList235();
+    // The editor goes on showing the folder saved, under its parent.
+    SelectParentEntry(savedParent, savedParentId);
 }
 
 void TCorvel1::CMBEdit1Enter() {
@@ -351,24 +357,21 @@ void TCorvel1::CHKBOOKChange() {
     if (SKIP_FLG)
         return;
     TICMBMODE->setCurrentIndex(kFolderMode);
-    if (ClientDataSet13->State() != DataSetState::Insert)
-        ClientDataSet13->Edit();
+    EditShownFolder();
 }
 
 void TCorvel1::CHKPASSChange() {
     if (SKIP_FLG)
         return;
     TICMBMODE->setCurrentIndex(kFolderMode);
-    if (ClientDataSet13->State() != DataSetState::Insert)
-        ClientDataSet13->Edit();
+    EditShownFolder();
 }
 
 void TCorvel1::CHKEMAILChange() {
     if (SKIP_FLG)
         return;
     TICMBMODE->setCurrentIndex(kFolderMode);
-    if (ClientDataSet13->State() != DataSetState::Insert)
-        ClientDataSet13->Edit();
+    EditShownFolder();
 }
 
 // ---------------------------------------------------------------------------------------------

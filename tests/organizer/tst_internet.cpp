@@ -121,6 +121,7 @@ private slots:
     void saveFolderKinds_data();
     void saveFolderKinds();
     void saveUnderParentAfterPickingName();
+    void editorActsOnTheFolderShown();
     void folderNameRefused_data();
     void folderNameRefused();
     void folderDelete_data();
@@ -218,12 +219,16 @@ void InternetTest::enteringAFieldSetsTheMode() {
     QVERIFY(logIn());
     Corvel1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Corvel1));
+    QWidget* w = Corvel1->findChild<QWidget*>(field);
+    if (qobject_cast<QCheckBox*>(w)) {
+        // The box edits the folder the editor shows.
+        pick(widget<QComboBox>("CMBEdit1"), "Projects");
+        Corvel1->ClientDataSet13->Cancel();
+    }
     setMode(field.startsWith("CMBGROUP") ? 0 : 2);
     Corvel1->SKIP_FLG = typing;
 
-    QWidget* w = Corvel1->findChild<QWidget*>(field);
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
-        Corvel1->ClientDataSet13->First();
         box->click();
         QCOMPARE(Corvel1->ClientDataSet13->State(), DataSetState::Edit);
     } else {
@@ -319,6 +324,60 @@ void InternetTest::saveUnderParentAfterPickingName() {
     // An empty name puts the parent list on its root entry.
     name->setEditText(QString());
     QCOMPARE(parents->currentRow(), 0);
+}
+
+// Types a new folder's name after Add, with the keyboard, as the user does.
+void addFolder(const QString& name) {
+    setMode(0);
+    click("TIAddBtn");
+    auto* edit = widget<QComboBox>("CMBEdit1")->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, name);
+    focusOut(widget<QComboBox>("CMBEdit1"));
+}
+
+// The reloads after a save or delete move the folder table's cursor; the kind boxes, Edit and
+// Save still act on the folder the editor shows.
+void InternetTest::editorActsOnTheFolderShown() {
+    QVERIFY(logIn());
+    const QString file = root() + "/Samples/FavFolders.cds";
+    addFolder("Alpha");
+    click("TISaveBtn");
+    addFolder("Zeta");
+    click("TISaveBtn");
+    widget<QCheckBox>("CHKEMAIL")->click();
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Alpha", "Zeta"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "E"}));
+
+    // Picked again from the list, edited and renamed: that folder, and only it, changes.
+    auto* name = widget<QComboBox>("CMBEdit1");
+    pick(name, "Zeta");
+    widget<QCheckBox>("CHKBOOK")->click();
+    click("TISaveBtn");
+    pick(name, "Alpha");
+    setMode(0);
+    click("TIEditBtn");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "Beta");
+    focusOut(name);
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Beta", "Zeta"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "A"}));
+
+    // A nested folder keeps its parent through a kind change after its save.
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    addFolder("Child");
+    parents->setCurrentItem(parents->findItems(" / Beta", Qt::MatchExactly).first());
+    click("TISaveBtn");
+    widget<QCheckBox>("CHKBOOK")->click();
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Beta", "Zeta", "Child"}));
+    QCOMPARE(readColumn(file, "ParentFldr"), (QStringList{"", "", "Beta"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "A", "D"}));
+    QVERIFY(messages().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::folderNameRefused_data() {
