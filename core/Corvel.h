@@ -241,6 +241,12 @@ private:
     ShownFolder m_shownFolder;
     // Puts the shown folder into edit (an append stays as it is); false when there is none.
     bool EditShownFolder();
+    // Whether a folder holds subfolders, bookmarks, site passwords or saved mail.
+    bool FolderInUse(const QString& parent, const QString& folder);
+    // Whether a folder record other than exceptId has this parent and name.
+    bool FolderExists(const QString& parent, const QString& folder, qint64 exceptId);
+    // Whether bookmarks, site passwords or (withMail) saved mail are filed in the folder.
+    bool FolderFiledIn(const QString& parent, const QString& folder, bool withMail);
     // Selects in LISTPTFLDR the entry of the parent folder given by name and ID.
     void SelectParentEntry(const QString& parent, qint64 parentId);
 

@@ -213,6 +213,27 @@ void TCorvel1::SetFolderType() {
 }
 
 bool TCorvel1::ChkFoldersinDatabases(const QString& parent, const QString& folder) {
+    return FolderFiledIn(parent, folder, CHKEMAIL->isChecked());
+}
+
+bool TCorvel1::FolderInUse(const QString& parent, const QString& folder) {
+    const int parentField = ClientDataSet13->FieldByName(QStringLiteral("ParentFldr"))->Index();
+    for (int row = 0; row < ClientDataSet13->RecordCount(); ++row)
+        if (ClientDataSet13->ViewText(row, parentField) == folder)
+            return true; // a subfolder
+    return FolderFiledIn(parent, folder, true);
+}
+
+bool TCorvel1::FolderExists(const QString& parent, const QString& folder, qint64 exceptId) {
+    for (int row = 0; row < ClientDataSet13->RecordCount(); ++row)
+        if (ClientDataSet13->ViewText(row, 1) == parent &&
+            ClientDataSet13->ViewText(row, 2) == folder &&
+            ClientDataSet13->ViewText(row, 0).toLongLong() != exceptId)
+            return true;
+    return false;
+}
+
+bool TCorvel1::FolderFiledIn(const QString& parent, const QString& folder, bool withMail) {
     const QString folderClause = QStringLiteral(" AND [Folder] = ") + QuotedStr(folder);
     if (CountFiltered(ClientDataSet2, QStringLiteral("ParentFldr;Folder"),
                       QStringLiteral("[ParentFldr] = ") + QuotedStr(parent) + folderClause) > 0)
@@ -221,7 +242,7 @@ bool TCorvel1::ChkFoldersinDatabases(const QString& parent, const QString& folde
         QStringLiteral("[ParentFolder] = ") + QuotedStr(parent) + folderClause;
     if (CountFiltered(ClientDataSet3, QStringLiteral("ParentFolder;Folder"), byParentFolder) > 0)
         return true;
-    if (CHKEMAIL->isChecked() &&
+    if (withMail &&
         CountFiltered(ClientDataSet6, QStringLiteral("ParentFolder;Folder"), byParentFolder) > 0)
         return true;
     return false;
