@@ -514,6 +514,9 @@ public:
     void ReceiveGMail();
     void ShowGMessage();
     void DellMsgBtnClick();
+    // A row whose message Delete marked; the fields of a shown POP3 message emptied.
+    bool RowMarkedForDeletion(int row) const;
+    void ClearShownPOPMessage();
     // Ends the mail connection and empties the message list and the shown message, so that
     // nothing of one user's mail stays on screen or in use for the next.
     void ClearReceivedMail();
