@@ -268,12 +268,5 @@ void TCorvel1::ClearReceivedMail() {
         StringGrid1->clearContents();
         StringGrid1->setRowCount(0);
     }
-    Edit22->clear();
-    Edit23->clear();
-    Edit24->clear();
-    Memo4->clear();
-    ListBox2->clear();
-    SaveAttBtn->setEnabled(false);
-    Label35->clear();
-    Label35->hide();
+    ClearShownPOPMessage();
 }
