@@ -240,6 +240,23 @@ private:
     int CountFiltered(TClientDataSet* table, const QString& indexFields, const QString& filter);
     // The selected entry of LISTPTFLDR, or nullptr.
     QListWidgetItem* SelectedFolderEntry() const;
+    // The folder the editor shows (chosen from the name list or last saved), by parent and
+    // name; the reloads move the folder table's cursor, so every edit locates it first.
+    struct ShownFolder {
+        bool shown = false;
+        QString parent, name;
+    };
+    ShownFolder m_shownFolder;
+    // Puts the shown folder into edit (an append stays as it is); false when there is none.
+    bool EditShownFolder();
+    // Whether a folder holds subfolders, bookmarks, site passwords or saved mail.
+    bool FolderInUse(const QString& parent, const QString& folder);
+    // Whether a folder record other than exceptId has this parent and name.
+    bool FolderExists(const QString& parent, const QString& folder, qint64 exceptId);
+    // Whether bookmarks, site passwords or (withMail) saved mail are filed in the folder.
+    bool FolderFiledIn(const QString& parent, const QString& folder, bool withMail);
+    // Selects in LISTPTFLDR the entry of the parent folder given by name and ID.
+    void SelectParentEntry(const QString& parent, qint64 parentId);
 
 public:
     // ---- end of the Internet tab block ------------------------------------------------------
@@ -505,6 +522,9 @@ public:
     void ReceiveGMail();
     void ShowGMessage();
     void DellMsgBtnClick();
+    // A row whose message Delete marked; the fields of a shown POP3 message emptied.
+    bool RowMarkedForDeletion(int row) const;
+    void ClearShownPOPMessage();
     // Ends the mail connection and empties the message list and the shown message, so that
     // nothing of one user's mail stays on screen or in use for the next.
     void ClearReceivedMail();

@@ -153,6 +153,10 @@ void TCorvel1::StringGrid1Click() {
         ShowGMessage();
         return;
     }
+    if (RowMarkedForDeletion(StringGrid1->currentRow())) {
+        ClearShownPOPMessage(); // the server no longer gives it out
+        return;
+    }
     const int n = StringGrid1->currentRow() + 1;
     if (!ListStillShowsMailbox())
         return;
@@ -205,9 +209,43 @@ void TCorvel1::DellMsgBtnClick() {
         return;
     }
     // Marks the selected row's message; the server removes it when the connection ends.
-    const int n = StringGrid1->currentRow() + 1;
-    MailCall([&] { POP.remove(n); });
+    const int row = StringGrid1->currentRow();
+    if (RowMarkedForDeletion(row))
+        return;
+    MailCall([&] { POP.remove(row + 1); });
     ++m_markedDeletions;
+    // The row stays (rows stand for the connection's message numbers) but shows the mark, and
+    // the message is no longer shown.
+    for (int column = 0; column < StringGrid1->columnCount(); ++column) {
+        if (QTableWidgetItem* cell = StringGrid1->item(row, column)) {
+            QFont font = cell->font();
+            font.setStrikeOut(true);
+            cell->setFont(font);
+            cell->setForeground(QBrush(Qt::gray));
+        }
+    }
+    ClearShownPOPMessage();
+    Label1->setVisible(true);
+    Label1->setText(QStringLiteral(
+        "Message marked for Deletion. It is removed from the Server at the next Receive."));
+}
+
+bool TCorvel1::RowMarkedForDeletion(int row) const {
+    const QTableWidgetItem* cell = StringGrid1->item(row, 0);
+    return cell && cell->font().strikeOut();
+}
+
+void TCorvel1::ClearShownPOPMessage() {
+    Msg.clear();
+    Edit21->clear();
+    Edit22->clear();
+    Edit23->clear();
+    Edit24->clear();
+    Memo4->clear();
+    ListBox2->clear();
+    SaveAttBtn->setEnabled(false);
+    Label35->clear();
+    Label35->hide();
 }
 
 void TCorvel1::EndPOPConnection() {
@@ -250,12 +288,5 @@ void TCorvel1::ClearReceivedMail() {
         StringGrid1->clearContents();
         StringGrid1->setRowCount(0);
     }
-    Edit22->clear();
-    Edit23->clear();
-    Edit24->clear();
-    Memo4->clear();
-    ListBox2->clear();
-    SaveAttBtn->setEnabled(false);
-    Label35->clear();
-    Label35->hide();
+    ClearShownPOPMessage();
 }

@@ -134,6 +134,17 @@ void TEMailSet1::ClientDataSet11BeforePost(TClientDataSet*) {
         const QString problem = PasswordEditsProblem();
         if (!problem.isEmpty())
             throw PasswordRefused(problem);
+        // The account box lists accounts by name: two of one name could not be told apart.
+        const QString name = ClientDataSet11AccountName->AsString();
+        const qint64 id = ClientDataSet11->State() == DataSetState::Edit
+                              ? ClientDataSet11ID->AsLargeInt()
+                              : -1;
+        const int nameField = ClientDataSet11AccountName->Index();
+        for (int row = 0; row < ClientDataSet11->RecordCount(); ++row)
+            if (ClientDataSet11->ViewText(row, nameField) == name &&
+                ClientDataSet11->ViewText(row, ClientDataSet11ID->Index()).toLongLong() != id)
+                throw PasswordRefused(
+                    QStringLiteral("An Account named %1 is already Present.").arg(name));
         // An empty password edit keeps the stored password.
         if (!POPPassword->text().trimmed().isEmpty())
             ClientDataSet11POPPassword->setAsString(NewUser1->ConvertPassword(POPPassword->text()));

@@ -69,7 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A password the record cannot take: the post is refused and the user told why.
+    // A password (or an account name) the record cannot take: the post is refused and the
+    // user told why.
     class PasswordRefused : public std::runtime_error {
     public:
         explicit PasswordRefused(const QString& text)

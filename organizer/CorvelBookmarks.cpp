@@ -173,6 +173,21 @@ void TCorvel1::TUEditBtnClick() {
 
 void TCorvel1::TUSaveBtnClick() {
     ClientDataSet2->Post();
+    // The saved record gets its tile: the current view is built again, the record stays shown.
+    const qint64 id = ClientDataSet2->Fields(0)->AsLargeInt();
+    if (URL_INDEX == QLatin1String("F")) {
+        LoadTileList2();
+        LoadTileList2URLs(QString());
+    } else if (URL_INDEX == QLatin1String("G")) {
+        LoadTileList2Groups();
+    } else if (URL_INDEX == QLatin1String("P")) {
+        LoadTileList2Priorities();
+    } else if (URL_INDEX == QLatin1String("S1") || URL_INDEX == QLatin1String("S2")) {
+        LoadTileList2Search();
+    } else {
+        LoadTileList2URLs(QString());
+    }
+    ClientDataSet2->Locate(QStringLiteral("ID"), id);
 }
 
 void TCorvel1::TUDelBtnClick() {

@@ -150,28 +150,53 @@ int TCorvel1::GetparentID(const QString& text) {
 void TCorvel1::SetFolderRec() {
     const QString name = CMBEdit1->currentText();
     const bool found = ClientDataSet13->Locate(QStringLiteral("Folder"), name);
+    m_shownFolder = {};
 
     // The parent list shows the parent of the folder found, so that a save keeps it there.
     if (name.isEmpty()) {
         LISTPTFLDR->setCurrentRow(0);
     } else if (found) {
         const QString parent = ClientDataSet13->Fields(1)->AsString();
-        const qint64 parentId = ClientDataSet13->Fields(3)->AsLargeInt();
-        int row = parent.isEmpty() ? 0 : -1;
-        for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i) {
-            const QListWidgetItem* item = LISTPTFLDR->item(i);
-            if (item->data(FolderNameRole).toString() == parent &&
-                item->data(FolderIDRole).toLongLong() == parentId)
-                row = i;
-        }
-        // A parent written without its ID (imports): the first folder of that name.
-        for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i)
-            if (LISTPTFLDR->item(i)->data(FolderNameRole).toString() == parent)
-                row = i;
-        if (row >= 0)
-            LISTPTFLDR->setCurrentRow(row);
+        m_shownFolder = {true, parent, name};
+        SelectParentEntry(parent, ClientDataSet13->Fields(3)->AsLargeInt());
     }
     SetFolderType();
+}
+
+void TCorvel1::SelectParentEntry(const QString& parent, qint64 parentId) {
+    int row = parent.isEmpty() ? 0 : -1;
+    for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i) {
+        const QListWidgetItem* item = LISTPTFLDR->item(i);
+        if (item->data(FolderNameRole).toString() == parent &&
+            item->data(FolderIDRole).toLongLong() == parentId)
+            row = i;
+    }
+    // A parent written without its ID (imports): the first folder of that name.
+    for (int i = 1; row < 0 && i < LISTPTFLDR->count(); ++i)
+        if (LISTPTFLDR->item(i)->data(FolderNameRole).toString() == parent)
+            row = i;
+    if (row >= 0)
+        LISTPTFLDR->setCurrentRow(row);
+}
+
+bool TCorvel1::EditShownFolder() {
+    if (ClientDataSet13->State() == DataSetState::Insert)
+        return true;
+    if (!m_shownFolder.shown)
+        return false;
+    const bool onShown = ClientDataSet13->RecordCount() > 0 &&
+                         ClientDataSet13->Fields(1)->AsString() == m_shownFolder.parent &&
+                         ClientDataSet13->Fields(2)->AsString() == m_shownFolder.name;
+    if (!onShown && !ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
+                                             QVariantList{m_shownFolder.parent,
+                                                          m_shownFolder.name})) {
+        ClientDataSet13->Cancel();
+        m_shownFolder = {};
+        return false;
+    }
+    if (ClientDataSet13->State() != DataSetState::Edit)
+        ClientDataSet13->Edit();
+    return true;
 }
 
 void TCorvel1::SetFolderType() {
@@ -188,6 +213,27 @@ void TCorvel1::SetFolderType() {
 }
 
 bool TCorvel1::ChkFoldersinDatabases(const QString& parent, const QString& folder) {
+    return FolderFiledIn(parent, folder, CHKEMAIL->isChecked());
+}
+
+bool TCorvel1::FolderInUse(const QString& parent, const QString& folder) {
+    const int parentField = ClientDataSet13->FieldByName(QStringLiteral("ParentFldr"))->Index();
+    for (int row = 0; row < ClientDataSet13->RecordCount(); ++row)
+        if (ClientDataSet13->ViewText(row, parentField) == folder)
+            return true; // a subfolder
+    return FolderFiledIn(parent, folder, true);
+}
+
+bool TCorvel1::FolderExists(const QString& parent, const QString& folder, qint64 exceptId) {
+    for (int row = 0; row < ClientDataSet13->RecordCount(); ++row)
+        if (ClientDataSet13->ViewText(row, 1) == parent &&
+            ClientDataSet13->ViewText(row, 2) == folder &&
+            ClientDataSet13->ViewText(row, 0).toLongLong() != exceptId)
+            return true;
+    return false;
+}
+
+bool TCorvel1::FolderFiledIn(const QString& parent, const QString& folder, bool withMail) {
     const QString folderClause = QStringLiteral(" AND [Folder] = ") + QuotedStr(folder);
     if (CountFiltered(ClientDataSet2, QStringLiteral("ParentFldr;Folder"),
                       QStringLiteral("[ParentFldr] = ") + QuotedStr(parent) + folderClause) > 0)
@@ -196,7 +242,7 @@ bool TCorvel1::ChkFoldersinDatabases(const QString& parent, const QString& folde
         QStringLiteral("[ParentFolder] = ") + QuotedStr(parent) + folderClause;
     if (CountFiltered(ClientDataSet3, QStringLiteral("ParentFolder;Folder"), byParentFolder) > 0)
         return true;
-    if (CHKEMAIL->isChecked() &&
+    if (withMail &&
         CountFiltered(ClientDataSet6, QStringLiteral("ParentFolder;Folder"), byParentFolder) > 0)
         return true;
     return false;

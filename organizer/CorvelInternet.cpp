@@ -35,6 +35,8 @@ const QString kFolderInUse =
     QStringLiteral("You cannot Delete Parent / Folder Name. Folder Present in Url Database");
 const QString kGroupInUse =
     QStringLiteral("You cannot Delete Group Name. Group Present in Url Databases.");
+const QString kFolderExists =
+    QStringLiteral("You cannot Save Folder Name. Folder already Present in Parent Folder");
 
 // The two icon choosers' filters; they differ in the blank after the first "Icons".
 const QString kEngineIconFilter =
@@ -156,6 +158,10 @@ void TCorvel1::ConnectInternetTab() {
             [this] { Guarded([this] { CMBGROUP1ChangeTracking(); }); });
 
     CMBSEARCHENG->setIconSize(QSize(kEngineIconSize, kEngineIconSize));
+    // New names are typed in these two: completing them into an existing name would save
+    // a second folder or group of that name.
+    CMBEdit1->setCompleter(nullptr);
+    CMBGROUP1->setCompleter(nullptr);
 
     ClientDataSet13->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet13NewRecord(t); };
     ClientDataSet8->AfterPost = [this](TClientDataSet* t) { ClientDataSet8AfterPost(t); };
@@ -167,6 +173,8 @@ void TCorvel1::ConnectInternetTab() {
 void TCorvel1::TIAddBtnClick() {
     if (TICMBMODE->currentIndex() == kFolderMode) {
         ClientDataSet13->Append();
+        m_shownFolder = {};
+        CMBEdit1->clearEditText(); // a new folder starts without a name
         CMBEdit1->setFocus();
     }
     if (TICMBMODE->currentIndex() == kGroupMode) {
@@ -181,7 +189,7 @@ void TCorvel1::TIAddBtnClick() {
 
 void TCorvel1::TIEditBtnClick() {
     if (TICMBMODE->currentIndex() == kFolderMode) {
-        ClientDataSet13->Edit();
+        EditShownFolder();
         CMBEdit1->setFocus();
     }
     if (TICMBMODE->currentIndex() == kGroupMode) {
@@ -235,8 +243,15 @@ void TCorvel1::TIDelBtnClick() {
         if (ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
                                     QVariantList{parent, folder}))
             ClientDataSet13->Delete();
+        // The editor no longer shows the folder deleted.
+        m_shownFolder = {};
+        {
+            const QSignalBlocker blocker(CMBEdit1);
+            CMBEdit1->clearEditText();
+        }
         LoadFavFolders();
         LoadTileList235();
+        LISTPTFLDR->setCurrentRow(0);
     }
     if (TICMBMODE->currentIndex() == kGroupMode) {
         const int index = CMBGROUP1->currentIndex();
@@ -253,6 +268,7 @@ void TCorvel1::TIDelBtnClick() {
         // The group named in the question, whichever record happens to be current.
         if (ClientDataSet8->Locate(QStringLiteral("GroupName"), name))
             ClientDataSet8->Delete();
+        LoadGroups(); // no selector may offer the group deleted
     }
     if (TICMBMODE->currentIndex() == kSearchMode) {
         if (ClientDataSet12->IsEmpty())
@@ -285,7 +301,8 @@ void TCorvel1::TISrhIconBtnClick() {
 
 void TCorvel1::SaveFolderEntry() {
     const SkipFlagScope skip(SKIP_FLG);
-    if (!editing(ClientDataSet13))
+    // The reloads since the edit began may have moved the cursor: save the folder shown.
+    if (!editing(ClientDataSet13) || !EditShownFolder())
         return; // no folder added or being edited
 
     const QString name = CMBEdit1->currentText();
@@ -296,16 +313,30 @@ void TCorvel1::SaveFolderEntry() {
             return;
         }
     }
-    ClientDataSet13->Fields(2)->setAsString(name);
-
     const QListWidgetItem* parent = SelectedFolderEntry();
-    if (!parent || LISTPTFLDR->row(parent) == 0) {
-        ClientDataSet13->Fields(1)->setAsString(QString());
-        ClientDataSet13->Fields(3)->setAsInteger(0);
-    } else {
-        ClientDataSet13->Fields(1)->setAsString(parent->data(FolderNameRole).toString());
-        ClientDataSet13->Fields(3)->setAsInteger(GetparentID(parent->text()));
+    const bool topLevel = !parent || LISTPTFLDR->row(parent) == 0;
+    const QString parentName = topLevel ? QString() : parent->data(FolderNameRole).toString();
+
+    // The tree is held by names: two folders of one name under one parent could not be told
+    // apart, and records and subfolders filed by the old name would be left behind by a rename.
+    const qint64 id = ClientDataSet13->State() == DataSetState::Edit
+                          ? ClientDataSet13->Fields(0)->AsLargeInt()
+                          : -1;
+    if (FolderExists(parentName, name, id)) {
+        MessageDlg(kFolderExists, TMsgDlgType::mtWarning, mbOK);
+        return;
     }
+    if (ClientDataSet13->State() == DataSetState::Edit &&
+        (ClientDataSet13->Fields(1)->AsString() != parentName ||
+         ClientDataSet13->Fields(2)->AsString() != name) &&
+        FolderInUse(ClientDataSet13->Fields(1)->AsString(), ClientDataSet13->Fields(2)->AsString())) {
+        MessageDlg(kFolderInUse, TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+
+    ClientDataSet13->Fields(2)->setAsString(name);
+    ClientDataSet13->Fields(1)->setAsString(parentName);
+    ClientDataSet13->Fields(3)->setAsInteger(topLevel ? 0 : GetparentID(parent->text()));
 
     const bool book = CHKBOOK->isChecked();
     const bool pass = CHKPASS->isChecked();
@@ -323,10 +354,15 @@ void TCorvel1::SaveFolderEntry() {
         kind = QStringLiteral("D");
     ClientDataSet13->Fields(5)->setAsString(kind);
 
+    const QString savedParent = ClientDataSet13->Fields(1)->AsString();
+    const qint64 savedParentId = ClientDataSet13->Fields(3)->AsLargeInt();
     ClientDataSet13->Post();
     ClientDataSet13->SaveToFile();
+    m_shownFolder = {true, savedParent, name};
     LoadFavFolders();
     LoadTileList235();
+    // The editor goes on showing the folder saved, under its parent.
+    SelectParentEntry(savedParent, savedParentId);
 }
 
 void TCorvel1::CMBEdit1Enter() {
@@ -351,24 +387,21 @@ void TCorvel1::CHKBOOKChange() {
     if (SKIP_FLG)
         return;
     TICMBMODE->setCurrentIndex(kFolderMode);
-    if (ClientDataSet13->State() != DataSetState::Insert)
-        ClientDataSet13->Edit();
+    EditShownFolder();
 }
 
 void TCorvel1::CHKPASSChange() {
     if (SKIP_FLG)
         return;
     TICMBMODE->setCurrentIndex(kFolderMode);
-    if (ClientDataSet13->State() != DataSetState::Insert)
-        ClientDataSet13->Edit();
+    EditShownFolder();
 }
 
 void TCorvel1::CHKEMAILChange() {
     if (SKIP_FLG)
         return;
     TICMBMODE->setCurrentIndex(kFolderMode);
-    if (ClientDataSet13->State() != DataSetState::Insert)
-        ClientDataSet13->Edit();
+    EditShownFolder();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 
 #include "core/Corvel.h"
 
+#include "platform/table/DataBinding.h"
 #include "platform/ui/ErrorReporter.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -166,8 +168,11 @@ QString TCorvel1::GetPageText(const QString& address) {
     const DisabledWhile noSecondFetch(THTMLBtn);
     QByteArray contentType;
     const QByteArray body = GetPageBytes(address, &contentType);
+    // The header's character set, else the page's own <meta> declaration, else UTF-8.
     const QByteArray charset = charsetOf(contentType);
-    QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
+    QStringDecoder decoder(charset.constData());
+    if (charset.isEmpty() || !decoder.isValid())
+        decoder = QStringDecoder::decoderForHtml(body);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
     return decoder.decode(body);
@@ -244,6 +249,10 @@ QByteArray TCorvel1::GetPageBytes(const QString& address, QByteArray* contentTyp
 
 void TCorvel1::GetHTMLPage(const PageFields& page) {
     TClientDataSet* t = page.table;
+    // What was typed in a field the cursor is still in counts as typed.
+    for (QLineEdit* edit : {page.nameEdit, page.urlEdit})
+        for (DataLink* link : edit->findChildren<DataLink*>(Qt::FindDirectChildrenOnly))
+            link->writeBack();
     t->Edit();
     const QString text = page.urlEdit->text();
     // An address of another scheme ("file:///...") is taken as it is, and refused like any

@@ -360,7 +360,8 @@ void TCorvel1::LoadTileList4() {
         for (t->First(); !t->Eof(); t->Next()) {
             const QString ownIcon = t->Fields(3)->AsString().trimmed();
             const QString icon = ownIcon.isEmpty() ? IconFile(QStringLiteral("List")) : ownIcon;
-            if (!t->Fields(1)->IsNull() && !t->Fields(2)->IsNull())
+            // A list without a description gets its tile under its name.
+            if (!t->Fields(1)->IsNull())
                 AddTileItem4(t->Fields(2)->AsString(), t->Fields(1)->AsString(), icon);
             CMBLIST->addItem(t->Fields(1)->AsString());
         }

@@ -140,6 +140,7 @@ private slots:
     void refusedPasswords_data();
     void refusedPasswords();
     void refusedPasswordKeepsRecordOnNext();
+    void accountNameTakenRefused();
     void okValidatesVisibleTabOnly();
     void okMakesShownAccountCurrentUntilClosed();
     void deleteAndBrowse();
@@ -387,6 +388,30 @@ void AccountsTest::refusedPasswordKeepsRecordOnNext() {
     QCOMPARE(
         readColumn(f.accountsFile(), "POPPassword"),
         (QStringList{NewUser1->ConvertPassword("shorter"), NewUser1->ConvertPassword("beta-pw")}));
+}
+
+// A second account of a name already used is refused; the typed record stays to be mended.
+void AccountsTest::accountNameTakenRefused() {
+    Fixture f({kAlpha, kBeta});
+    QVERIFY(f.loggedIn);
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        d->AddBtn->click();
+        QTest::keyClicks(d->AccountName, "Beta");
+        QTest::keyClicks(d->POPServer, "pop.third.example");
+        d->SaveBtn->click();
+        QCOMPARE(f.warnings(), QStringList{"An Account named Beta is already Present."});
+        QCOMPARE(d->POPServer->text(), QString("pop.third.example"));
+        d->AccountName->selectAll();
+        QTest::keyClicks(d->AccountName, "Gamma");
+        d->SaveBtn->click();
+        // Its own name is no clash when an account is saved again.
+        d->EditBtn->click();
+        d->SaveBtn->click();
+        QCOMPARE(f.warnings().size(), 1);
+        d->CancelBtn->click();
+    }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(readColumn(f.accountsFile(), "AccountName"), (QStringList{"Alpha", "Beta", "Gamma"}));
 }
 
 void AccountsTest::okValidatesVisibleTabOnly() {

@@ -300,9 +300,24 @@ void ReceiveTest::deleteRemovesOnServer() {
     f.receive();
     QCOMPARE(f.rows(), (QList<Row>{kPlain, kEncoded, kAttached, kAlternative, kEmpty}));
     f.select(1);
+    QVERIFY(!Corvel1->Edit24->text().isEmpty());
     Corvel1->DellMsgBtn->click();
-    // Marked only: the list stays until the connection ends.
+    // Marked only: the list stays until the connection ends, the row shows the mark, the
+    // message is no longer shown and the status line says what happened.
     QCOMPARE(f.rows().size(), 5);
+    QVERIFY(Corvel1->StringGrid1->item(1, 0)->font().strikeOut());
+    QVERIFY(!Corvel1->StringGrid1->item(0, 0)->font().strikeOut());
+    QVERIFY(Corvel1->Edit24->text().isEmpty());
+    QVERIFY(Corvel1->Memo4->toPlainText().isEmpty());
+    QCOMPARE(Corvel1->Label1->text(),
+             QString("Message marked for Deletion. It is removed from the Server at the next "
+                     "Receive."));
+    // Chosen again, the marked row shows nothing and a second delete marks nothing more.
+    f.select(0);
+    f.select(1);
+    QVERIFY(Corvel1->Edit24->text().isEmpty());
+    Corvel1->DellMsgBtn->click();
+    QVERIFY(f.errors().isEmpty());
     f.receive();
     QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
     QCOMPARE(f.rows(), (QList<Row>{kPlain, kAttached, kAlternative, kEmpty}));
@@ -446,12 +461,13 @@ void ReceiveTest::brokenServer() {
     f.select(0);
     QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
     Corvel1->DellMsgBtn->click(); // to be deleted when the connection ends
+    QVERIFY(Corvel1->Edit24->text().isEmpty()); // the message marked is no longer shown
     f.select(1);
     QVERIFY2(f.errors().size() == 1, qPrintable(f.errors().join('\n')));
     QVERIFY2(f.errors().first().contains("lost"), qPrintable(f.errors().first()));
     // The half message is not shown as if it had come.
-    QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
-    QCOMPARE(Corvel1->Memo4->toPlainText(), QString("All of it.\n"));
+    QVERIFY(Corvel1->Edit24->text().isEmpty());
+    QVERIFY(Corvel1->Memo4->toPlainText().isEmpty());
 
     // The connection ended without its QUIT: the next receive says the message is still there
     // (and then finds the server gone).

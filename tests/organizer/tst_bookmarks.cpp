@@ -444,6 +444,16 @@ void BookmarksTest::editorButtons() {
     QCoreApplication::processEvents();
     QCOMPARE(readColumn(f.urlsFile(), "Search2"), (QStringList{"kept", ""}));
 
+    // A record made with Add and Save is shown at once: its tile, and the record itself.
+    const int tiles = tileCaptions(Corvel1->TileList2).size();
+    Corvel1->TUAddBtn->click();
+    QTest::keyClicks(Corvel1->Edit5, "https://c.org/");
+    QTest::keyClicks(Corvel1->Edit4, "c");
+    Corvel1->TUSaveBtn->click();
+    QCOMPARE(tileCaptions(Corvel1->TileList2).size(), tiles + 1);
+    QVERIFY(tileCaptions(Corvel1->TileList2).contains("c"));
+    QCOMPARE(f.field("URL"), QString("https://c.org/"));
+
     Corvel1->TUPictBtn->click();
     QVERIFY(HtmlExt1->isVisible());
     QVERIFY(!HtmlExt1->isModal());

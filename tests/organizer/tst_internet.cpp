@@ -121,6 +121,11 @@ private slots:
     void saveFolderKinds_data();
     void saveFolderKinds();
     void saveUnderParentAfterPickingName();
+    void editorActsOnTheFolderShown();
+    void folderNamesTakenAsTyped();
+    void folderSaveRefused_data();
+    void folderSaveRefused();
+    void deleteClearsEditorAndGroupSelectors();
     void folderNameRefused_data();
     void folderNameRefused();
     void folderDelete_data();
@@ -218,12 +223,16 @@ void InternetTest::enteringAFieldSetsTheMode() {
     QVERIFY(logIn());
     Corvel1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Corvel1));
+    QWidget* w = Corvel1->findChild<QWidget*>(field);
+    if (qobject_cast<QCheckBox*>(w)) {
+        // The box edits the folder the editor shows.
+        pick(widget<QComboBox>("CMBEdit1"), "Projects");
+        Corvel1->ClientDataSet13->Cancel();
+    }
     setMode(field.startsWith("CMBGROUP") ? 0 : 2);
     Corvel1->SKIP_FLG = typing;
 
-    QWidget* w = Corvel1->findChild<QWidget*>(field);
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
-        Corvel1->ClientDataSet13->First();
         box->click();
         QCOMPARE(Corvel1->ClientDataSet13->State(), DataSetState::Edit);
     } else {
@@ -319,6 +328,174 @@ void InternetTest::saveUnderParentAfterPickingName() {
     // An empty name puts the parent list on its root entry.
     name->setEditText(QString());
     QCOMPARE(parents->currentRow(), 0);
+}
+
+// Types a new folder's name after Add, with the keyboard, as the user does.
+void addFolder(const QString& name) {
+    setMode(0);
+    click("TIAddBtn");
+    auto* edit = widget<QComboBox>("CMBEdit1")->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, name);
+    focusOut(widget<QComboBox>("CMBEdit1"));
+}
+
+// The reloads after a save or delete move the folder table's cursor; the kind boxes, Edit and
+// Save still act on the folder the editor shows.
+void InternetTest::editorActsOnTheFolderShown() {
+    QVERIFY(logIn());
+    const QString file = root() + "/Samples/FavFolders.cds";
+    addFolder("Alpha");
+    click("TISaveBtn");
+    addFolder("Zeta");
+    click("TISaveBtn");
+    widget<QCheckBox>("CHKEMAIL")->click();
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Alpha", "Zeta"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "E"}));
+
+    // Picked again from the list, edited and renamed: that folder, and only it, changes.
+    auto* name = widget<QComboBox>("CMBEdit1");
+    pick(name, "Zeta");
+    widget<QCheckBox>("CHKBOOK")->click();
+    click("TISaveBtn");
+    pick(name, "Alpha");
+    setMode(0);
+    click("TIEditBtn");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "Beta");
+    focusOut(name);
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Beta", "Zeta"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "A"}));
+
+    // A nested folder keeps its parent through a kind change after its save.
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    addFolder("Child");
+    parents->setCurrentItem(parents->findItems(" / Beta", Qt::MatchExactly).first());
+    click("TISaveBtn");
+    widget<QCheckBox>("CHKBOOK")->click();
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Beta", "Zeta", "Child"}));
+    QCOMPARE(readColumn(file, "ParentFldr"), (QStringList{"", "", "Beta"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "A", "D"}));
+    QVERIFY(messages().isEmpty());
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+// What is typed is saved: no completion into an existing name, and Add starts empty.
+void InternetTest::folderNamesTakenAsTyped() {
+    seed(root(), "FavFolders.cds", {folder("", "Projects", 0, "A")});
+    QVERIFY(logIn());
+    auto* name = widget<QComboBox>("CMBEdit1");
+    setMode(0);
+    for (const char* typed : {"Pro", "Work"}) {
+        click("TIAddBtn");
+        QCOMPARE(name->currentText(), QString());
+        QTest::keyClicks(name->lineEdit(), typed);
+        click("TISaveBtn");
+    }
+    const QString file = root() + "/Samples/FavFolders.cds";
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Projects", "Pro", "Work"}));
+
+    // A rename to the beginning of its own name.
+    focusOut(name);
+    pick(name, "Work");
+    click("TIEditBtn");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "Wo");
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Projects", "Pro", "Wo"}));
+    QVERIFY(messages().isEmpty());
+}
+
+void InternetTest::folderSaveRefused_data() {
+    QTest::addColumn<QString>("picked"); // the folder chosen and edited; none for Add
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("folders");
+    const QString exists = "You cannot Save Folder Name. Folder already Present in Parent Folder";
+    const QString inUse = "You cannot Delete Parent / Folder Name. Folder Present in Url Database";
+    const QStringList seeded = {"Projects", "Work", "Spare", "Used", "Bob's", "Mailed"};
+    QTest::newRow("add, top-level name taken") << "" << "." << "Projects" << exists << seeded;
+    QTest::newRow("add, nested name taken") << "" << " / Projects" << "Work" << exists << seeded;
+    QTest::newRow("add, name taken elsewhere")
+        << "" << "." << "Work" << "" << seeded + QStringList{"Work"};
+    QTest::newRow("rename onto a sibling") << "Spare" << "." << "Used" << exists << seeded;
+    QTest::newRow("rename, bookmark in it") << "Used" << "." << "Other" << inUse << seeded;
+    QTest::newRow("rename, password in it") << "Bob's" << "." << "Other" << inUse << seeded;
+    QTest::newRow("rename, mail in it") << "Mailed" << "." << "Other" << inUse << seeded;
+    QTest::newRow("rename, subfolder in it") << "Projects" << "." << "Other" << inUse << seeded;
+    QTest::newRow("move, bookmark in it") << "Used" << " / Spare" << "Used" << inUse << seeded;
+    QTest::newRow("rename, empty folder")
+        << "Spare" << "." << "Other" << ""
+        << QStringList{"Projects", "Work", "Other", "Used", "Bob's", "Mailed"};
+}
+
+void InternetTest::folderSaveRefused() {
+    QFETCH(QString, picked);
+    QFETCH(QString, parent);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QStringList, folders);
+    seed(root(), "FavFolders.cds",
+         {folder("", "Projects", 0, "A"), folder("Projects", "Work", 1, "A"),
+          folder("", "Spare", 0, "A"), folder("", "Used", 0, "A"), folder("", "Bob's", 0, "A"),
+          folder("", "Mailed", 0, "A")});
+    seed(root(), "Urls.cds", {{{"URL", "https://used.example/"}, {"Folder", "Used"}}});
+    seed(root(), "Passwords.cds", {{{"URLPassLoct", "https://bob.example/"}, {"Folder", "Bob's"}}});
+    seed(root(), "EMail.cds", {{{"Subject", "kept"}, {"Folder", "Mailed"}}});
+    QVERIFY(logIn());
+    auto* name = widget<QComboBox>("CMBEdit1");
+    setMode(0);
+    if (picked.isEmpty()) {
+        click("TIAddBtn");
+    } else {
+        pick(name, picked);
+        // The mail box clear: a rename must not strand saved mail either.
+        widget<QCheckBox>("CHKEMAIL")->setChecked(false);
+        click("TIEditBtn");
+        name->lineEdit()->selectAll();
+    }
+    QTest::keyClicks(name->lineEdit(), typed);
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    parents->setCurrentItem(parents->findItems(parent, Qt::MatchExactly).first());
+    DialogSeam::clearRecords();
+    click("TISaveBtn");
+
+    QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(readColumn(root() + "/Samples/FavFolders.cds", "Folder"), folders);
+    QVERIFY(!Corvel1->SKIP_FLG);
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+// After a delete, neither the editor nor any group selector offers what was deleted.
+void InternetTest::deleteClearsEditorAndGroupSelectors() {
+    seed(root(), "FavFolders.cds", {folder("", "Old", 0, "A"), folder("", "Keep", 0, "B")});
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    auto* name = widget<QComboBox>("CMBEdit1");
+    pick(name, "Old");
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    parents->setCurrentItem(parents->findItems(" / Old", Qt::MatchExactly).first());
+    click("TIDelBtn");
+    QCOMPARE(name->currentText(), QString());
+    QCOMPARE(column(Corvel1->ClientDataSet13, "Folder"), QStringList{"Keep"});
+    widget<QCheckBox>("CHKEMAIL")->click();
+    click("TISaveBtn");
+    QCOMPARE(column(Corvel1->ClientDataSet13, "Folder"), QStringList{"Keep"});
+    QCOMPARE(column(Corvel1->ClientDataSet13, "BookOrEMail"), QStringList{"B"});
+
+    pick(widget<QComboBox>("CMBGROUP1"), "Music");
+    setMode(1);
+    click("TIDelBtn");
+    for (QComboBox* selector :
+         {widget<QComboBox>("CMBGROUP"), SetOptn1->CMBGROUP, widget<QComboBox>("CMBGROUP1"),
+          widget<QComboBox>("CMBGROUP2"), widget<QComboBox>("CMBGROUP3")})
+        QCOMPARE(selector->findText("Music"), -1);
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::folderNameRefused_data() {
@@ -446,6 +623,7 @@ void InternetTest::groupAddedAndSelectorsRefilled_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("new name") << "Zoo";
     QTest::newRow("begins with another group's name") << "Arts";
+    QTest::newRow("another group's name begins with it") << "Mus";
 }
 
 void InternetTest::groupAddedAndSelectorsRefilled() {

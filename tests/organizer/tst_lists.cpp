@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
+#include <QAction>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -220,6 +221,14 @@ void ListsTest::newListHasDefaultsAndSaves() {
     QCOMPARE(Corvel1->LISTTIME_ARR[0], QString("8:00 AM"));
     QCOMPARE(Corvel1->LST_INDEX, QString("A"));
     QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Evening", "Morning"}));
+
+    // A list saved without a description gets its tile too, also after "Sort by Name".
+    Corvel1->TLAddBtn->click();
+    QTest::keyClicks(Corvel1->Edit29, "Noon");
+    Corvel1->TLSaveBtn->click();
+    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Evening", "Morning", "Noon"}));
+    Corvel1->PopupMenu3->findChild<QAction*>("MenuItem17")->trigger();
+    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Evening", "Morning", "Noon"}));
 }
 
 void ListsTest::saveWithoutEditIsRefused() {

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -85,6 +86,7 @@ private slots:
     void bookmarkSource_data();
     void bookmarkSource();
     void passwordSource();
+    void sourceWithCursorInNameField();
     void requestHeadersAndCookies();
     void failureReported_data();
     void failureReported();
@@ -185,6 +187,12 @@ void PageFetchTest::bookmarkSource_data() {
     QTest::newRow("character set from the header") << "http://127.0.0.1:%http/latin1.html"
                                                    << ""
                                                    << "Caf\u00e9" << false << "Caf\u00e9";
+    QTest::newRow("character set from a meta tag") << "http://127.0.0.1:%http/meta-latin1.html"
+                                                   << "" << "Caf\u00e9 Cr\u00e8me" << false
+                                                   << "Caf\u00e9 Cr\u00e8me";
+    QTest::newRow("character set from http-equiv")
+        << "http://127.0.0.1:%http/equiv-latin1.html"
+        << "" << "Caf\u00e9 Cr\u00e8me" << false << "Caf\u00e9 Cr\u00e8me";
 }
 
 void PageFetchTest::bookmarkSource() {
@@ -212,6 +220,35 @@ void PageFetchTest::bookmarkSource() {
     QCOMPARE(urls->State(), posted ? DataSetState::Browse : DataSetState::Edit);
     // Nothing is written to the file here.
     QCOMPARE(readColumn(root.file("Samples/Urls.cds"), "URLMemo"), QStringList{""});
+}
+
+// The name cleared in its field, Source pressed while the cursor is still there: the title
+// is taken, as it is after the cursor has left.
+void PageFetchTest::sourceWithCursorInNameField() {
+    TempDataRoot root;
+    writeRecords(root.path(), address("http://127.0.0.1:%http/page.html"), "Old name");
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem2);
+    Corvel1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Corvel1));
+    QLineEdit* name = Corvel1->Edit4;
+    name->setFocus();
+    QVERIFY(waitFor([name] { return name->hasFocus(); }));
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Delete);
+    Corvel1->THTMLBtn->click();
+    QVERIFY(name->hasFocus());
+    // The cursor leaves the field, and whatever is pending is saved.
+    Corvel1->Edit5->setFocus();
+    QVERIFY(waitFor([] { return Corvel1->Edit5->hasFocus(); }));
+    if (Corvel1->ClientDataSet2->State() != DataSetState::Browse)
+        Corvel1->TUSaveBtn->click();
+
+    QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
+    QCOMPARE(Corvel1->ClientDataSet2->FieldByName("LocationName")->AsString(),
+             QString("Example Page"));
+    QCOMPARE(name->text(), QString("Example Page"));
 }
 
 void PageFetchTest::passwordSource() {

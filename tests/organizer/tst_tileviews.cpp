@@ -206,15 +206,16 @@ void TileViewsTest::listTilesAndListNames() {
                {{"Morning", "a.com", "https://a.com/"}, {"Morning", QVariant(), "https://b.com/"}});
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
-    QCOMPARE(tileCaptions(Corvel1->TileList4), QStringList{"Morning"});
-    QCOMPARE(Corvel1->TileList4->DetailNotes(0), QString("News to read"));
-    QCOMPARE(Corvel1->TileList4->BitmapFile(0), Corvel1->IconFile("List"));
+    // A list without a description has its tile under its name.
+    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Empty", "Morning"}));
+    QCOMPARE(Corvel1->TileList4->DetailNotes(1), QString("News to read"));
+    QCOMPARE(Corvel1->TileList4->BitmapFile(1), Corvel1->IconFile("List"));
     QCOMPARE(Corvel1->CMBLIST->count(), 2);
     QCOMPARE(Corvel1->CMBLIST->itemText(0), QString("Empty"));
 
     Corvel1->LoadTileList4URLs();
-    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Morning", "a.com"}));
-    QCOMPARE(Corvel1->TileList4->Notes(1), QString("https://a.com/"));
+    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Empty", "Morning", "a.com"}));
+    QCOMPARE(Corvel1->TileList4->Notes(2), QString("https://a.com/"));
     QVERIFY(Corvel1->ClientDataSet5->Filter().isEmpty());
 }
 

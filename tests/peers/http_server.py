@@ -32,7 +32,8 @@ PAGES = {
 # Also served: /redirect, /hops/<n>, /bounce, /toftp, /loop and /chain/<n> (redirects),
 # /big.html (200 MB), /endless.html (without end), /gzip.html (/page.html packed by gzip),
 # /bomb.html (200 kB that gzip unpacks to 200 MB), /trickle.html (a byte at a time),
-# /slow.html (silent for 30 s), /echo.html, /setcookie.html, /latin1.html; else 404.
+# /slow.html (silent for 30 s), /echo.html, /setcookie.html, /latin1.html, /meta-latin1.html and
+# /equiv-latin1.html (the character set declared only in the page); else 404.
 
 
 def gzip(data):
@@ -91,6 +92,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/latin1.html":
             self.send(200, "<title>Caf\u00e9</title>".encode("latin-1"),
                       "text/html; charset=ISO-8859-1")
+        elif path == "/meta-latin1.html":
+            self.send(200, '<meta charset="iso-8859-1"><title>Caf\u00e9 Cr\u00e8me</title>'
+                      .encode("latin-1"), "text/html")
+        elif path == "/equiv-latin1.html":
+            self.send(200, ('<meta http-equiv="Content-Type" content="text/html; '
+                            'charset=iso-8859-1"><title>Caf\u00e9 Cr\u00e8me</title>')
+                      .encode("latin-1"), "text/html")
         elif path == "/echo.html":
             # What the client sent, for the tests to read back from the stored source.
             text = "<title>Echo</title>Accept=[%s] User-Agent=[%s] Cookie=[%s]" % (
