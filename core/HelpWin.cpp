@@ -180,7 +180,7 @@ void THelpWin1::showEvent(QShowEvent* event) {
         Image9->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(20, 20));
     }
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !m_keepTopic)
         Guarded([this] { FormShow(); });
 }
 
@@ -292,9 +292,17 @@ void THelpWin1::Memo1Paint() {
 
 bool THelpWin1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_owner && event->type() == QEvent::Hide && !event->spontaneous()) {
-        // Its dialog is closed: the window closes with it and is a window of its own again.
-        hide();
+        // Its dialog is closed: the window stays where it is, a window of its own again, with
+        // the topic it shows.
+        const bool shown = isVisible();
+        const QPoint at = pos();
         SetOwner(nullptr);
+        if (shown) {
+            m_keepTopic = true;
+            QDialog::setVisible(true);
+            m_keepTopic = false;
+            move(at);
+        }
         return false;
     }
     if (watched == Image9 && event->type() == QEvent::MouseButtonRelease)

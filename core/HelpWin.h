@@ -29,8 +29,8 @@ public:
     void setVisible(bool visible) override;
 
     // Makes the window one of owner's own windows (none: a window of its own), so that it
-    // takes input while owner runs modally; it then closes with owner. The window is hidden
-    // when its owner changes.
+    // takes input while owner runs modally; when owner closes, it stays open as a window of
+    // its own. The window is hidden when its owner changes.
     void SetOwner(QWidget* owner);
     // Moves the window beside owner, so that it covers none of owner's controls; where the
     // screen has no room beside it, the two are set side by side.
@@ -50,6 +50,7 @@ private:
     bool m_justShown = false;
     bool m_picturesLoaded = false;
     QWidget* m_owner = nullptr;
+    bool m_keepTopic = false; // shown again as its own window when its dialog closed
 };
 
 extern THelpWin1* HelpWin1;
