@@ -476,7 +476,7 @@ void TCorvel1::TOptionBtnClick() {
 }
 
 void TCorvel1::THelpBtnClick() {
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }
 
 void TCorvel1::TRptBtnClick() {

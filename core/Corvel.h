@@ -148,6 +148,10 @@ public:
     bool VGRIDLINES_FLG = false;
     bool HGRIDLINES_FLG = false;
     void GetOptions();
+    // Opens the start page and the start list's pages that GetOptions chose, once the log-in
+    // has completed; a page that cannot be opened is reported in one message, the rest open.
+    void OpenStartPages();
+    QStringList START_PAGES; // chosen by GetOptions, opened by OpenStartPages
     void UpDateOptionsFile();
     void UpDatePositions();
     void SetGridColor();

@@ -215,18 +215,27 @@ void TCorvel1::ResizePanel5() {
         for (QWidget* c :
              std::initializer_list<QWidget*>{Edit17, Edit21, Edit22, Edit23, Edit24, Memo4})
             setWidth(c, w - 200);
-        setHeight(Memo4, h - 355);
+        // The message ends no higher than the buttons beside it, so that the attachments'
+        // caption below starts clear of them.
+        int besideMessage = 0;
+        for (const QWidget* c : std::initializer_list<const QWidget*>{DellMsgBtn, TSaveMailBtn,
+                                                                      ViewBtn, TEMailAddr})
+            if (c && c->isVisibleTo(Panel5))
+                besideMessage = qMax(besideMessage, bottom(c));
+        setHeight(Memo4, qMax(h - 355, besideMessage - Memo4->y()));
         setWidth(ListBox2, w - 200);
-        setHeight(ListBox2, h - Memo4->height() - 200);
         setY(ListBox2, bottom(Memo4) + 2);
+        rowAt(AttachBtn, SaveAttBtn, ListBox2->y() + 50);
+        setY(DellAttBtn, bottom(SaveAttBtn) + 3);
+        // The attachment list is as tall as its buttons beside it, at least.
+        setHeight(ListBox2, qMax(h - Memo4->height() - 200, bottom(DellAttBtn) - ListBox2->y()));
         setY(Edit17, bottom(ListBox2) + 2);
         setY(Label32, ListBox2->y() + 5);
         setY(CHKZIP, bottom(Edit17) + 5);
-        Label35->move(CHKZIP->x() + 120, CHKZIP->y());
+        // The date line and the zip error text go under the check box, clear of its caption.
+        Label35->move(CHKZIP->x(), bottom(CHKZIP) + 2);
         setWidth(Label35, Edit17->width());
         setY(Label27, Edit17->y() + 5);
-        rowAt(AttachBtn, SaveAttBtn, ListBox2->y() + 50);
-        setY(DellAttBtn, bottom(SaveAttBtn) + 3);
     });
 }
 

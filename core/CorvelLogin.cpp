@@ -151,6 +151,7 @@ void TCorvel1::ChangeUsers() {
         TClientDataSet::DropReadAhead();
         if (opened)
             break;
+        START_PAGES.clear();
         // A table of this user could not be opened: its error is shown; close what was
         // opened, leave every file as it is, and ask again.
         for (TClientDataSet* table : UserTables()) {
@@ -174,6 +175,8 @@ void TCorvel1::ChangeUsers() {
     if (ClientDataSet6->Active() && ClientDataSet13->Active() && ClientDataSet9->Active())
         SavedEMailRecChange();
     Guarded([this] { SetOptions2(); });
+    // The log-in is complete: a start page that cannot be opened is only reported.
+    OpenStartPages();
 }
 
 bool TCorvel1::OpenDataFile() {

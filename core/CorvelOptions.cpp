@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/SetOptions.h"
 #include "core/StylePalettes.h"
+#include "platform/ui/ErrorReporter.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 // Positions of the options record.
@@ -137,9 +139,12 @@ void TCorvel1::GetOptions() {
         }
     }
 
+    // The start page and the start list's pages open after the log-in (OpenStartPages): a page
+    // that cannot be opened must not undo the log-in.
+    START_PAGES.clear();
     const QString startPage = text(fStartURL);
     if (!startPage.isEmpty())
-        RunBrowser(startPage);
+        START_PAGES.append(startPage);
 
     const QString startList = text(fStartList);
     if (!startList.isEmpty() && ClientDataSet4->Locate(QStringLiteral("ListName"), startList)) {
@@ -148,7 +153,7 @@ void TCorvel1::GetOptions() {
         ClientDataSet5->setFiltered(true);
         TField* url = ClientDataSet5->FieldByName(QStringLiteral("URLLocation"));
         for (ClientDataSet5->First(); !ClientDataSet5->Eof(); ClientDataSet5->Next())
-            RunBrowser(url->AsString());
+            START_PAGES.append(url->AsString());
     }
 
     // The To field shows the stored addresses, joined by ";", in place of what it held.
@@ -184,6 +189,23 @@ void TCorvel1::GetOptions() {
     if (SetOptn1)
         SetOptn1->SetListBox1();
     SetGridColor();
+}
+
+void TCorvel1::OpenStartPages() {
+    const QStringList pages = std::exchange(START_PAGES, {});
+    QStringList refused;
+    for (const QString& page : pages) {
+        try {
+            RunBrowser(page);
+        } catch (...) {
+            refused.append(ErrorReporter::Describe(std::current_exception()));
+        }
+    }
+    if (!refused.isEmpty())
+        ErrorReporter::Report(
+            QStringLiteral("A start page could not be opened. You can change the start page "
+                           "and the start list in Options.\n\n") +
+            refused.join(QLatin1Char('\n')));
 }
 
 void TCorvel1::UpDateOptionsFile() {

@@ -58,8 +58,7 @@ void TDBLogin1::reject() {
 
 void TDBLogin1::HelpBtnClick() {
     Globals->FRMLOGIN_FLG = true;
-    CreateOtherForms();
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }
 
 bool TDBLogin1::eventFilter(QObject* watched, QEvent* event) {

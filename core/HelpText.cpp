@@ -119,7 +119,7 @@ const char* const kHelp[] = {
     "running before the next pages are opened.",
     "Switching off:",
     "Scheduled lists can be switched off for all lists",
-    "in the Options window, on its Lists page.",
+    "in the Options window, on its General page.",
     "Delete Record removes a list and its pages after",
     "asking.",
     // 5
@@ -190,7 +190,7 @@ const char* const kHelp[] = {
     "that opens when you log on.",
     "Icons: the default pictures of new records and",
     "the colour of the folder tiles.",
-    "Grid lines: show or hide the lines of the tiles.",
+    "Grid lines: kept with your options; not drawn.",
     "Scheduled lists: switch the timed running of",
     "lists on or off.",
     "Mail: the number of messages read at once,",

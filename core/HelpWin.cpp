@@ -3,14 +3,17 @@
 #include "core/Corvel.h"
 #include "core/Globals.h"
 #include "core/HelpText.h"
+#include "core/Vantrel.h"
 #include "platform/ui/DoubleClickWatch.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/ScreenPlacement.h"
 
 #include <QFontInfo>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 THelpWin1* HelpWin1 = nullptr;
@@ -56,6 +59,73 @@ THelpWin1::THelpWin1(QWidget* parent) : QDialog(parent) {
     connect(ListBox1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem*) { Guarded([this] { ListBox1DblClick(); }); });
     Splitter1->setSizes({335, 528 - 40 - 335});
+}
+
+THelpWin1::~THelpWin1() {
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    if (HelpWin1 == this)
+        HelpWin1 = nullptr; // gone with the dialog it belonged to
+}
+
+void THelpWin1::SetOwner(QWidget* owner) {
+    if (owner == m_owner)
+        return;
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    // A window of owner's takes input while owner runs modally. Changing the parent hides the
+    // window; the caller shows it again, which chooses the topic.
+    setParent(owner, windowFlags());
+    m_owner = owner;
+    if (owner)
+        owner->installEventFilter(this);
+}
+
+void THelpWin1::PlaceBeside(QWidget* owner) {
+    const QScreen* screen = owner->screen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    const QRect asker = owner->frameGeometry();
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize size = frameGeometry().size();
+    const QPoint beside[] = {{asker.right() + 1, asker.top()},
+                             {asker.left() - size.width(), asker.top()},
+                             {asker.left(), asker.bottom() + 1},
+                             {asker.left(), asker.top() - size.height()}};
+    for (const QPoint& at : beside) {
+        const QRect place(at, size);
+        if (avail.contains(place)) {
+            move(place.topLeft() + QPoint(frame.left(), frame.top()));
+            return;
+        }
+    }
+    // No room beside it: the dialog and the help window side by side, as far as the screen goes.
+    const int left =
+        avail.left() + std::max(0, (avail.width() - asker.width() - size.width()) / 2);
+    const int askerTop = std::clamp(asker.top(), avail.top(),
+                                    std::max(avail.top(), avail.bottom() + 1 - asker.height()));
+    const int helpTop = std::clamp(askerTop, avail.top(),
+                                   std::max(avail.top(), avail.bottom() + 1 - size.height()));
+    owner->move(left, askerTop);
+    move(QPoint(std::min(left + asker.width(), avail.right() + 1 - size.width()), helpTop) +
+         QPoint(frame.left(), frame.top()));
+}
+
+void ShowHelpWindow(QWidget* asker) {
+    CreateOtherForms();
+    if (!HelpWin1)
+        return;
+    QWidget* owner = asker ? asker->window() : nullptr;
+    if (owner == Corvel1)
+        owner = nullptr;
+    HelpWin1->SetOwner(owner);
+    HelpWin1->show();
+    if (owner)
+        HelpWin1->PlaceBeside(owner);
 }
 
 void THelpWin1::SetHelp(int n) {
@@ -110,7 +180,7 @@ void THelpWin1::showEvent(QShowEvent* event) {
         Image9->setPixmap(style()->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(20, 20));
     }
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !m_keepTopic)
         Guarded([this] { FormShow(); });
 }
 
@@ -221,6 +291,20 @@ void THelpWin1::Memo1Paint() {
 }
 
 bool THelpWin1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_owner && event->type() == QEvent::Hide && !event->spontaneous()) {
+        // Its dialog is closed: the window stays where it is, a window of its own again, with
+        // the topic it shows.
+        const bool shown = isVisible();
+        const QPoint at = pos();
+        SetOwner(nullptr);
+        if (shown) {
+            m_keepTopic = true;
+            QDialog::setVisible(true);
+            m_keepTopic = false;
+            move(at);
+        }
+        return false;
+    }
     if (watched == Image9 && event->type() == QEvent::MouseButtonRelease)
         Guarded([this] { Image9Click(); });
     else if (watched == Memo1->viewport() && event->type() == QEvent::Paint)

@@ -147,6 +147,41 @@ bool UserRecordExists(const QString& name) {
     return Corvel1->ClientDataSet1->Locate(QStringLiteral("UserName"), name, loCaseInsensitive);
 }
 
+QString SetUserFolderAside(const QString& folder) {
+    const QString stamp = Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder + QStringLiteral("-deleted-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = folder + QStringLiteral("-deleted-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QDir().rename(folder, aside))
+        throw std::runtime_error(QStringLiteral("The folder %1 could not be renamed to %2.")
+                                     .arg(QDir::toNativeSeparators(folder),
+                                          QDir::toNativeSeparators(aside))
+                                     .toStdString());
+    return aside;
+}
+
+bool IsUserFolder(const QString& folder) {
+    return QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink() &&
+           QFileInfo::exists(folder + QStringLiteral("/Urls.cds"));
+}
+
+namespace {
+// A folder that a new user of its name may take: none, one a deleted user left (set aside
+// first), or an empty one that is not among the program's own folders.
+bool FolderFreeForNewUser(const QString& folder, const QString& name) {
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return true;
+    if (IsUserFolder(folder))
+        return true;
+    static const QStringList programFolders{QStringLiteral("Favorites"), QStringLiteral("EMailAttm"),
+                                            QStringLiteral("Bmps"), QStringLiteral("Images"),
+                                            QStringLiteral("Styles")};
+    return info.isDir() && !info.isSymLink() && !programFolders.contains(name) &&
+           QDir(folder).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+} // namespace
+
 void TNewUser1::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
@@ -172,7 +207,10 @@ bool TNewUser1::ValidateUser() {
     if (name.size() > 25 || !onlyLettersAndDigits(name))
         return refuse(QStringLiteral("    User ID must be 1 to 25 Letters or Numbers only."),
                       UserId);
-    if (UserRecordExists(name) || QFileInfo::exists(Globals->ROOTPATH + Corvel1->FILE_DELIM + name))
+    // The folder a deleted user left is no obstacle: it is set aside when the user is created,
+    // so the new user starts with none of its tables.
+    const QString folder = Globals->ROOTPATH + Corvel1->FILE_DELIM + name;
+    if (UserRecordExists(name) || !FolderFreeForNewUser(folder, name))
         return refuse(QStringLiteral("       User ID - ") + name +
                           QStringLiteral(" already present."),
                       UserId);
@@ -197,6 +235,8 @@ void TNewUser1::OKBtnClick() {
         return;
     const QString name = typedUserName(UserId);
     const QString folder = Globals->ROOTPATH + Corvel1->FILE_DELIM + name;
+    if (IsUserFolder(folder))
+        SetUserFolderAside(folder); // left by a deleted user
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkdir(folder))
             throw std::runtime_error(
@@ -239,7 +279,7 @@ void TNewUser1::CHKUSEPASSWORDChange() {
 
 void TNewUser1::HelpBtnClick() {
     Globals->FRMNEWUSER_FLG = true;
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }
 
 void TNewUser1::CancelBtnClick() {

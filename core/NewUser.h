@@ -42,5 +42,11 @@ protected:
 void AttachUsersTable();
 // True when the users table holds a record of this name, compared ignoring case.
 bool UserRecordExists(const QString& name);
+// Renames a user folder to its name + "-deleted-" + date and time (a name no user can take),
+// so that nothing in it is lost and the name is free again; returns the new path. Throws when
+// the folder cannot be renamed.
+QString SetUserFolderAside(const QString& folder);
+// A folder that once held a user's tables ("Urls.cds", which every log-in makes).
+bool IsUserFolder(const QString& folder);
 
 extern TNewUser1* NewUser1;

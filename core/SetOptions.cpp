@@ -268,5 +268,5 @@ void TSetOptn1::CancelBtnClick() {
 
 void TSetOptn1::HelpBtnClick() {
     Globals->FRMOPTNS_FLG = true;
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }

@@ -63,6 +63,9 @@ void TSetOptn1::ConnectShareTab() {
     PeerCodeEdit->setObjectName(QStringLiteral("PeerCodeEdit"));
     PeerCodeEdit->setPlaceholderText(QStringLiteral("Pairing code shown by the device"));
     PeerCodeEdit->setMaxLength(16);
+    // Wide enough for its placeholder, whatever the look's margins.
+    PeerCodeEdit->setMinimumWidth(
+        PeerCodeEdit->fontMetrics().horizontalAdvance(PeerCodeEdit->placeholderText()) + 24);
     auto* peerLabel = new QLabel(QStringLiteral("Device's Pairing Code"), TabItem4);
     peerLabel->setBuddy(PeerCodeEdit);
     if (layout) {

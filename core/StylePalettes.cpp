@@ -69,7 +69,7 @@ const QList<StylePalette> kTable = {
     {"Vapor.Style", nullptr, 0x1b1530, 0xefe6ff, 0x120e22, 0xf5efff, 0x2c2350, 0xf5efff, 0xff4fd8,
      0x120e22, 0x6ef3ff, 0x4b3d80, 0x241c40, 0xefe6ff, 6, false},
     {"Transparent.Style", nullptr, 0xf7f7f7, 0x1f1f1f, 0xfcfcfc, 0x1f1f1f, 0xf7f7f7, 0x1f1f1f,
-     0x005a9e, 0xffffff, 0x005a9e, 0xe4e4e4, 0xefefef, 0x1f1f1f, 4, false},
+     0x005a9e, 0xffffff, 0x005a9e, 0x8a8a8a, 0xefefef, 0x1f1f1f, 4, false},
     {"Gray.Style", nullptr, 0x7a7a7a, 0x000000, 0xd6d6d6, 0x000000, 0x9a9a9a, 0x000000, 0x303030,
      0xffffff, 0x000000, 0x555555, 0x8a8a8a, 0x000000, 0, false},
     {"Green.Style", nullptr, 0x2e5e3a, 0xffffff, 0xe8f5ec, 0x0f2a17, 0x3f7a4e, 0xffffff, 0x1b4d2a,
@@ -228,6 +228,11 @@ QString SheetFor(const StylePalette& p) {
              "QFrame[styleLookup=\"pushpanel\"] { border: 2px solid %1; border-radius: %2px; }\n"
              "QTableWidget#StringGrid1[gridText=\"white\"] { color: %3; }\n")
              .arg(hex(p.highlight), r, hex(WhiteGridText(p)));
+    // The file dialog's tool buttons show the widget style's dark pictures: on a dark button
+    // they would be black squares, so they get a light face there.
+    if (luminance(p.button) < 0.2)
+        s += QStringLiteral("QFileDialog QToolButton { background: %1; }\n")
+                 .arg(hex(mix(p.button, 0xffffff, 0.8)));
     return s;
 }
 

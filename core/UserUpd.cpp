@@ -79,7 +79,7 @@ void TUserUpd1::OKBtnClick() {
 
 void TUserUpd1::HelpBtnClick() {
     Globals->FRMCHGUSER_FLG = true;
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }
 
 void TUserUpd1::CancelBtnClick() {

@@ -51,10 +51,14 @@ void TUsers1::LoadTreeView1() {
     TreeView1->clear();
     AttachUsersTable();
     TClientDataSet* users = Corvel1->ClientDataSet1;
-    const QIcon icon(Globals->ROOTPATH + Corvel1->FILE_DELIM + QStringLiteral("Bmps") +
-                     Corvel1->FILE_DELIM + QStringLiteral("User.gif"));
-    const bool hasIcon = QFileInfo::exists(Globals->ROOTPATH + Corvel1->FILE_DELIM +
-                                           QStringLiteral("Bmps/User.gif"));
+    // The user picture: the data folder's own "Bmps/User.gif" when there is one, else the one
+    // that comes with the program.
+    QString picture = Globals->ROOTPATH + Corvel1->FILE_DELIM + QStringLiteral("Bmps") +
+                      Corvel1->FILE_DELIM + QStringLiteral("User.gif");
+    if (!QFileInfo::exists(picture))
+        picture = Corvel1->BMP_PATH + QStringLiteral("User.gif");
+    const bool hasIcon = QFileInfo::exists(picture);
+    const QIcon icon(picture);
     TreeView1->setUpdatesEnabled(false);
     users->First();
     while (!users->Eof()) {
@@ -116,22 +120,51 @@ void TUsers1::ChgBtnClick() {
 }
 
 void TUsers1::DelBtnClick() {
+    const QString selected = SelectedUser();
+    if (selected.isEmpty())
+        return;
+    // Without a user no log-in could ever succeed again: the last one stays.
+    AttachUsersTable();
+    if (Corvel1->ClientDataSet1->RecordCount() <= 1) {
+        MessageDlg(QStringLiteral("User ID - ") + selected +
+                       QStringLiteral(" is the only User and cannot be Deleted."),
+                   TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
     // Only a user who can log in may be deleted; a cancelled log-in ends the program.
+    const QString previous = Globals->USER_ID;
     QString name;
     if (!LogInAsSelected(name))
         return;
     if (MessageDlg(QStringLiteral("Do You want to Delete User: ") + name + QStringLiteral("?"),
                    TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
         return;
-    // The folder goes only when it is empty; a folder that holds files stays as it is.
-    QDir().rmdir(Globals->CURRENT_PATH);
+    // The user's tables are closed and their folder set aside under a dated name: nothing of
+    // it is lost, and the name is free for a new user, who starts with none of its tables.
+    for (TClientDataSet* table : Corvel1->UserTables())
+        if (table->Active())
+            table->Close();
+    if (QFileInfo(Globals->CURRENT_PATH).isDir())
+        SetUserFolderAside(Globals->CURRENT_PATH);
     AttachUsersTable();
     if (Corvel1->ClientDataSet1->Locate(QStringLiteral("UserName"), name))
         Corvel1->ClientDataSet1->Delete();
+    LoadTreeView1();
+    // The deleted user's session ends: the user logged in before (or the first one) logs in.
+    AttachUsersTable();
+    TClientDataSet* users = Corvel1->ClientDataSet1;
+    if (previous == name || !users->Locate(QStringLiteral("UserName"), previous)) {
+        users->First();
+        Globals->USER_ID = users->Fields(1)->AsString();
+    } else {
+        Globals->USER_ID = previous;
+    }
+    Globals->PASSWORD.clear();
+    Corvel1->ChangeUsers();
 }
 
 void TUsers1::HelpBtnClick() {
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }
 
 void TUsers1::CancelBtnClick() {

@@ -102,5 +102,5 @@ void TEMailAddr1::HelpBtnClick() {
     Globals->FRMEMLADDR_FLG = true;
     if (!Globals->HELPWIN_FLG)
         HelpWin1 = new THelpWin1; // owned by the application; an earlier one stays until the end
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }

@@ -90,5 +90,5 @@ void TEMailRng1::HelpBtnClick() {
     Globals->FRMRANGE_FLG = true;
     if (!Globals->HELPWIN_FLG)
         HelpWin1 = new THelpWin1; // owned by the application; an earlier one stays until the end
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }

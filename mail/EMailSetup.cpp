@@ -356,7 +356,7 @@ void TEMailSet1::HelpBtnClick() {
     Globals->FRMEMLSET_FLG = true;
     if (!Globals->HELPWIN_FLG)
         HelpWin1 = new THelpWin1; // owned by the application; an earlier one stays until the end
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }
 
 void TEMailSet1::GoBtnClick() {

@@ -200,5 +200,5 @@ void TPrntRpt1::HelpBtnClick() {
     Globals->FRMPRNT_FLG = true;
     if (!Globals->HELPWIN_FLG)
         HelpWin1 = new THelpWin1; // owned by the application; an earlier one stays until the end
-    HelpWin1->show();
+    ShowHelpWindow(this);
 }

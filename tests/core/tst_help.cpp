@@ -9,9 +9,11 @@
 #include "core/QuikStart.h"
 #include "core/UserUpd.h"
 #include "core/Users.h"
+#include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
 #include <QTest>
+#include <QWindow>
 
 namespace {
 QString topicText(int n) {
@@ -62,6 +64,7 @@ private slots:
     void contentsCaptionAlternates();
     void legendAndFont();
     void tipsWrapForwardNotBack();
+    void usableWhileLogInWaits();
 
 private:
     std::unique_ptr<TempDataRoot> m_root;
@@ -273,6 +276,61 @@ void HelpTest::tipsWrapForwardNotBack() {
     QCOMPARE(QuikStart1->Memo1->toPlainText(), tipText(1));
     QuikStart1->SetHelp(7);
     QVERIFY(QuikStart1->Memo1->toPlainText().isEmpty());
+}
+
+namespace {
+// A click as the window system delivers it: to the widget's window, where a modal dialog
+// that blocks that window stops it.
+void systemClick(QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    QVERIFY(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(widget->window(), widget->rect().center()));
+}
+
+QRect onScreen(const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+} // namespace
+
+// The log-in dialog runs modally; the help window it asked for takes clicks and keys (as the
+// window system sends them), does not cover the dialog's buttons, and Escape closes the help
+// window only: the log-in stays and goes on.
+void HelpTest::usableWhileLogInWaits() {
+    bool driven = false;
+    DialogSeam::setModalDriver([&](QDialog* dialog) {
+        if (dialog != DBLogin1)
+            return;
+        driven = true;
+        QVERIFY(waitFor([] { return DBLogin1->windowHandle() && DBLogin1->windowHandle()->isExposed(); }));
+        systemClick(DBLogin1->HelpBtn);
+        QVERIFY(waitFor([] { return HelpWin1->isVisible(); }));
+        QCOMPARE(shownTopic(), topicText(11));
+        QVERIFY(waitFor([] { return HelpWin1->windowHandle()->isExposed(); }));
+        for (QWidget* button : {DBLogin1->OKBtn, DBLogin1->CancelBtn, DBLogin1->HelpBtn})
+            QVERIFY2(!HelpWin1->frameGeometry().intersects(onScreen(button)),
+                     qPrintable(button->objectName()));
+
+        systemClick(HelpWin1->ContentBtn);
+        QCOMPARE(HelpWin1->ContentBtn->text(), QString("Contents Off"));
+        HelpWin1->ListBox1->setCurrentRow(0);
+        systemClick(HelpWin1->NextBtn);
+        QCOMPARE(shownTopic(), topicText(2));
+
+        QTest::keyClick(HelpWin1->windowHandle(), Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !HelpWin1->isVisible(); }));
+        QVERIFY(DBLogin1->isVisible());
+        QVERIFY(!Globals->CANCEL_FLG);
+        DBLogin1->Password->setText("");
+        systemClick(DBLogin1->OKBtn);
+    });
+    Globals->USER_ID = "Samples";
+    Corvel1->ChangeUsers();
+    answerDialogsForTests();
+    QVERIFY(driven);
+    QVERIFY(!Corvel1->ProgramEnded());
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+    if (HelpWin1->ContentBtn->text() == "Contents Off")
+        HelpWin1->ContentBtnClick();
 }
 
 QTEST_MAIN(HelpTest)

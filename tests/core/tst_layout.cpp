@@ -36,6 +36,10 @@ private slots:
     void halvingRule_data();
     void halvingRule();
     void tinyWindowKeepsMinimum();
+    void memosStretchWithWindow_data();
+    void memosStretchWithWindow();
+    void emailTabControlsApart_data();
+    void emailTabControlsApart();
 
 private:
     void showTabAt(int tab, const QSize& size);
@@ -79,16 +83,6 @@ void LayoutTest::panelsFollowWindow() {
     const QFrame* panels[] = {c->Panel1, c->Panel2, c->Panel3, c->Panel4, c->Panel5, c->Panel6};
     const int w = panels[tab]->width();
     QVERIFY(w > 320);
-    // The height the rules work with: the panel's, less what the controls above the
-    // stretching ones take beyond the rules' constants, so that the lowest control fits.
-    const int memoHeights[] = {0,
-                               c->Memo1->height() + 300,
-                               c->Memo2->height() + 340,
-                               c->Memo3->height() + 260,
-                               c->Memo4->height() + 355,
-                               c->Memo5->height() + 345};
-    const int h = tab == 0 ? panels[tab]->height() : memoHeights[tab];
-    QVERIFY(h <= panels[tab]->height());
     if (tab >= 1) {
         for (QWidget* child :
              panels[tab]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -108,7 +102,6 @@ void LayoutTest::panelsFollowWindow() {
         QCOMPARE(c->CMBGROUP->width(), half(w - 200));
         QCOMPARE(c->CMBPRIORTY->x(), c->CMBGROUP->x() + c->CMBGROUP->width() + 2);
         QCOMPARE(c->Edit8->x(), c->Edit7->x() + half(w - 200) + 2);
-        QCOMPARE(c->Memo1->height(), h - 300);
         QCOMPARE(c->Edit7->y(), bottom(c->Memo1) + 2);
         QCOMPARE(c->LISTUFLDR->y(), bottom(c->Edit7) + 2);
         QCOMPARE(c->LISTUFLDR->height(), 100);
@@ -119,7 +112,6 @@ void LayoutTest::panelsFollowWindow() {
         QCOMPARE(c->Edit12->width(), w - 200);
         QCOMPARE(c->Edit13->width(), half(w - 200));
         QCOMPARE(c->Edit16->x(), c->Edit13->x() + c->Edit13->width() + 2);
-        QCOMPARE(c->Memo2->height(), h - 340);
         QCOMPARE(c->Edit15->y(), bottom(c->Memo2) + 2);
         QCOMPARE(c->LISTPASFLDR->height(), 110);
         QCOMPARE(c->Label48->y(), bottom(c->LISTPASFLDR) + 2);
@@ -127,7 +119,6 @@ void LayoutTest::panelsFollowWindow() {
         break;
     case 3:
         QCOMPARE(c->Memo3->width(), w - 200);
-        QCOMPARE(c->Memo3->height(), h - 260);
         QCOMPARE(c->CMBTIME->width(), half(w - 200));
         QCOMPARE(c->CMBDURT->x(), c->CMBTIME->x() + half(w - 200) + 2);
         QCOMPARE(c->CMBTIME->y(), bottom(c->Memo3) + 2);
@@ -137,18 +128,16 @@ void LayoutTest::panelsFollowWindow() {
         break;
     case 4:
         QCOMPARE(c->Memo4->width(), w - 200);
-        QCOMPARE(c->Memo4->height(), h - 355);
-        QCOMPARE(c->ListBox2->height(), 155);
+        QVERIFY(c->ListBox2->height() >= 101); // room for its three buttons beside it
         QCOMPARE(c->ListBox2->y(), bottom(c->Memo4) + 2);
         QCOMPARE(c->Edit17->y(), bottom(c->ListBox2) + 2);
         QCOMPARE(c->CHKZIP->y(), bottom(c->Edit17) + 5);
-        QCOMPARE(c->Label35->pos(), c->CHKZIP->pos() + QPoint(120, 0));
+        QCOMPARE(c->Label35->pos(), QPoint(c->CHKZIP->x(), bottom(c->CHKZIP) + 2));
         QCOMPARE(c->AttachBtn->y(), c->ListBox2->y() + 50);
         QCOMPARE(c->DellAttBtn->y(), bottom(c->SaveAttBtn) + 3);
         break;
     case 5:
         QCOMPARE(c->Memo5->width(), w - 200);
-        QCOMPARE(c->Memo5->height(), h - 345);
         QCOMPARE(c->LSTEMFLDR->y(), bottom(c->Memo5) + 5);
         // Never below 80, never longer than the rule gives, and the attachments under it.
         QVERIFY(c->LSTEMFLDR->height() >= 80);
@@ -196,6 +185,77 @@ void LayoutTest::tinyWindowKeepsMinimum() {
                     scroller->viewport()->width() < panel->width());
     }
     QVERIFY(m_program->errors().isEmpty());
+    showTabAt(0, {1031, 585});
+}
+
+void LayoutTest::memosStretchWithWindow_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("BookMarks") << 1 << "Memo1";
+    QTest::newRow("Passwords") << 2 << "Memo2";
+    QTest::newRow("Lists") << 3 << "Memo3";
+    QTest::newRow("Email") << 4 << "Memo4";
+    QTest::newRow("Saved EMail") << 5 << "Memo5";
+}
+
+// The tab's memo takes what the window gains in height: 183 more from 585 to 768 high, 133
+// more from 768 to 901; and the panel's controls end at its foot at each size.
+void LayoutTest::memosStretchWithWindow() {
+    QFETCH(int, tab);
+    QFETCH(QString, memo);
+    QFrame* const panels[] = {Corvel1->Panel1, Corvel1->Panel2, Corvel1->Panel3,
+                              Corvel1->Panel4, Corvel1->Panel5, Corvel1->Panel6};
+    QList<int> memoHeights, panelHeights;
+    for (const QSize& size : {QSize(1031, 585), QSize(1366, 768), QSize(1211, 901)}) {
+        showTabAt(tab, size);
+        auto* m = Corvel1->findChild<QWidget*>(memo);
+        QVERIFY(m);
+        memoHeights.append(m->height());
+        panelHeights.append(panels[tab]->height());
+        int lowest = 0;
+        for (QWidget* child :
+             panels[tab]->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(panels[tab]))
+                lowest = qMax(lowest, bottom(child));
+        QVERIFY2(lowest <= panels[tab]->height() && lowest >= panels[tab]->height() - 12,
+                 qPrintable(QString("%1 of %2").arg(lowest).arg(panels[tab]->height())));
+    }
+    QCOMPARE(panelHeights[2] - panelHeights[1], 133);
+    QCOMPARE(memoHeights[2] - memoHeights[1], 133);
+    QVERIFY2(memoHeights[1] > memoHeights[0], qPrintable(QString::number(memoHeights[0])));
+    QVERIFY(memoHeights[1] - memoHeights[0] <= 183);
+    showTabAt(0, {1031, 585});
+}
+
+void LayoutTest::emailTabControlsApart_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("start size") << QSize(1031, 585);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1211x901") << QSize(1211, 901);
+}
+
+// No control of the Email tab lies over another: the caption "Attachments:" is clear of the
+// buttons beside the message, the date line and the zip error text clear of the zip switch.
+void LayoutTest::emailTabControlsApart() {
+    QFETCH(QSize, size);
+    auto* c = Corvel1;
+    c->Label35->setText("Could Not Create Zip File - Invalid Folder");
+    c->Label35->show();
+    showTabAt(4, size);
+    QList<QWidget*> shown;
+    for (QWidget* child : c->Panel5->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(c->Panel5))
+            shown.append(child);
+    QVERIFY(shown.contains(c->Label32) && shown.contains(c->TEMailAddr) &&
+            shown.contains(c->CHKZIP) && shown.contains(c->Label35));
+    QStringList overlaps;
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                overlaps.append(shown[i]->objectName() + " over " + shown[j]->objectName());
+    c->Label35->clear();
+    c->Label35->hide();
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
     showTabAt(0, {1031, 585});
 }
 

@@ -86,6 +86,8 @@ private slots:
     void accountBoxListsAccountsByName();
     void corruptTableAsksAgainAndKeepsFile();
     void optionsOfAnotherLayoutReplaced();
+    void refusedStartPageStillLogsIn_data();
+    void refusedStartPageStillLogsIn();
 };
 
 void LoginTest::firstStartCreatesUsersAndTables() {
@@ -292,6 +294,63 @@ void LoginTest::optionsOfAnotherLayoutReplaced() {
     QCOMPARE(Corvel1->ClientDataSet10->RecordCount(), 0);
     QCOMPARE(TClientDataSet::ReadFileFieldDefs(root.file("Samples/Options.cds")).size(), 35);
     QCOMPARE(Corvel1->WINHEIGHT, 520);
+}
+
+void LoginTest::refusedStartPageStillLogsIn_data() {
+    QTest::addColumn<QString>("startPage");
+    QTest::addColumn<QStringList>("listPages");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("about:blank") << "about:blank" << QStringList() << QStringList{"about:blank"}
+                                 << QStringList();
+    QTest::newRow("typo") << "htp:x" << QStringList{"http://127.0.0.1/one"}
+                          << QStringList{"htp:x"} << QStringList{"http://127.0.0.1/one"};
+    QTest::newRow("list page of a refused kind")
+        << "http://127.0.0.1/start"
+        << QStringList{"javascript:alert(1)", "http://127.0.0.1/two"}
+        << QStringList{"javascript:alert(1)"}
+        << QStringList{"http://127.0.0.1/start", "http://127.0.0.1/two"};
+    QTest::newRow("both refused") << "about:blank" << QStringList{"data:text/html,x"}
+                                  << QStringList{"about:blank", "data:text/html,x"}
+                                  << QStringList();
+}
+
+// A start page or start-list page that cannot be opened is reported once, after the log-in;
+// the user is in the main window and the stored values stay for Options to mend.
+void LoginTest::refusedStartPageStillLogsIn() {
+    QFETCH(QString, startPage);
+    QFETCH(QStringList, listPages);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, opened);
+    TempDataRoot root;
+    QDir(root.path()).mkpath("Samples");
+    writeTable(root.file("Samples/Lists.cds"), "Lists.cds", {{"Daily", "every day"}});
+    QList<QVariantList> pages;
+    for (const QString& page : listPages)
+        pages.append({"Daily", "A page", page});
+    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds", pages);
+    QVariantList options;
+    for (int position = 1; position <= 34; ++position)
+        options.append(position == 4 ? QVariant(startPage)
+                                      : position == 5 ? QVariant("Daily") : QVariant());
+    writeTable(root.file("Samples/Options.cds"), "Options.cds", {options});
+
+    OpenedPages browser;
+    ProgramUnderTest program;
+    LoginScript script({{QString(), ""}});
+    QVERIFY(showAndWait());
+    QCOMPARE(script.shown(), 1);
+    QCOMPARE(warnings(), 0);
+    QVERIFY(!Corvel1->ProgramEnded());
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+    QVERIFY(!Corvel1->SKIP_FLG);
+    for (TClientDataSet* table : Corvel1->UserTables())
+        QVERIFY2(table->Active(), qPrintable(table->objectName()));
+    QCOMPARE(program.errors().size(), 1);
+    for (const QString& page : refused)
+        QVERIFY2(program.errors().first().contains(page), qPrintable(program.errors().first()));
+    QCOMPARE(browser.opened, opened);
+    QCOMPARE(readColumn(root.file("Samples/Options.cds"), "StartURL"), QStringList{startPage});
 }
 
 QTEST_MAIN(LoginTest)

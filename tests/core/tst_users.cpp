@@ -125,6 +125,9 @@ private slots:
     void changeAsksForLogInAndStoresHash();
     void deleteOnlyOnYes_data();
     void deleteOnlyOnYes();
+    void lastUserIsKept();
+    void deletedNameCanBeUsedAgain_data();
+    void deletedNameCanBeUsedAgain();
     void dialogsMadeAgainAfterClose();
 
 private:
@@ -342,25 +345,104 @@ void UsersTest::deleteOnlyOnYes() {
     QFETCH(int, answer);
     QFETCH(bool, deleted);
     writeUsers(m_root->path());
-    start({"", ""});
+    start({"", "", ""});
     DialogSeam::setMessageAnswer([answer](const QString& text, int buttons) {
         return text.startsWith("Do You want to Delete User: ") ? answer : defaultAnswer(buttons);
     });
-    int itemsAfter = -1;
+    QStringList itemsAfter;
     inUsersDialog([&](TUsers1* dialog) {
         selectUser(dialog, "alice");
         dialog->DelBtn->click();
-        itemsAfter = dialog->TreeView1->topLevelItemCount();
+        for (int i = 0; i < dialog->TreeView1->topLevelItemCount(); ++i)
+            itemsAfter.append(dialog->TreeView1->topLevelItem(i)->text(0).section(" - ", 0, 0));
         QVERIFY(dialog->isVisible());
     });
     QCoreApplication::processEvents(); // the deletion reaches the file from the event loop
     QVERIFY(messages().contains("Do You want to Delete User: alice?"));
-    QCOMPARE(m_script->offered, QStringList({"Samples", "alice"}));
     QCOMPARE(userRow(m_root->path(), "alice").found, !deleted);
     QCOMPARE(userRow(m_root->path(), "Bob").found, true);
-    QCOMPARE(itemsAfter, 3); // the list is not reloaded
-    // Its folder holds its tables, so it stays.
-    QVERIFY(QFile::exists(m_root->file("alice/Urls.cds")));
+    const QStringList aside =
+        QDir(m_root->path()).entryList({"alice-deleted-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    if (!deleted) {
+        QCOMPARE(m_script->offered, QStringList({"Samples", "alice"}));
+        QCOMPARE(itemsAfter, QStringList({"Bob", "Samples", "alice"}));
+        QVERIFY(QFile::exists(m_root->file("alice/Urls.cds")));
+        QVERIFY(aside.isEmpty());
+        return;
+    }
+    // The user who was logged in before logs in again; the list shows who is left.
+    QCOMPARE(m_script->offered, QStringList({"Samples", "alice", "Samples"}));
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+    QCOMPARE(itemsAfter, QStringList({"Bob", "Samples"}));
+    // The folder is set aside whole, under a dated name no user can take.
+    QVERIFY(!QFileInfo::exists(m_root->file("alice")));
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(QFile::exists(m_root->file(aside.first() + "/Urls.cds")), qPrintable(aside.first()));
+}
+
+void UsersTest::lastUserIsKept() {
+    start({"", ""});
+    inUsersDialog([&](TUsers1* dialog) {
+        selectUser(dialog, "Samples");
+        dialog->DelBtn->click();
+        QVERIFY(dialog->isVisible());
+    });
+    QCOMPARE(messages(),
+             QStringList{"User ID - Samples is the only User and cannot be Deleted."});
+    QCOMPARE(m_script->offered, QStringList{"Samples"}); // no log-in asked for
+    QVERIFY(userRow(m_root->path(), "Samples").found);
+    QVERIFY(QFile::exists(m_root->file("Samples/Urls.cds")));
+    // The user still logs in at the next start.
+    m_program.reset();
+    start({""});
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+}
+
+// A deleted user's name can be taken again; the new user gets none of the old tables.
+void UsersTest::deletedNameCanBeUsedAgain_data() {
+    QTest::addColumn<bool>("leftByOlderVersion");
+    QTest::newRow("deleted here") << false;
+    QTest::newRow("folder left without record") << true;
+}
+
+void UsersTest::deletedNameCanBeUsedAgain() {
+    QFETCH(bool, leftByOlderVersion);
+    writeUsers(m_root->path());
+    QDir(m_root->path()).mkpath("alice");
+    writeTable(m_root->file("alice/Urls.cds"), "Urls.cds",
+               {{"Old page", "http://127.0.0.1/old"}});
+    if (leftByOlderVersion) {
+        // The users table no longer names alice, but her folder with its tables is there.
+        writeTable(m_root->file("Users.cds"), "Users.cds",
+                   {{"Samples", QVariant(), false}, {"Bob", QVariant(), false}});
+        start({"", ""});
+    } else {
+        start({"", "", "", ""});
+        DialogSeam::setMessageAnswer([](const QString& text, int buttons) {
+            return text.startsWith("Do You want to Delete User: ") ? int(mrYes)
+                                                                    : defaultAnswer(buttons);
+        });
+        inUsersDialog([&](TUsers1* dialog) {
+            selectUser(dialog, "alice");
+            dialog->DelBtn->click();
+        });
+        QVERIFY(!userRow(m_root->path(), "alice").found);
+    }
+    DialogSeam::clearRecords();
+    Corvel1->TNewUserBtn->click();
+    fillNewUser("alice", "", "", false);
+    NewUser1->OKBtn->click();
+    QCOMPARE(messages(), QStringList());
+    QVERIFY(userRow(m_root->path(), "alice").found);
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - alice");
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), 0);
+    QCOMPARE(readColumn(m_root->file("alice/Urls.cds"), "LocationName"), QStringList());
+    // The old tables are kept, set aside.
+    const QStringList aside =
+        QDir(m_root->path()).entryList({"alice-deleted-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readColumn(m_root->file(aside.first() + "/Urls.cds"), "LocationName"),
+             QStringList{"Old page"});
 }
 
 void UsersTest::dialogsMadeAgainAfterClose() {

@@ -4,6 +4,8 @@
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
+#include "core/StylePalettes.h"
+#include "core/Users.h"
 #include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
@@ -12,6 +14,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -107,6 +111,16 @@ QString cutText(QWidget* w) {
                                  combo->itemIcon(combo->currentIndex()), combo->iconSize()),
                         room.size());
     }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+            return QString();
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        return overflow(edit->placeholderText(), QSize(textSize(edit->placeholderText()).width() + 4, 0),
+                        QSize(room.width(), 1));
+    }
     if (auto* bar = qobject_cast<QTabBar*>(w)) {
         QStringList cut;
         for (int i = 0; i < bar->count(); ++i) {
@@ -156,6 +170,22 @@ QStringList cutTexts(QWidget* window, const QString& name) {
     return cut;
 }
 
+// The same in every look of the options dialog's list, each cut text named with its look.
+QStringList cutTextsInEveryLook(QWidget* window, const QString& name) {
+    QStringList cut;
+    for (const StylePalette& look : StylePalettes::Table()) {
+        const QString lookName = QString::fromLatin1(look.name);
+        if (!StylePalettes::ApplyFile(Corvel1->STYLE_PATH + lookName)) {
+            cut.append(lookName + ": not applied");
+            continue;
+        }
+        for (const QString& one : cutTexts(window, name + QLatin1Char('-') + lookName))
+            cut.append(lookName + ": " + one);
+    }
+    StylePalettes::ApplyStartLook();
+    return cut;
+}
+
 } // namespace
 
 class WindowTextsTest : public QObject {
@@ -181,6 +211,8 @@ void WindowTextsTest::textsFit_data() {
                               << "TNewUserBtn";
     QTest::newRow("users") << "TUsers1"
                            << "TUserBtn";
+    QTest::newRow("change password") << "TUserUpd1"
+                                     << "TUserBtn";
     QTest::newRow("options") << "TSetOptn1"
                              << "TOptionBtn";
     QTest::newRow("help") << "THelpWin1"
@@ -211,8 +243,14 @@ void WindowTextsTest::textsFit() {
     // dialog is confirmed so that the log-in goes on.
     DialogSeam::setModalDriver([&](QDialog* dialog) {
         if (dialog->objectName() == window) {
-            cut = cutTexts(dialog, name);
+            cut = cutTextsInEveryLook(dialog, name);
             inspected = true;
+        }
+        if (auto* users = qobject_cast<TUsers1*>(dialog); users && window == "TUserUpd1") {
+            // Change on the logged-in user: the log-in, then the change-password dialog.
+            users->TreeView1->setCurrentItem(users->TreeView1->topLevelItem(0));
+            users->TreeView1->topLevelItem(0)->setSelected(true);
+            users->ChgBtn->click();
         }
         if (dialog == DBLogin1)
             DBLogin1->OKBtn->click();
@@ -237,7 +275,7 @@ void WindowTextsTest::textsFit() {
             if (opener.isEmpty())
                 shown->show();
             QVERIFY(shown->isVisible());
-            cut = cutTexts(shown, name);
+            cut = cutTextsInEveryLook(shown, name);
             inspected = true;
         }
     }
