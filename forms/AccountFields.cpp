@@ -17,3 +17,22 @@ void TAccountFields::AttachAccountFields(TClientDataSet* table) {
     ClientDataSet11LastUpdated = field("LastUpdated");
     ClientDataSet11ID->ReadOnly = true;
 }
+
+namespace AccountPort {
+int Read(const TField* field) {
+    if (field->IsNull())
+        return 0;
+    const int stored = field->AsInteger();
+    return stored < 0 ? stored + 65536 : stored;
+}
+
+void Write(TField* field, int port) {
+    field->setAsInteger(port > 32767 ? port - 65536 : port);
+}
+
+int Parse(const QString& text) {
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= kLargest ? port : 0;
+}
+} // namespace AccountPort

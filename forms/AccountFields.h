@@ -4,6 +4,8 @@
 
 #include "platform/table/Dataset.h"
 
+#include <QString>
+
 struct TAccountFields {
     TField* ClientDataSet11ID = nullptr;
     TField* ClientDataSet11AccountName = nullptr;
@@ -22,3 +24,14 @@ struct TAccountFields {
     // Takes the field objects of the table's definitions; the ID is read-only.
     void AttachAccountFields(TClientDataSet* table);
 };
+
+// A mail port (1 to 65535) is kept in a 16-bit field: 1 to 32767 as it is, 32768 to 65535 as
+// the negative number of the same 16 bits, so the files written before read the same.
+namespace AccountPort {
+constexpr int kLargest = 65535;
+// The port a field holds; 0 when it holds none.
+int Read(const TField* field);
+void Write(TField* field, int port);
+// The port a text names, or 0 when it is not a whole number from 1 to 65535.
+int Parse(const QString& text);
+} // namespace AccountPort

@@ -55,12 +55,12 @@ void TCorvel1::GetConfigRecord(const QString& accountName) {
     SMTP_AUTHTYPE = 1;
     if (ClientDataSet11->Locate(QStringLiteral("AccountName"), accountName)) {
         POP_SERVER = ClientDataSet11POPServer->AsString();
-        POP_PORT = ClientDataSet11POPPort->AsInteger();
+        POP_PORT = AccountPort::Read(ClientDataSet11POPPort);
         POP_ACCOUNT = ClientDataSet11POPAccount->AsString();
         // An account without a stored password has none: never the previous account's.
         POP_PASSWORD = NewUser1->UnConvertPassword(ClientDataSet11POPPassword->AsString());
         SMTP_SERVER = ClientDataSet11SMTPServer->AsString();
-        SMTP_PORT = ClientDataSet11SMTPPort->AsInteger();
+        SMTP_PORT = AccountPort::Read(ClientDataSet11SMTPPort);
         SMTP_ACCOUNT = ClientDataSet11SMTPAccount->AsString();
         SMTP_PASSWORD = NewUser1->UnConvertPassword(ClientDataSet11SMTPPassword->AsString());
         const QString type = ClientDataSet11SMTPType->AsString();

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <utility>
 
 TEMailSet1* EMailSet1 = nullptr;
 
@@ -44,12 +45,25 @@ TEMailSet1::TEMailSet1(QWidget* parent) : QDialog(parent) {
          {BindEdit(Email, ClientDataSet11, QStringLiteral("EMailAddress")),
           BindEdit(AccountName, ClientDataSet11, QStringLiteral("AccountName")),
           BindEdit(POPServer, ClientDataSet11, QStringLiteral("POPServer")),
-          BindEdit(POPPort, ClientDataSet11, QStringLiteral("POPPort")),
           BindEdit(SMTPServer, ClientDataSet11, QStringLiteral("SMTPServer")),
-          BindEdit(SMTPPort, ClientDataSet11, QStringLiteral("SMTPPort")),
           BindCombo(cboAuthType, ClientDataSet11, QStringLiteral("SMTPType"), true, true)})
         connect(link, &DataLink::error, this,
                 [](const QString& message) { ErrorReporter::Report(message); });
+
+    // The port boxes pass through code: a port above 32767 is stored wrapped, and a typed port
+    // reaches the record only when it is checked on a post.
+    connect(ClientDataSet11, &TClientDataSet::currentChanged, this, [this] { ShowPorts(); });
+    connect(ClientDataSet11, &TClientDataSet::stateChanged, this, [this] {
+        const DataSetState state = ClientDataSet11->State();
+        if (state == DataSetState::Browse || state == DataSetState::Inactive)
+            ShowPorts(); // a post or cancel shows what the record holds
+    });
+    connect(ClientDataSet11, &TClientDataSet::fieldChanged, this, [this](int index) {
+        if (index == ClientDataSet11POPPort->Index() || index == ClientDataSet11SMTPPort->Index())
+            ShowPorts();
+    });
+    for (QLineEdit* port : {POPPort, SMTPPort})
+        connect(port, &QLineEdit::textEdited, this, guard(this, &TEMailSet1::PortEdited));
 
     connect(CHKSECURE, &QCheckBox::toggled, this, guard(this, &TEMailSet1::CHKSECUREChange));
     POPServer->installEventFilter(this);
@@ -129,9 +143,46 @@ void TEMailSet1::ClientDataSet11NewRecord(TClientDataSet*) {
     CHKSECURE->setChecked(false);
 }
 
+void TEMailSet1::ShowPorts() {
+    const bool inserting = ClientDataSet11->State() == DataSetState::Insert;
+    const bool shown = ClientDataSet11->Active() && (inserting || !ClientDataSet11->IsEmpty());
+    const int pop = shown ? AccountPort::Read(ClientDataSet11POPPort) : 0;
+    const int smtp = shown ? AccountPort::Read(ClientDataSet11SMTPPort) : 0;
+    for (auto [box, port] : {std::pair{POPPort, pop}, std::pair{SMTPPort, smtp}}) {
+        const QString text = port ? QString::number(port) : QString();
+        if (box->text() != text)
+            box->setText(text);
+    }
+}
+
+void TEMailSet1::PortEdited() {
+    // As for the bound boxes: a change puts the record into Edit, so the post takes it.
+    const DataSetState state = ClientDataSet11->State();
+    if (!ClientDataSet11->Active() || state == DataSetState::Edit || state == DataSetState::Insert)
+        return;
+    // Edit on an empty table appends a record with the default ports: the typed ones stay.
+    const QString pop = POPPort->text();
+    const QString smtp = SMTPPort->text();
+    ClientDataSet11->Edit();
+    if (POPPort->text() != pop)
+        POPPort->setText(pop);
+    if (SMTPPort->text() != smtp)
+        SMTPPort->setText(smtp);
+}
+
+QString TEMailSet1::PortEditsProblem() const {
+    if (AccountPort::Parse(POPPort->text()) == 0)
+        return QStringLiteral("The POP3 port must be a number from 1 to 65535.");
+    if (AccountPort::Parse(SMTPPort->text()) == 0)
+        return QStringLiteral("The SMTP port must be a number from 1 to 65535.");
+    return QString();
+}
+
 void TEMailSet1::ClientDataSet11BeforePost(TClientDataSet*) {
     if (m_dialogPost) {
-        const QString problem = PasswordEditsProblem();
+        QString problem = PortEditsProblem();
+        if (problem.isEmpty())
+            problem = PasswordEditsProblem();
         if (!problem.isEmpty())
             throw PasswordRefused(problem);
         // The account box lists accounts by name: two of one name could not be told apart.
@@ -145,6 +196,11 @@ void TEMailSet1::ClientDataSet11BeforePost(TClientDataSet*) {
                 ClientDataSet11->ViewText(row, ClientDataSet11ID->Index()).toLongLong() != id)
                 throw PasswordRefused(
                     QStringLiteral("An Account named %1 is already Present.").arg(name));
+        // Both read before either is written: a written port shows both boxes from the record.
+        const int popPort = AccountPort::Parse(POPPort->text());
+        const int smtpPort = AccountPort::Parse(SMTPPort->text());
+        AccountPort::Write(ClientDataSet11POPPort, popPort);
+        AccountPort::Write(ClientDataSet11SMTPPort, smtpPort);
         // An empty password edit keeps the stored password.
         if (!POPPassword->text().trimmed().isEmpty())
             ClientDataSet11POPPassword->setAsString(NewUser1->ConvertPassword(POPPassword->text()));
@@ -258,7 +314,9 @@ void TEMailSet1::EditBtnClick() {
 }
 
 void TEMailSet1::SaveBtnClick() {
-    const QString problem = PasswordEditsProblem();
+    QString problem = PortEditsProblem();
+    if (problem.isEmpty())
+        problem = PasswordEditsProblem();
     if (!problem.isEmpty()) {
         MessageDlg(problem, TMsgDlgType::mtWarning, mbOK);
         return;
@@ -318,15 +376,14 @@ void TEMailSet1::PasswordBtn2Click() {
 void TEMailSet1::OKBtnClick() {
     if (!ValidateEntry())
         return;
-    bool isNumber = false;
-    const int popPort = POPPort->text().toInt(&isNumber);
+    const int popPort = AccountPort::Parse(POPPort->text());
     POP_SERVER = POPServer->text();
-    POP_PORT = isNumber ? popPort : 110;
+    POP_PORT = popPort ? popPort : 110;
     POP_ACCOUNT = POPAccount->text();
     POP_PASSWORD = POPPassword->text();
-    const int smtpPort = SMTPPort->text().toInt(&isNumber);
+    const int smtpPort = AccountPort::Parse(SMTPPort->text());
     SMTP_SERVER = SMTPServer->text();
-    SMTP_PORT = isNumber ? smtpPort : 25;
+    SMTP_PORT = smtpPort ? smtpPort : 25;
     SMTP_ACCOUNT = SMTPAccount->text();
     SMTP_PASSWORD = SMTPPassword->text();
     Corvel1->FROM_EMAIL = Email->text();

@@ -1,7 +1,8 @@
 #pragma once
 // The e-mail setup dialog: adds, edits, deletes and browses the user's mail accounts through a
 // table component of its own on "EMailCfg.cds", and makes the shown account current on OK.
-// User names and passwords pass through code only; the other fields are bound to their edits.
+// User names, passwords and ports pass through code only; the other fields are bound to their
+// edits.
 
 #include "ui_EMailSetup.h"
 
@@ -69,8 +70,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A password (or an account name) the record cannot take: the post is refused and the
-    // user told why.
+    // A password, an account name or a port the record cannot take: the post is refused and
+    // the user told why.
     class PasswordRefused : public std::runtime_error {
     public:
         explicit PasswordRefused(const QString& text)
@@ -85,6 +86,12 @@ private:
     void ShowCodeOnlyFields();
     // The code-only fields emptied, for a new account.
     void ClearCodeOnlyFields();
+    // The port boxes from the record (empty where it holds none), and a typed port putting the
+    // record into Edit.
+    void ShowPorts();
+    void PortEdited();
+    // Why a port box cannot be stored (not a whole number from 1 to 65535), or empty.
+    QString PortEditsProblem() const;
     // The first refused password of the two edits, or empty.
     QString PasswordEditsProblem() const;
 

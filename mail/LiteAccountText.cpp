@@ -1,19 +1,13 @@
 #include "mail/LiteAccountText.h"
 
+#include "forms/AccountFields.h"
 #include "platform/table/Dataset.h"
-
-#include <limits>
 
 namespace LiteAccountText {
 namespace {
 const QString kMarker = QStringLiteral("|##|");
 constexpr int kPortLines[] = {3, 8};
 constexpr int kPasswordLines[] = {5, 11};
-
-// The largest port a field of this type holds (a port is at most 65535).
-int LargestPort(FieldType type) {
-    return type == FieldType::SmallInt ? std::numeric_limits<qint16>::max() : 65535;
-}
 } // namespace
 
 QStringList Build(const TClientDataSet* accounts) {
@@ -21,7 +15,12 @@ QStringList Build(const TClientDataSet* accounts) {
     // Positions 1 to 11 of the account table; a null field (ports included) is an empty line.
     for (int i = 1; i < kLines; ++i) {
         const TField* field = accounts->Fields(i);
-        lines.append(field->IsNull() ? QString() : field->AsString());
+        if (field->IsNull())
+            lines.append(QString());
+        else if (i == kPortLines[0] || i == kPortLines[1])
+            lines.append(QString::number(AccountPort::Read(field)));
+        else
+            lines.append(field->AsString());
     }
     return lines;
 }
@@ -57,15 +56,11 @@ QString Problem(const QStringList& lines, const TClientDataSet* accounts) {
         return QStringLiteral("it names no account");
     for (int n : kPortLines) {
         const QString port = lines.at(n).trimmed();
-        bool ok = false;
-        const int value = port.toInt(&ok);
-        // A port the account's field cannot hold would stop the merge half-way.
-        const int largest = LargestPort(accounts->Fields(n)->DataType());
-        if (!port.isEmpty() && (!ok || value < 1 || value > largest))
+        if (!port.isEmpty() && AccountPort::Parse(port) == 0)
             return QStringLiteral("\"%1\" on line %2 is not a port from 1 to %3")
                 .arg(port.left(20))
                 .arg(n)
-                .arg(largest);
+                .arg(AccountPort::kLargest);
     }
     // A stored password cut short could never be used again.
     for (int n : kPasswordLines) {

@@ -4,6 +4,7 @@
 #include "core/Corvel.h"
 
 #include "core/Globals.h"
+#include "forms/AccountFields.h"
 #include "forms/TableCatalogue.h"
 #include "mail/EMailSetup.h"
 #include "mail/LiteAccountText.h"
@@ -415,7 +416,7 @@ void TCorvel1::AddTransferToEMailCfg() {
         if (lines.at(n).trimmed().isEmpty())
             continue;
         if (n == 3 || n == 8)
-            accounts->Fields(n)->setAsInteger(lines.at(n).trimmed().toInt());
+            AccountPort::Write(accounts->Fields(n), AccountPort::Parse(lines.at(n)));
         else
             accounts->Fields(n)->setAsString(lines.at(n));
     }

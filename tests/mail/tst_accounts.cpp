@@ -140,6 +140,10 @@ private slots:
     void refusedPasswords_data();
     void refusedPasswords();
     void refusedPasswordKeepsRecordOnNext();
+    void portsUpTo65535Kept_data();
+    void portsUpTo65535Kept();
+    void refusedPortKeepsTyping_data();
+    void refusedPortKeepsTyping();
     void accountNameTakenRefused();
     void okValidatesVisibleTabOnly();
     void okMakesShownAccountCurrentUntilClosed();
@@ -388,6 +392,106 @@ void AccountsTest::refusedPasswordKeepsRecordOnNext() {
     QCOMPARE(
         readColumn(f.accountsFile(), "POPPassword"),
         (QStringList{NewUser1->ConvertPassword("shorter"), NewUser1->ConvertPassword("beta-pw")}));
+}
+
+// Replaces the text of a port box by typing.
+void typePort(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// Ports above 32767 sit in the 16-bit fields as the negative numbers of the same 16 bits.
+void AccountsTest::portsUpTo65535Kept_data() {
+    QTest::addColumn<QString>("pop");
+    QTest::addColumn<QString>("smtp");
+    QTest::addColumn<QString>("popStored");
+    QTest::addColumn<QString>("smtpStored");
+    QTest::newRow("60925, 65535") << "60925" << "65535" << "-4611" << "-1";
+    QTest::newRow("32768, 2525") << "32768" << "2525" << "-32768" << "2525";
+    QTest::newRow("1, 32767") << "1" << "32767" << "1" << "32767";
+}
+
+void AccountsTest::portsUpTo65535Kept() {
+    QFETCH(QString, pop);
+    QFETCH(QString, smtp);
+    QFETCH(QString, popStored);
+    QFETCH(QString, smtpStored);
+    Fixture f({kAlpha});
+    QVERIFY(f.loggedIn);
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        typePort(d->POPPort, pop);
+        typePort(d->SMTPPort, smtp);
+        d->SaveBtn->click();
+        QCOMPARE(d->POPPort->text(), pop);
+        QCOMPARE(d->SMTPPort->text(), smtp);
+        d->OKBtn->click();
+    }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QVERIFY(f.warnings().isEmpty());
+    QCOMPARE(readColumn(f.accountsFile(), "POPPort"), QStringList{popStored});
+    QCOMPARE(readColumn(f.accountsFile(), "SMTPPort"), QStringList{smtpStored});
+    // The account made current after the dialog, and the dialog shown again, read them back.
+    QCOMPARE(QString::number(POP_PORT), pop);
+    QCOMPARE(QString::number(SMTP_PORT), smtp);
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        QCOMPARE(d->POPPort->text(), pop);
+        QCOMPARE(d->SMTPPort->text(), smtp);
+        d->CancelBtn->click();
+    }));
+}
+
+// A port that is no whole number from 1 to 65535 is refused on Save with a plain message;
+// everything typed stays, and once mended it is saved.
+void AccountsTest::refusedPortKeepsTyping_data() {
+    QTest::addColumn<QString>("pop");
+    QTest::addColumn<QString>("smtp");
+    QTest::addColumn<QString>("warning");
+    const QString popWarning = "The POP3 port must be a number from 1 to 65535.";
+    const QString smtpWarning = "The SMTP port must be a number from 1 to 65535.";
+    QTest::newRow("pop 0") << "0" << "25" << popWarning;
+    QTest::newRow("pop 65536") << "65536" << "25" << popWarning;
+    QTest::newRow("pop abc") << "abc" << "25" << popWarning;
+    QTest::newRow("pop empty") << "" << "25" << popWarning;
+    QTest::newRow("smtp 65536") << "110" << "65536" << smtpWarning;
+    QTest::newRow("smtp -1") << "110" << "-1" << smtpWarning;
+}
+
+void AccountsTest::refusedPortKeepsTyping() {
+    QFETCH(QString, pop);
+    QFETCH(QString, smtp);
+    QFETCH(QString, warning);
+    Fixture f({kAlpha});
+    QVERIFY(f.loggedIn);
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        QTest::keyClicks(d->POPServer, "x");
+        leave(d->POPServer);
+        typePort(d->POPPort, pop);
+        typePort(d->SMTPPort, smtp);
+        QTest::keyClicks(d->Email, "m");
+        d->SaveBtn->click();
+        QCOMPARE(f.warnings(), QStringList{warning});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->POPServer->text(), QString("pop.alpha.examplex"));
+        QCOMPARE(d->Email->text(), QString("al@alpha.examplem"));
+        QCOMPARE(d->POPPort->text(), pop);
+        QCOMPARE(d->SMTPPort->text(), smtp);
+        QCOMPARE(readColumn(f.accountsFile(), "POPServer"), QStringList{"pop.alpha.example"});
+        // Moving on posts the record: refused the same way.
+        d->NextBtn->click();
+        QCOMPARE(f.warnings(), (QStringList{warning, warning}));
+        QCOMPARE(d->POPPort->text(), pop);
+        typePort(d->POPPort, "40000");
+        typePort(d->SMTPPort, "587");
+        d->SaveBtn->click();
+        QCOMPARE(f.warnings().size(), 2);
+        d->CancelBtn->click();
+    }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(readColumn(f.accountsFile(), "POPServer"), QStringList{"pop.alpha.examplex"});
+    QCOMPARE(readColumn(f.accountsFile(), "EMailAddress"), QStringList{"al@alpha.examplem"});
+    QCOMPARE(readColumn(f.accountsFile(), "POPPort"), QStringList{"-25536"});
+    QCOMPARE(readColumn(f.accountsFile(), "SMTPPort"), QStringList{"587"});
 }
 
 // A second account of a name already used is refused; the typed record stays to be mended.

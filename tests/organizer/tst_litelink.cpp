@@ -394,10 +394,9 @@ private slots:
         QTest::newRow("eleven lines") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\n");
         QTest::newRow("thirteen lines") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\np\nx\n");
         QTest::newRow("port 70000") << QByteArray("|##|\nWork\npop\n70000\na\np\ne\ns\n25\nNone\na\np\n");
-        QTest::newRow("POP port 40000")
-            << QByteArray("|##|\nWork\npop\n40000\na\np\ne\ns\n25\nNone\na\np\n");
-        QTest::newRow("SMTP port 65535")
-            << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n65535\nNone\na\np\n");
+        QTest::newRow("POP port 0") << QByteArray("|##|\nWork\npop\n0\na\np\ne\ns\n25\nNone\na\np\n");
+        QTest::newRow("SMTP port 65536")
+            << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n65536\nNone\na\np\n");
         QTest::newRow("port text") << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\nabc\nNone\na\np\n");
         QTest::newRow("no marker") << QByteArray("####\nWork\npop\n110\na\np\ne\ns\n25\nNone\na\np\n");
         QTest::newRow("no name") << QByteArray("|##|\n  \npop\n110\na\np\ne\ns\n25\nNone\na\np\n");
@@ -415,6 +414,32 @@ private slots:
                  qPrintable(f.program->errors().first()));
         QCOMPARE(fileHash(f.user("EMailCfg.cds")), before);
         QVERIFY(!EMailSet1->ClientDataSet11->Active());
+    }
+
+    // Any port from 1 to 65535 is taken; above 32767 it is stored as the negative number of the
+    // same 16 bits, as the setup dialog stores it.
+    void aHighPortIsTaken_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("popStored");
+        QTest::addColumn<QString>("smtpStored");
+        QTest::newRow("POP port 40000")
+            << QByteArray("|##|\nWork\npop\n40000\na\np\ne\ns\n25\nNone\na\np\n") << "-25536"
+            << "25";
+        QTest::newRow("SMTP port 65535")
+            << QByteArray("|##|\nWork\npop\n110\na\np\ne\ns\n65535\nNone\na\np\n") << "110"
+            << "-1";
+    }
+    void aHighPortIsTaken() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, popStored);
+        QFETCH(QString, smtpStored);
+        Fixture f;
+        QVERIFY(f.loggedIn);
+        f.deviceSends({{QStringLiteral("EMail"), text}});
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QCOMPARE(f.column("EMailCfg.cds", "AccountName").last(), QStringLiteral("Work"));
+        QCOMPARE(f.column("EMailCfg.cds", "POPPort").last(), popStored);
+        QCOMPARE(f.column("EMailCfg.cds", "SMTPPort").last(), smtpStored);
     }
 
     // An account that arrives while the user types in the e-mail setup does not take its table.
@@ -594,11 +619,12 @@ void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
     phone.received.clear();
     EMailSet1->OpenDataSet10();
     EMailSet1->ClientDataSet11SMTPPort->Clear();
+    EMailSet1->ClientDataSet11POPPort->setAsInteger(-4611); // port 60925 as stored
     QTest::mouseClick(EMailSet1->SendBtn, Qt::LeftButton);
     QVERIFY(waitFor([&] { return phone.received.size() == 1; }));
     QCOMPARE(phone.received[0].Description, QStringLiteral("EMail"));
     QCOMPARE(QString::fromUtf8(phone.received[0].Value),
-             QStringLiteral("|##|\nWork\npop.work\n995\nme\nstored1\nme@work\nsmtp.work\n\n"
+             QStringLiteral("|##|\nWork\npop.work\n60925\nme\nstored1\nme@work\nsmtp.work\n\n"
                             "Simple Login\nme\nstored2\n"));
     EMailSet1->ClientDataSet11->Cancel();
     EMailSet1->ClientDataSet11->Close();
