@@ -2,8 +2,6 @@
 // the sort menus that switch a tab's view.
 
 #include "core/Corvel.h"
-#include "core/DBLogin.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/Launcher.h"
 #include "support/testsupport.h"
 
@@ -485,13 +483,7 @@ void NavigationTest::changeOfUserStartsAtTop() {
     clickTile(Corvel1->TileList3, "A");
     choose("PopupMenu2", "MenuItem8"); // passwords by name
 
-    DialogSeam::setModalDriver([](QDialog* dialog) {
-        if (dialog != DBLogin1)
-            return;
-        DBLogin1->UserID->setText("Other");
-        DBLogin1->OKBtn->click();
-    });
-    Corvel1->ChangeUsers();
+    changeUserTo("Other");
     QVERIFY(Corvel1->windowTitle().endsWith(" - Other"));
 
     QCOMPARE(tileCaptions(bookmarks), (QStringList{"A", "zeta top"}));
