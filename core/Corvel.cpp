@@ -246,19 +246,11 @@ void TCorvel1::FormCreate() {
     MSG_RECP_NAME.clear();
     CURWIN_URLNAME.clear();
     CURWIN_URL.clear();
-    CURPARENT_FLDR2.clear();
-    CURPARENT_FLDR3.clear();
-    CURPARENT_FLDR4.clear();
-    CURPARENT_FLDR5.clear();
+    StartAtTopFolders();
     FROM_EMAIL.clear();
-    FINDARR_POS = FINDARR_CTN = PARENT_CNT2 = PARENT_CNT3 = PARENT_CNT5 = 0;
+    FINDARR_POS = FINDARR_CTN = 0;
     LIST_COUNT = WKRECV_COUNT = 0;
     SKIP_FLG = DETAIL_FLG = LISTRUNG_FLG = SKIPLISTMSG_FLG = USEGMAIL_FLG = EMSETUP_FLG = false;
-    for (int i = 0; i < 100; ++i) {
-        HLDPARENT_FLDR2[i].clear();
-        HLDPARENT_FLDR3[i].clear();
-        HLDPARENT_FLDR5[i].clear();
-    }
 
     // The favorites folder of a network or per-user root (paths with backslashes only).
     const QString twoBackslashes = QStringLiteral("\\\\");

@@ -452,6 +452,9 @@ public:
     void TLSortBtnClick();
     void TUToggleBtnClick();
     void TPFoldrBtnClick();
+    // Every foldered tab back at its top folder, with no way back above it; the bookmark and
+    // password tabs in their folder view. A new user starts here.
+    void StartAtTopFolders();
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;

@@ -15,6 +15,9 @@ namespace {
 // size, and its tab scrolls it.
 constexpr int kMinPanelWidth = 320;
 constexpr int kMinPanelHeight[6] = {0, 360, 400, 320, 415, 405};
+// The lists tab's panel height its controls were drawn for, and the page list's height there.
+constexpr int kListsDrawnHeight = 488;
+constexpr int kPageListHeight = 50;
 
 // A control's half: its width halved, rounded to the nearest whole number (halves to the
 // even one), less 1.
@@ -195,11 +198,15 @@ void TCorvel1::ResizePanel4() {
         setWidth(Edit29, w - 200);
         setWidth(Edit18, w - 200);
         sideBySide(CMBGROUP3, CMBPRIORTY3, half(Edit29));
+        // What the panel has beyond the height its controls were drawn for is shared: the
+        // page list takes half of it, the description the rest.
+        const int pagesGain = qMax(0, h - kListsDrawnHeight) / 2;
         setWidth(Memo3, w - 200);
-        setHeight(Memo3, h - 260);
+        setHeight(Memo3, h - 260 - pagesGain);
         sideBySide(CMBTIME, CMBDURT, half(Edit29));
         rowAt(CMBDURT, CMBTIME, bottom(Memo3) + 2);
         setWidth(ListBox1, w - 200);
+        setHeight(ListBox1, kPageListHeight + pagesGain);
         setY(ListBox1, bottom(CMBTIME) + 2);
         setY(CHKAUTORUN, bottom(ListBox1) + 2);
         setY(Label24, bottom(CHKAUTORUN) + 6);

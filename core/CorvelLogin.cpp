@@ -109,6 +109,8 @@ void TCorvel1::ChangeUsers() {
         Globals->CURRENT_PATH = Globals->ROOTPATH + FILE_DELIM + Globals->USER_ID;
         // Each user starts from the default options; nothing of the previous user's stays.
         ResetOptionDefaults();
+        // Nor does the previous user's place in the tiles: the tabs start at their top.
+        StartAtTopFolders();
         Globals->LAST_USER = Globals->USER_ID;
         setWindowTitle(START_CAPTION + QStringLiteral(" - ") + Globals->USER_ID);
         makeOwnerOnlyFolder(Globals->CURRENT_PATH);

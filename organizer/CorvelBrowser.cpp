@@ -2,19 +2,25 @@
 
 #include "core/Corvel.h"
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Launcher.h"
 
 #include <QApplication>
 #include <QScopeGuard>
 
 void TCorvel1::RunBrowser(const QString& target) {
+    bool opened = false;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto cursorBack = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         // The target goes over whole, as one argument; nothing of it is run as a command. A
         // kind of address that is not opened is refused with a message.
-        Launcher::Open(target);
+        opened = Launcher::Open(target);
     }
+    // A click that opens nothing says so, unless there was no address to open.
+    if (!opened && !target.trimmed().isEmpty())
+        MessageDlg(QStringLiteral("No web browser could be started to open %1.").arg(target),
+                   TMsgDlgType::mtWarning, mbOK);
     if (!Label1->isVisible())
         Label1->setVisible(true);
     Label1->setText(target);

@@ -106,6 +106,24 @@ void TCorvel1::TPFoldrBtnClick() {
     LoadTileList3URLs(QString());
 }
 
+void TCorvel1::StartAtTopFolders() {
+    CURPARENT_FLDR2.clear();
+    CURPARENT_FLDR3.clear();
+    CURPARENT_FLDR4.clear();
+    CURPARENT_FLDR5.clear();
+    PARENT_CNT2 = PARENT_CNT3 = PARENT_CNT5 = 0;
+    for (auto* stack : {&HLDPARENT_FLDR2, &HLDPARENT_FLDR3, &HLDPARENT_FLDR5})
+        stack->fill(QString());
+    // The tiles a log-in builds are folder tiles: the tabs show them in the folder view's shape.
+    for (auto [list, view] : {std::pair{TileList2, &URL_INDEX}, std::pair{TileList3, &PAS_INDEX}}) {
+        if (*view == QLatin1String("F"))
+            continue;
+        list->setColumns(3);
+        list->setRows(3);
+        *view = QStringLiteral("F");
+    }
+}
+
 // The sort menus: view code, a fresh tile list of the given shape, the table's index, a loader.
 namespace {
 void switchView(QString& viewCode, const char* code, TTileList* list, int columns, int rows,

@@ -6,6 +6,17 @@
 #include <stdexcept>
 
 namespace Launcher {
+namespace {
+std::function<bool(const QUrl&)>& testOpener() {
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+} // namespace
+
+void SetOpenerForTests(std::function<bool(const QUrl&)> opener) {
+    testOpener() = std::move(opener);
+}
+
 QUrl ToUrl(const QString& target) {
     const QString t = target.trimmed();
     if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
@@ -38,6 +49,8 @@ bool Open(const QString& target) {
                            "opened, only http, https, ftp, mailto and file addresses.")
                 .arg(target.trimmed().left(200), scheme)
                 .toStdString());
+    if (testOpener())
+        return testOpener()(url);
     return QDesktopServices::openUrl(url);
 }
 } // namespace Launcher

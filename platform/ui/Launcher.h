@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace Launcher {
 // Opens the target; a plain path or "File:" prefix opens a local file. Only http, https, ftp,
@@ -11,4 +12,8 @@ namespace Launcher {
 // std::runtime_error naming it. False when nothing opened it.
 bool Open(const QString& target);
 QUrl ToUrl(const QString& target);
+
+// Tests put their own opener in place of the system's (true when it opened the address);
+// an empty function gives the system's back.
+void SetOpenerForTests(std::function<bool(const QUrl&)> opener);
 } // namespace Launcher

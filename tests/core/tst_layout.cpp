@@ -40,6 +40,8 @@ private slots:
     void memosStretchWithWindow();
     void emailTabControlsApart_data();
     void emailTabControlsApart();
+    void pageListTakesRoom_data();
+    void pageListTakesRoom();
 
 private:
     void showTabAt(int tab, const QSize& size);
@@ -191,18 +193,22 @@ void LayoutTest::tinyWindowKeepsMinimum() {
 void LayoutTest::memosStretchWithWindow_data() {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("BookMarks") << 1 << "Memo1";
-    QTest::newRow("Passwords") << 2 << "Memo2";
-    QTest::newRow("Lists") << 3 << "Memo3";
-    QTest::newRow("Email") << 4 << "Memo4";
-    QTest::newRow("Saved EMail") << 5 << "Memo5";
+    QTest::addColumn<int>("memoGain"); // from 768 to 901 high
+    QTest::newRow("BookMarks") << 1 << "Memo1" << 133;
+    QTest::newRow("Passwords") << 2 << "Memo2" << 133;
+    // The page list below takes (800 - 488) / 2 - (667 - 488) / 2 = 67 of it.
+    QTest::newRow("Lists") << 3 << "Memo3" << 66;
+    QTest::newRow("Email") << 4 << "Memo4" << 133;
+    QTest::newRow("Saved EMail") << 5 << "Memo5" << 133;
 }
 
 // The tab's memo takes what the window gains in height: 183 more from 585 to 768 high, 133
-// more from 768 to 901; and the panel's controls end at its foot at each size.
+// more from 768 to 901 (less what a list below it shares); and the panel's controls end at its
+// foot at each size.
 void LayoutTest::memosStretchWithWindow() {
     QFETCH(int, tab);
     QFETCH(QString, memo);
+    QFETCH(int, memoGain);
     QFrame* const panels[] = {Corvel1->Panel1, Corvel1->Panel2, Corvel1->Panel3,
                               Corvel1->Panel4, Corvel1->Panel5, Corvel1->Panel6};
     QList<int> memoHeights, panelHeights;
@@ -221,7 +227,7 @@ void LayoutTest::memosStretchWithWindow() {
                  qPrintable(QString("%1 of %2").arg(lowest).arg(panels[tab]->height())));
     }
     QCOMPARE(panelHeights[2] - panelHeights[1], 133);
-    QCOMPARE(memoHeights[2] - memoHeights[1], 133);
+    QCOMPARE(memoHeights[2] - memoHeights[1], memoGain);
     QVERIFY2(memoHeights[1] > memoHeights[0], qPrintable(QString::number(memoHeights[0])));
     QVERIFY(memoHeights[1] - memoHeights[0] <= 183);
     showTabAt(0, {1031, 585});
@@ -256,6 +262,37 @@ void LayoutTest::emailTabControlsApart() {
     c->Label35->clear();
     c->Label35->hide();
     QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
+    showTabAt(0, {1031, 585});
+}
+
+// The "List Pages:" box takes half of the room the lists panel has beyond the 488 its controls
+// were drawn for, the description above it the other half. The panel is 492, 675 and 808 high
+// at these sizes and its rules work with 8 less (484, 667, 800): the box keeps its 50 at the
+// start size, and gets (667 - 488) / 2 = 89 and (800 - 488) / 2 = 156 more at the others.
+void LayoutTest::pageListTakesRoom_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("pagesHeight");
+    QTest::addColumn<int>("memoHeight");
+    QTest::newRow("start size") << QSize(1031, 585) << 50 << 224;
+    QTest::newRow("1366x768") << QSize(1366, 768) << 139 << 318;
+    QTest::newRow("1211x901") << QSize(1211, 901) << 206 << 384;
+}
+
+void LayoutTest::pageListTakesRoom() {
+    QFETCH(QSize, size);
+    QFETCH(int, pagesHeight);
+    QFETCH(int, memoHeight);
+    showTabAt(3, size);
+    auto* c = Corvel1;
+    QCOMPARE(c->ListBox1->height(), pagesHeight);
+    QCOMPARE(c->Memo3->height(), memoHeight);
+    QCOMPARE(c->ListBox1->y(), c->Memo3->y() + memoHeight + 2 + c->CMBTIME->height() + 2);
+    QVERIFY(bottom(c->Label24) <= c->Panel4->height());
+    if (size == QSize(1031, 585)) // where the form put them
+        QCOMPARE(c->ListBox1->geometry(), QRect(150, 386, 369, 50));
+    // A page takes one text line: more than six of them show at 1366x768.
+    if (size.height() > 585)
+        QVERIFY(c->ListBox1->height() > 6 * c->ListBox1->fontMetrics().height());
     showTabAt(0, {1031, 585});
 }
 

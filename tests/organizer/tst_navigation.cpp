@@ -2,9 +2,11 @@
 // the sort menus that switch a tab's view.
 
 #include "core/Corvel.h"
+#include "platform/ui/Launcher.h"
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -101,6 +103,8 @@ private slots:
     void backOnValueTilesStays();
     void descentStopsAtHundredLevels();
     void recordTileOpensItsAddress();
+    void refusedOpenSaysSo();
+    void changeOfUserStartsAtTop();
     void groupContentsAndBack();
     void listGroupShowsPagesOfItsLists();
     void folderNameTrimmedOnPasswordTabOnly();
@@ -428,6 +432,7 @@ void NavigationTest::recordTileOpensItsAddress() {
     QCOMPARE(Corvel1->Label1->text(), QString("https://top.example/a b;c"));
     QVERIFY(Corvel1->Label1->isVisible());
     QCOMPARE(tileCaptions(Corvel1->TileList2), (QStringList{"A", "zeta top"})); // view unchanged
+    QVERIFY(messages().isEmpty());
 
     // A bookmark gone since the tiles were built: the table stays on the current record (the
     // last in address order, so neither the first nor past the end), and the address is
@@ -437,6 +442,62 @@ void NavigationTest::recordTileOpensItsAddress() {
     QCOMPARE(catcher.urls.last(), QUrl("https://gone.example/"));
     QCOMPARE(Corvel1->ClientDataSet2->Fields(1)->AsString(), QString("zeta top"));
     QVERIFY(tree.program.errors().isEmpty());
+}
+
+// With no browser to take it, a record tile's click says so, once; the status line still
+// shows the address.
+void NavigationTest::refusedOpenSaysSo() {
+    LoggedInOnTree tree;
+    QVERIFY(tree.loggedIn);
+    QList<QUrl> offered;
+    Launcher::SetOpenerForTests([&offered](const QUrl& url) {
+        offered.append(url);
+        return false;
+    });
+    const auto systemOpener = qScopeGuard([] { Launcher::SetOpenerForTests({}); });
+    const int before = int(messages().size());
+    clickTile(Corvel1->TileList2, "zeta top");
+    QCOMPARE(offered, QList<QUrl>{QUrl("https://top.example/a b;c")});
+    QCOMPARE(messages().mid(before),
+             QStringList{"No web browser could be started to open https://top.example/a b;c."});
+    QCOMPARE(Corvel1->Label1->text(), QString("https://top.example/a b;c"));
+    QVERIFY(tree.program.errors().isEmpty());
+}
+
+// The next user starts at the top of the bookmark and password folders, in the folder view:
+// nothing of where the last user had gone stays, not even the way back.
+void NavigationTest::changeOfUserStartsAtTop() {
+    TempDataRoot root;
+    writeTree(root.path());
+    QDir().mkpath(root.file("Other"));
+    for (const QString& name : QDir(root.file("Samples")).entryList(QDir::Files))
+        QVERIFY(QFile::copy(root.file("Samples/" + name), root.file("Other/" + name)));
+    writeTable(root.file("Users.cds"), "Users.cds",
+               {{"Samples", QVariant(), false}, {"Other", QVariant(), false}});
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    TTileList* bookmarks = Corvel1->TileList2;
+    clickTile(bookmarks, "A");
+    clickTile(bookmarks, "B");
+    QCOMPARE(tileCaptions(bookmarks), (QStringList{".", "mid in B"}));
+    clickTile(Corvel1->TileList3, "A");
+    choose("PopupMenu2", "MenuItem8"); // passwords by name
+
+    changeUserTo("Other");
+    QVERIFY(Corvel1->windowTitle().endsWith(" - Other"));
+
+    QCOMPARE(tileCaptions(bookmarks), (QStringList{"A", "zeta top"}));
+    QCOMPARE(bookmarks->PageIndex(), 0);
+    QCOMPARE(Corvel1->PAS_INDEX, QString("F"));
+    QCOMPARE(Corvel1->TileList3->Columns(), 3);
+    QCOMPARE(Corvel1->TileList3->Rows(), 3);
+    QCOMPARE(tileCaptions(Corvel1->TileList3), (QStringList{"A", "yak pass"}));
+    // Into a folder and back leads to the top again.
+    clickTile(bookmarks, "A");
+    QCOMPARE(tileCaptions(bookmarks), (QStringList{".", "B", "alpha in A"}));
+    clickTile(bookmarks, ".");
+    QCOMPARE(tileCaptions(bookmarks), (QStringList{"A", "zeta top"}));
+    QVERIFY(program.errors().isEmpty());
 }
 
 // The back tile on the group or search-word tiles themselves shows the same tiles again and

@@ -3,7 +3,6 @@
 // "Passwords", driven through the real main window.
 
 #include "core/Corvel.h"
-#include "core/DBLogin.h"
 #include "core/Globals.h"
 #include "core/NewUser.h"
 #include "organizer/AddURL.h"
@@ -207,13 +206,7 @@ void PasswordsTest::changeOfUserEmptiesPasswordBox() {
     QVERIFY(f.loggedIn);
     QCOMPARE(Corvel1->Edit14->text(), QString("alpha"));
 
-    DialogSeam::setModalDriver([](QDialog* dialog) {
-        if (dialog != DBLogin1)
-            return;
-        DBLogin1->UserID->setText("Other");
-        DBLogin1->OKBtn->click();
-    });
-    Corvel1->ChangeUsers();
+    changeUserTo("Other");
 
     QVERIFY(Corvel1->windowTitle().endsWith(" - Other"));
     QVERIFY(Corvel1->ClientDataSet3->IsEmpty());

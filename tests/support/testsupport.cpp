@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "core/Corvel.h"
+#include "core/DBLogin.h"
 #include "core/Vantrel.h"
 #include "forms/TableCatalogue.h"
 #include "platform/tiles/TileList.h"
@@ -186,6 +187,16 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
         QTest::qWait(5);
     }
     return true;
+}
+
+void changeUserTo(const QString& user) {
+    DialogSeam::setModalDriver([user](QDialog* dialog) {
+        if (dialog != DBLogin1)
+            return;
+        DBLogin1->UserID->setText(user);
+        DBLogin1->OKBtn->click();
+    });
+    Corvel1->ChangeUsers();
 }
 
 void clickTile(TTileList* list, const QString& caption) {

@@ -100,6 +100,10 @@ QStringList tileCaptions(TTileList* list);
 // Waits up to timeoutMs for cond, processing events.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
 
+// Changes the program's user to the one named, typed into the log-in dialog as a user does
+// (a user without a password).
+void changeUserTo(const QString& user);
+
 // Clicks the tile with the caption like a user, on the tile list's own tab.
 void clickTile(TTileList* list, const QString& caption);
 
