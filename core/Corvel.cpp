@@ -353,6 +353,8 @@ void TCorvel1::FormShow() {
     ResizePanel4();
     ResizePanel5();
     ResizePanel6();
+    // A restore cut short by the program's end is finished or undone before a table is read.
+    Guarded([] { TSetOptn1::FinishInterruptedRestore(); });
     // The log-in opens the user's tables; a cancelled log-in has closed the window.
     ChangeUsers();
     AllowDrawing();

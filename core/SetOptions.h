@@ -3,6 +3,7 @@
 #include "ui_SetOptions.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,12 @@ public:
     void SetListBox1();
     void BackupDatabase();
     void RestoreDatabase();
+    // At start, before any table is opened: a restore that the program's end cut short is
+    // finished, or undone when it cannot be finished, and the user is told which.
+    static void FinishInterruptedRestore();
+    // Told each step of a backup or restore that changes files ("backup recorded", "restore
+    // swapped 3"...), so that tests can end the program there.
+    static std::function<void(const QString& step)> StepSeam;
     // Empties the fields that show one user's options, so another user never sees them.
     void ClearUserFields();
 
@@ -65,6 +72,7 @@ private:
         QString live;
         QString incoming; // the backup's copy beside the live file
         QString previous; // the live file's second name while the restore runs
+        int row = 0;      // in the backup file set
         bool wasOpen = false;
         bool hadLive = false;
         bool swapped = false;

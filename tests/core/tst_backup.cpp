@@ -10,7 +10,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 const QStringList kFiles = {"Users",    "Urls",      "Passwords", "Lists",     "ListDetl",
@@ -83,6 +86,62 @@ QString emptyFolder(const TempDataRoot& root, const QString& name) {
     return root.file(name);
 }
 
+QList<QVariantList> mailRows(int count, int from = 0) {
+    QList<QVariantList> mails;
+    for (int i = from; i < from + count; ++i)
+        mails.append({i, "a@example.org", "A", "b@example.org", "B", QVariant(),
+                      QString("Mail %1").arg(i), "R", QVariant(), QString(200, QChar('m'))});
+    return mails;
+}
+
+void addMails(int count) {
+    TClientDataSet* t = Corvel1->ClientDataSet6;
+    for (const QVariantList& row : mailRows(count, 1000)) {
+        t->Append();
+        for (int i = 0; i < row.size(); ++i)
+            if (row[i].isValid())
+                t->Fields(i + 1)->setValue(row[i]);
+        t->Post();
+    }
+    t->SaveToFile();
+}
+
+void addPassword(const QString& site) {
+    TClientDataSet* passwords = Corvel1->ClientDataSet3;
+    passwords->Append();
+    passwords->Fields(1)->setAsString(site);
+    passwords->Post();
+    passwords->SaveToFile();
+}
+
+// This test program run again in the data root: it logs in, backs up into (or restores from)
+// folder answering Yes to every question, and is killed at the step named.
+bool runKilledAt(const QString& root, const QString& what, const QString& folder,
+                 const QString& step) {
+    QProcess child;
+    child.setWorkingDirectory(root);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--" + what + "-until", folder, step});
+    return child.waitForFinished(120000) && child.exitStatus() == QProcess::CrashExit;
+}
+
+int runUntil(const QString& what, const QString& folder, const QString& step) {
+    ProgramUnderTest program;
+    if (!program.showAndLogIn())
+        return 2;
+    TSetOptn1::StepSeam = [step](const QString& now) {
+        if (now == step)
+            ::raise(SIGKILL);
+    };
+    copyTables(what == "backup", folder, kFiles);
+    return 3; // the step never came
+}
+
+QStringList leftBeside(const QString& folder) {
+    return QDir(folder).entryList({"*.restoring", "*.before-restore", ".vantrel-restore*"},
+                                  QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 bool allTablesOpen() {
     for (TClientDataSet* t : QList<TClientDataSet*>{Corvel1->ClientDataSet1} + Corvel1->UserTables())
         if (!t->Active())
@@ -103,6 +162,10 @@ private slots:
     void readOnlyBackupFolderIsReported();
     void restoreIsAllOrNothing_data();
     void restoreIsAllOrNothing();
+    void interruptedRestoreEndsAtNextStart_data();
+    void interruptedRestoreEndsAtNextStart();
+    void interruptedBackupIsNotTakenForOne_data();
+    void interruptedBackupIsNotTakenForOne();
 };
 
 void BackupTest::backupWritesThirteenFilesThenAsks() {
@@ -263,7 +326,8 @@ void BackupTest::restoreIsAllOrNothing_data() {
     QTest::addColumn<QString>("fault");
     // The sixth file of a full backup, truncated: its layout reads, its rows do not.
     QTest::newRow("a damaged backup file") << "damaged";
-    // The live mail table cannot be set aside, after five tables were swapped.
+    // The live mail table cannot be set aside, after five tables were swapped: the message
+    // names the live file and the step, not the sound backup file.
     QTest::newRow("a failure after tables were swapped") << "swap";
 }
 
@@ -274,11 +338,7 @@ void BackupTest::restoreIsAllOrNothing() {
     QFETCH(QString, fault);
     TempDataRoot root;
     writeBookmarks(root, 5);
-    QList<QVariantList> mails;
-    for (int i = 0; i < 300; ++i)
-        mails.append({i, "a@example.org", "A", "b@example.org", "B", QVariant(),
-                      QString("Mail %1").arg(i), "R", QVariant(), QString(200, QChar('m'))});
-    writeTable(root.file("Samples/EMail.cds"), "EMail.cds", mails);
+    writeTable(root.file("Samples/EMail.cds"), "EMail.cds", mailRows(300));
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
     const QString folder = emptyFolder(root, "Backups");
@@ -300,10 +360,16 @@ void BackupTest::restoreIsAllOrNothing() {
     QCOMPARE(messages().size(), 13); // every question asked before anything was done
     QCOMPARE(program.errors().size(), 1);
     const QString error = program.errors().first();
-    QVERIFY2(error.startsWith("Nothing was restored, because of the backup file " + mail + ": "),
-             qPrintable(error));
-    QVERIFY2(error.endsWith("Every table is as it was before the restore."), qPrintable(error));
-    QVERIFY2(!error.contains(livePath("EMail") + " "), qPrintable(error));
+    if (fault == "damaged") {
+        QVERIFY2(error.startsWith("Nothing was restored, because of the backup file " + mail + ": "),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(". Every table is as it was before the restore."), qPrintable(error));
+        QVERIFY2(!error.contains(livePath("EMail") + " "), qPrintable(error));
+    } else {
+        QCOMPARE(error, "Nothing was restored: the table file " + livePath("EMail") +
+                            " could not be kept under the name EMail.cds.before-restore while it "
+                            "is replaced: File exists. Every table is as it was before the restore.");
+    }
     for (const QString& name : kFiles)
         QVERIFY2(fileHash(livePath(name)) == before.value(name), qPrintable(name));
     QVERIFY(allTablesOpen());
@@ -311,6 +377,142 @@ void BackupTest::restoreIsAllOrNothing() {
     QCOMPARE(Corvel1->ClientDataSet6->RecordCount(), 300);
     const QStringList left = QDir(Globals->CURRENT_PATH).entryList({"*.restoring"}, QDir::Files);
     QCOMPARE(left, QStringList());
+    QVERIFY(!QFile::exists(Globals->ROOTPATH + "/.vantrel-restore"));
+}
+
+void BackupTest::interruptedRestoreEndsAtNextStart_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("damageCopy"); // a copy not yet swapped in no longer reads
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("before the first swap") << "restore recorded" << false << true;
+    QTest::newRow("after the users table") << "restore swapped 1" << false << true;
+    QTest::newRow("halfway") << "restore swapped 6" << false << true;
+    QTest::newRow("after the last swap") << "restore swapped 13" << false << true;
+    QTest::newRow("halfway, a copy damaged since") << "restore swapped 6" << true << false;
+    QTest::newRow("before the first swap, a copy damaged since")
+        << "restore recorded" << true << false;
+}
+
+// The program ends (killed) part-way through a restore; the next start finishes the restore,
+// or undoes it when it cannot be finished, and says which: every table then holds either the
+// backup or what it held before, never a mix.
+void BackupTest::interruptedRestoreEndsAtNextStart() {
+    QFETCH(QString, step);
+    QFETCH(bool, damageCopy);
+    QFETCH(bool, finished);
+    TempDataRoot root;
+    writeBookmarks(root, 5);
+    const QString folder = emptyFolder(root, "Backups");
+    QMap<QString, QStringList> atBackup, before;
+    {
+        ProgramUnderTest program;
+        QVERIFY(program.showAndLogIn());
+        copyTables(true, folder);
+        atBackup = backupTables(folder);
+        addBookmark("http://127.0.0.1/after-the-backup");
+        addPassword("Kept");
+        Corvel1->ClientDataSet5->First();
+        Corvel1->ClientDataSet5->Delete();
+        Corvel1->ClientDataSet5->SaveToFile();
+        before = liveTables();
+    }
+    QCOMPARE(atBackup.size(), 13);
+    QVERIFY(before.value("Urls") != atBackup.value("Urls"));
+    QVERIFY(before.value("ListDetl") != atBackup.value("ListDetl"));
+
+    QVERIFY(runKilledAt(root.path(), "restore", folder, step));
+    QVERIFY(QFile::exists(root.file(".vantrel-restore")));
+    if (damageCopy) {
+        QFile copy(root.file("Samples/FavFolders.cds.restoring"));
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write("not a table");
+    }
+
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
+    const QString said = "Vantrel was ended during a restore from the backup folder " + folder;
+    QCOMPARE(messages(),
+             QStringList{finished ? said + ". The restore has now been finished: every table "
+                                           "chosen for it holds the backup's data."
+                                  : said + ". The restore could not be finished, so it has been "
+                                           "undone: every table is as it was before the restore."});
+    const QMap<QString, QStringList> now = liveTables();
+    for (const QString& name : kFiles)
+        QCOMPARE(now.value(name), finished ? atBackup.value(name) : before.value(name));
+    QCOMPARE(leftBeside(root.path()), QStringList());
+    QCOMPARE(leftBeside(root.file("Samples")), QStringList());
+    QVERIFY(allTablesOpen());
+
+    // Said once: the start after it finds nothing to do.
+    program.reset();
+    program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    QCOMPARE(messages(), QStringList());
+}
+
+void BackupTest::interruptedBackupIsNotTakenForOne_data() {
+    QTest::addColumn<QString>("fault");
+    // The backup's disk is full when the grown mail table is written, after the bookmarks and
+    // passwords: the folder keeps the earlier backup whole.
+    QTest::newRow("a full disk") << "full";
+    // Killed while the new files take the old ones' places, after the third: the folder holds
+    // files of two backups, and the restore refuses them.
+    QTest::newRow("killed while the files are moved") << "killed";
+}
+
+// A backup over an earlier one that stops part-way: a restore from that folder then gives one
+// whole backup or refuses, never a mix of the two.
+void BackupTest::interruptedBackupIsNotTakenForOne() {
+    QFETCH(QString, fault);
+    SmallDisk disk("600k");
+    if (fault == "full" && !disk.isMounted())
+        QSKIP("a full disk needs a small disk of its own (root only)");
+    TempDataRoot root;
+    writeBookmarks(root, 5);
+    const QString folder = fault == "full" ? disk.path() : emptyFolder(root, "Backups");
+    QMap<QString, QStringList> earlier, changed;
+    {
+        ProgramUnderTest program;
+        QVERIFY(program.showAndLogIn());
+        copyTables(true, folder);
+        QVERIFY(program.errors().isEmpty());
+        earlier = backupTables(folder);
+        addBookmark("http://127.0.0.1/after-the-backup");
+        addPassword("Kept");
+        addMails(3000); // far more than the small disk holds
+        changed = liveTables();
+        if (fault == "full") {
+            copyTables(true, folder, kFiles);
+            QCOMPARE(program.errors().size(), 1);
+            QVERIFY2(program.errors().first().contains(folder + "/EMail.CDS"),
+                     qPrintable(program.errors().first()));
+            QVERIFY2(program.errors().first().endsWith("No file in the backup folder was changed."),
+                     qPrintable(program.errors().first()));
+        }
+    }
+    if (fault == "killed")
+        QVERIFY(runKilledAt(root.path(), "backup", folder, "backup moved 3"));
+
+    ProgramUnderTest program;
+    QVERIFY(program.showAndLogIn());
+    copyTables(false, folder, kFiles);
+    const QMap<QString, QStringList> now = liveTables();
+    if (fault == "full") {
+        QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
+        for (const QString& name : kFiles)
+            QCOMPARE(now.value(name), earlier.value(name));
+    } else {
+        QCOMPARE(program.errors(),
+                 QStringList{"Nothing was restored, because of the backup file " + folder +
+                             "/Lists.CDS: it is not the file the last backup into this folder "
+                             "wrote (that backup stopped part-way, or the file came from another "
+                             "backup), so the folder does not hold one backup. Every table is as "
+                             "it was before the restore."});
+        for (const QString& name : kFiles)
+            QCOMPARE(now.value(name), changed.value(name));
+    }
+    QVERIFY(allTablesOpen());
 }
 
 void BackupTest::readOnlyBackupFolderIsReported() {
@@ -331,5 +533,15 @@ void BackupTest::readOnlyBackupFolderIsReported() {
     disk.setReadOnly(false);
 }
 
-QTEST_MAIN(BackupTest)
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    const QStringList args = app.arguments();
+    // A child of interruptedRestoreEndsAtNextStart or interruptedBackupIsNotTakenForOne.
+    if (args.size() == 4 && (args.at(1) == "--restore-until" || args.at(1) == "--backup-until"))
+        return runUntil(args.at(1).mid(2).section('-', 0, 0), args.at(2), args.at(3));
+    BackupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backup.moc"

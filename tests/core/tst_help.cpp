@@ -3,7 +3,6 @@
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
 #include "core/Globals.h"
-#include "core/HelpText.h"
 #include "core/HelpWin.h"
 #include "core/NewUser.h"
 #include "core/QuikStart.h"
@@ -16,14 +15,57 @@
 #include <QWindow>
 
 namespace {
-QString topicText(int n) {
-    const HelpText::LineRange range = HelpText::kHelpTopics[n - 1];
-    return HelpText::HelpLines().mid(range.first, range.last - range.first + 1).join('\n');
+// Each topic and tip as the user reads it: its first and last line and how many lines it has,
+// written out here from the help text.
+struct Shown {
+    const char* first;
+    const char* last;
+    int lines;
+};
+const Shown kTopics[15] = {
+    {"Welcome to Vantrel", "Installing: start Vantrel in the folder that is to hold its data.", 25},
+    {"Web Pages", "Passwords or EMail to say where a folder is used.", 50},
+    {"Passwords", "Passwords are stored in a coded form, never as typed.", 15},
+    {"Lists", "asking.", 22},
+    {"EMail", "Contacts opens the address book.", 31},
+    {"Saved EMail", "Delete removes the current message after asking.", 17},
+    {"Reports", "Cancel closes the window.", 8},
+    {"Options", "Getting Started: show the tips at start or not.", 15},
+    {"Selecting Saved EMail", "Return to EMail Folders shows all again.", 9},
+    {"Setting up an EMail Account", "Your mail is fetched only when you ask for it.", 20},
+    {"Logging On", "Cancel ends Vantrel.", 7},
+    {"Creating a New User", "A name that is already in use is refused.", 7},
+    {"Changing a Password", "first, so only that user can change it.", 8},
+    {"The EMail Address Book", "Each user keeps an address book of their own.", 11},
+    {"About Vantrel", "Passwords for logging on are kept as a salted hash.", 35},
+};
+const Shown kTipsShown[6] = {
+    {"Welcome to Vantrel", "stop them from showing at start.", 15},
+    {"BookMarks", "favorites in one step.", 8},
+    {"Passwords", "Passwords stay hidden until you double click them.", 6},
+    {"Lists", "by itself each day.", 6},
+    {"Email", "Save keeps a message in Vantrel.", 7},
+    {"Saved EMail", "That is all you need to start. Enjoy Vantrel!", 7},
+};
+
+// True when text is that topic or tip; says what differs otherwise.
+bool isShown(const QString& text, const Shown& expected) {
+    const QStringList lines = text.split('\n');
+    if (lines.first() == QLatin1String(expected.first) &&
+        lines.last() == QLatin1String(expected.last) && lines.size() == expected.lines)
+        return true;
+    qWarning("shown: %d lines, \"%s\" ... \"%s\"; expected %d lines, \"%s\" ... \"%s\"",
+             int(lines.size()), qPrintable(lines.first()), qPrintable(lines.last()),
+             expected.lines, expected.first, expected.last);
+    return false;
 }
 
-QString tipText(int n) {
-    const HelpText::LineRange range = HelpText::kTips[n - 1];
-    return HelpText::TipLines().mid(range.first, range.last - range.first + 1).join('\n');
+bool isTopic(const QString& text, int n) {
+    return isShown(text, kTopics[n - 1]);
+}
+
+bool isTip(const QString& text, int n) {
+    return isShown(text, kTipsShown[n - 1]);
 }
 
 QString shownTopic() {
@@ -55,7 +97,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void textTableCoversEveryLine();
+    void everyTopicAndTip_data();
+    void everyTopicAndTip();
+    void wholeTexts();
     void topicChoice_data();
     void topicChoice();
     void staysOnScreen();
@@ -88,25 +132,68 @@ void HelpTest::init() {
     Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem1);
 }
 
-void HelpTest::textTableCoversEveryLine() {
-    // Topics and tips follow each other without a gap, and together take every line.
-    int next = 0;
-    for (const HelpText::LineRange& range : HelpText::kHelpTopics) {
-        QCOMPARE(range.first, next);
-        QVERIFY(range.last >= range.first);
-        next = range.last + 1;
+void HelpTest::everyTopicAndTip_data() {
+    QTest::addColumn<bool>("tip");
+    QTest::addColumn<int>("n");
+    for (int n = 1; n <= 15; ++n)
+        QTest::addRow("topic %d", n) << false << n;
+    for (int n = 1; n <= 6; ++n)
+        QTest::addRow("tip %d", n) << true << n;
+}
+
+// Each topic and tip shows its own lines: a range that slips by a line shows another first or
+// last line.
+void HelpTest::everyTopicAndTip() {
+    QFETCH(bool, tip);
+    QFETCH(int, n);
+    if (tip) {
+        QuikStart1->SetHelp(n);
+        QVERIFY(isTip(QuikStart1->Memo1->toPlainText(), n));
+    } else {
+        HelpWin1->SetHelp(n);
+        QVERIFY(isTopic(shownTopic(), n));
     }
-    QCOMPARE(next, int(HelpText::HelpLines().size()));
-    next = 0;
-    for (const HelpText::LineRange& range : HelpText::kTips) {
-        QCOMPARE(range.first, next);
-        QVERIFY(range.last >= range.first);
-        next = range.last + 1;
-    }
-    QCOMPARE(next, int(HelpText::TipLines().size()));
-    QCOMPARE(HelpText::HelpLines().value(HelpText::kHelpTopics[14].first),
-             QString("About Vantrel"));
-    QCOMPARE(HelpWin1->Memo2->document()->blockCount(), int(HelpText::HelpLines().size()));
+}
+
+void HelpTest::wholeTexts() {
+    HelpWin1->SetHelp(11);
+    QCOMPARE(shownTopic(), QString("Logging On\n"
+                                   "Type your user ID and password, then click OK.\n"
+                                   "The first user is Samples, without a password.\n"
+                                   "Each user has a folder and records of their own.\n"
+                                   "Create more users with the New User button,\n"
+                                   "and switch users with the Users button.\n"
+                                   "Cancel ends Vantrel."));
+    HelpWin1->SetHelp(13);
+    QCOMPARE(shownTopic(), QString("Changing a Password\n"
+                                   "Type the new password, and the same again to\n"
+                                   "confirm it.\n"
+                                   "Tick Require Password to be asked for it at\n"
+                                   "log-on; leave it clear to log on without one.\n"
+                                   "OK stores the new password.\n"
+                                   "The Users window asks you to log on as the user\n"
+                                   "first, so only that user can change it."));
+    QuikStart1->SetHelp(3);
+    QCOMPARE(QuikStart1->Memo1->toPlainText(),
+             QString("Passwords\n"
+                     "The Passwords tab keeps your user ID and\n"
+                     "password for each site.\n"
+                     "Drag a link onto the tab to start a record, then\n"
+                     "type the user ID and password.\n"
+                     "Passwords stay hidden until you double click them."));
+    QuikStart1->SetHelp(6);
+    QCOMPARE(QuikStart1->Memo1->toPlainText(),
+             QString("Saved EMail\n"
+                     "The Saved EMail tab holds the messages you saved,\n"
+                     "with their attachments.\n"
+                     "Sort them by sender, date or subject, or pick a\n"
+                     "range of dates with EMail Range.\n"
+                     "View shows a message as a page.\n"
+                     "That is all you need to start. Enjoy Vantrel!"));
+    // Outside the topics and tips: nothing.
+    HelpWin1->SetHelp(16);
+    QCOMPARE(shownTopic(), QString());
+    QCOMPARE(HelpWin1->Memo2->document()->blockCount(), 280);
 }
 
 void HelpTest::topicChoice_data() {
@@ -134,7 +221,7 @@ void HelpTest::topicChoice() {
     Corvel1->move(100, 100);
     Corvel1->THelpBtn->click();
     QVERIFY(HelpWin1->isVisible());
-    QCOMPARE(shownTopic(), topicText(topic));
+    QVERIFY(isTopic(shownTopic(), topic));
     QVERIFY(!anyHelpFlag());
     QCOMPARE(HelpWin1->pos(), Corvel1->pos() - QPoint(20, 20));
     // Activating the window again shows the tab's topic (the first activation may be the
@@ -143,7 +230,7 @@ void HelpTest::topicChoice() {
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(HelpWin1, &activate);
     }
-    QCOMPARE(shownTopic(), topicText(tab + 1));
+    QVERIFY(isTopic(shownTopic(), tab + 1));
 }
 
 // Beside a main window at the screen's corner, the help window keeps its title and first
@@ -159,19 +246,19 @@ void HelpTest::staysOnScreen() {
 void HelpTest::dialogsHelpButtons() {
     Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem3);
     Corvel1->THelpBtn->click();
-    QCOMPARE(shownTopic(), topicText(3));
+    QVERIFY(isTopic(shownTopic(), 3));
     // Asked for again while it is shown.
     NewUser1->HelpBtn->click();
-    QCOMPARE(shownTopic(), topicText(12));
+    QVERIFY(isTopic(shownTopic(), 12));
     UserUpd1->HelpBtn->click();
-    QCOMPARE(shownTopic(), topicText(13));
+    QVERIFY(isTopic(shownTopic(), 13));
     DBLogin1->HelpBtn->click();
-    QCOMPARE(shownTopic(), topicText(11));
+    QVERIFY(isTopic(shownTopic(), 11));
     QVERIFY(!anyHelpFlag());
     // The users dialog sets no flag: the tab's topic.
     HelpWin1->hide();
     Users1->HelpBtn->click();
-    QCOMPARE(shownTopic(), topicText(3));
+    QVERIFY(isTopic(shownTopic(), 3));
 }
 
 void HelpTest::stepsThroughContents() {
@@ -183,31 +270,31 @@ void HelpTest::stepsThroughContents() {
     HelpWin1->SetHelp(3);
     HelpWin1->PreviousBtn->click();
     QCOMPARE(list->currentRow(), 0);
-    QCOMPARE(shownTopic(), topicText(3));
+    QVERIFY(isTopic(shownTopic(), 3));
     for (int entry = 1; entry <= 7; ++entry) {
         HelpWin1->NextBtn->click();
-        QCOMPARE(shownTopic(), topicText(entry + 1));
+        QVERIFY(isTopic(shownTopic(), entry + 1));
     }
     // "Icon Display" toggles the legend and keeps the text of "Options".
     const bool legend = HelpWin1->Panel1->isVisible();
     HelpWin1->NextBtn->click();
     QCOMPARE(selectedEntry(list), QString("Icon Display"));
     QCOMPARE(HelpWin1->Panel1->isVisible(), !legend);
-    QCOMPARE(shownTopic(), topicText(8));
+    QVERIFY(isTopic(shownTopic(), 8));
     HelpWin1->NextBtn->click();
-    QCOMPARE(shownTopic(), topicText(15));
+    QVERIFY(isTopic(shownTopic(), 15));
     // Next on "About" changes nothing.
     HelpWin1->SetHelp(2);
     HelpWin1->NextBtn->click();
     QCOMPARE(list->currentRow(), 9);
-    QCOMPARE(shownTopic(), topicText(2));
+    QVERIFY(isTopic(shownTopic(), 2));
     // Back over "Icon Display" toggles the legend again.
     HelpWin1->PreviousBtn->click();
     QCOMPARE(HelpWin1->Panel1->isVisible(), legend);
     // A double click on an entry shows its topic.
     list->setCurrentRow(4);
     emit list->itemDoubleClicked(list->item(4));
-    QCOMPARE(shownTopic(), topicText(5));
+    QVERIFY(isTopic(shownTopic(), 5));
 }
 
 void HelpTest::contentsCaptionAlternates() {
@@ -256,24 +343,24 @@ void HelpTest::tipsWrapForwardNotBack() {
     QuikStart1->hide();
     QuikStart1->show();
     QCOMPARE(QuikStart1->WkIndex, 1);
-    QCOMPARE(QuikStart1->Memo1->toPlainText(), tipText(1));
+    QVERIFY(isTip(QuikStart1->Memo1->toPlainText(), 1));
     QuikStart1->PrevBtn->click();
     QCOMPARE(QuikStart1->WkIndex, 1);
-    QCOMPARE(QuikStart1->Memo1->toPlainText(), tipText(1));
+    QVERIFY(isTip(QuikStart1->Memo1->toPlainText(), 1));
     for (int tip = 2; tip <= 6; ++tip) {
         QuikStart1->NextBtn->click();
-        QCOMPARE(QuikStart1->Memo1->toPlainText(), tipText(tip));
+        QVERIFY(isTip(QuikStart1->Memo1->toPlainText(), tip));
     }
     QuikStart1->NextBtn->click();
     QCOMPARE(QuikStart1->WkIndex, 1);
-    QCOMPARE(QuikStart1->Memo1->toPlainText(), tipText(1));
+    QVERIFY(isTip(QuikStart1->Memo1->toPlainText(), 1));
     QuikStart1->NextBtn->click();
     QuikStart1->NextBtn->click();
     QuikStart1->CloseBtn->click();
     QVERIFY(!QuikStart1->isVisible());
     QuikStart1->show();
     QCOMPARE(QuikStart1->WkIndex, 1);
-    QCOMPARE(QuikStart1->Memo1->toPlainText(), tipText(1));
+    QVERIFY(isTip(QuikStart1->Memo1->toPlainText(), 1));
     QuikStart1->SetHelp(7);
     QVERIFY(QuikStart1->Memo1->toPlainText().isEmpty());
 }
@@ -304,7 +391,7 @@ void HelpTest::usableWhileLogInWaits() {
         QVERIFY(waitFor([] { return DBLogin1->windowHandle() && DBLogin1->windowHandle()->isExposed(); }));
         systemClick(DBLogin1->HelpBtn);
         QVERIFY(waitFor([] { return HelpWin1->isVisible(); }));
-        QCOMPARE(shownTopic(), topicText(11));
+        QVERIFY(isTopic(shownTopic(), 11));
         QVERIFY(waitFor([] { return HelpWin1->windowHandle()->isExposed(); }));
         for (QWidget* button : {DBLogin1->OKBtn, DBLogin1->CancelBtn, DBLogin1->HelpBtn})
             QVERIFY2(!HelpWin1->frameGeometry().intersects(onScreen(button)),
@@ -314,7 +401,7 @@ void HelpTest::usableWhileLogInWaits() {
         QCOMPARE(HelpWin1->ContentBtn->text(), QString("Contents Off"));
         HelpWin1->ListBox1->setCurrentRow(0);
         systemClick(HelpWin1->NextBtn);
-        QCOMPARE(shownTopic(), topicText(2));
+        QVERIFY(isTopic(shownTopic(), 2));
 
         QTest::keyClick(HelpWin1->windowHandle(), Qt::Key_Escape);
         QVERIFY(waitFor([] { return !HelpWin1->isVisible(); }));
