@@ -1,8 +1,10 @@
 // The favorites transfer and the link scan on large inputs, in a data root of their own:
 // import of a favorites tree of 1,000 folders holding 10,000 shortcut files, export of the
 // 10,000 bookmarks so made back into an empty favorites folder, and the link scan of a 5 MB
-// page with 20,000 links (the median of five).
-// Usage: bench_favorites   prints: import_10k_ms, export_10k_ms, parse_links_5mb_ms
+// page with 20,000 links (the median of five). With "one_folder N": the import of one folder
+// holding N shortcut files.
+// Usage: bench_favorites               prints: import_10k_ms, export_10k_ms, parse_links_5mb_ms
+//        bench_favorites one_folder N  prints: favorites_import_<N/1000>k_one_folder_ms
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
@@ -48,6 +50,16 @@ bool makeTree(const QString& favorites) {
     return true;
 }
 
+bool makeOneFolder(const QString& favorites, int files) {
+    const QString folder = favorites + QStringLiteral("/One");
+    if (!QDir().mkpath(folder))
+        return false;
+    for (int f = 0; f < files; ++f)
+        if (!writeShortcut(folder + QStringLiteral("/Link%1.url").arg(f), f))
+            return false;
+    return true;
+}
+
 int countFiles(const QString& dir) {
     int n = 0;
     QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
@@ -56,6 +68,28 @@ int countFiles(const QString& dir) {
         ++n;
     }
     return n;
+}
+// The import of the one folder the program found; prints its time.
+int importOneFolder(int files) {
+    if (Corvel1->FINDARR_CTN != 1) {
+        std::fprintf(stderr, "the walk listed %d folders\n", Corvel1->FINDARR_CTN);
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    Corvel1->ImpFavBtnClick();
+    const double importMs = clock.nsecsElapsed() / 1e6;
+    Corvel1->ClientDataSet2->setFiltered(false);
+    if (Corvel1->ClientDataSet2->RecordCount() != files) {
+        std::fprintf(stderr, "the import made %d bookmarks\n",
+                     Corvel1->ClientDataSet2->RecordCount());
+        return 1;
+    }
+    std::printf("favorites_import_%dk_one_folder_ms %.0f ms\n", files / 1000, importMs);
+    std::fflush(stdout);
+    DialogSeam::reset();
+    DestroyForms();
+    return 0;
 }
 } // namespace
 
@@ -66,7 +100,13 @@ int main(int argc, char** argv) {
         return 2;
     QDir::setCurrent(work.path());
     const QString favorites = work.path() + QStringLiteral("/Favorites");
-    if (!makeTree(favorites)) {
+    const bool oneFolder = argc == 3 && qstrcmp(argv[1], "one_folder") == 0;
+    const int oneFolderFiles = oneFolder ? QByteArray(argv[2]).toInt() : 0;
+    if (oneFolder && oneFolderFiles <= 0) {
+        std::fprintf(stderr, "usage: bench_favorites [one_folder N]\n");
+        return 2;
+    }
+    if (!(oneFolder ? makeOneFolder(favorites, oneFolderFiles) : makeTree(favorites))) {
         std::fprintf(stderr, "cannot make the favorites tree\n");
         return 2;
     }
@@ -83,6 +123,8 @@ int main(int argc, char** argv) {
     while (!Corvel1->windowTitle().contains(QStringLiteral(" - ")) && !Corvel1->ProgramEnded())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
+    if (oneFolder)
+        return importOneFolder(oneFolderFiles);
     if (Corvel1->FINDARR_CTN != kTop * (kSub + 1)) {
         std::fprintf(stderr, "the walk listed %d folders\n", Corvel1->FINDARR_CTN);
         return 1;

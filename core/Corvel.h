@@ -823,8 +823,10 @@ public:
 private:
     // Whether path lies inside the favorites folder (or is it), after links are resolved.
     bool InsideFavorites(const QString& path) const;
-    // Imports the shortcuts of the directory dir, filed under (parentName, folder).
-    void ImportDirectory(const QString& parentName, const QString& folder, const QString& dir);
+    // Imports the shortcuts of the directory dir, filed under (parentName, folder) of the
+    // number folderId.
+    void ImportDirectory(const QString& parentName, const QString& folder, const QString& dir,
+                         int folderId);
     // Notes a name refused by a transfer; the end of the transfer reports how many.
     void RefuseName(const QString& name);
     QString m_favoritesShown;

@@ -157,9 +157,17 @@ void TCorvel1::TileList1TileClick(int tile) {
         return;
     const QString path = TileList1->DetailCaption(tile);
     if (!TileList1->Badge(tile).isEmpty()) {
-        CURWIN_URL = GetFavorites(path);
+        const QString name = path.mid(path.lastIndexOf(FILE_DELIM) + 1);
+        const QString url = GetFavorites(path);
+        if (url.isEmpty()) {
+            // Nothing to open: the page shown before stays the current one.
+            Label1->setText(QStringLiteral("No address in the shortcut - ") + name);
+            Label1->setVisible(true);
+            return;
+        }
+        CURWIN_URL = url;
         TAddBtn->setEnabled(true);
-        CURWIN_URLNAME = path.mid(path.lastIndexOf(FILE_DELIM) + 1);
+        CURWIN_URLNAME = name;
         RunBrowser(CURWIN_URL);
         return;
     }

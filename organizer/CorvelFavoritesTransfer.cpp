@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QUrl>
 #include <algorithm>
 #include <stdexcept>
 
@@ -28,18 +30,6 @@ const QString kShortcutMasks = QStringLiteral("*.URL");
 constexpr int kLongestListedPath = 250;      // a longer directory path is not walked
 constexpr int kLongestFilePath = 255;        // a shortcut of a longer path is not imported
 constexpr qint64 kShortcutReach = 64 * 1024; // a shortcut is a few lines: no more is read
-
-// A bookmark as the export writes it.
-struct ExportedBookmark {
-    QString name, url;
-};
-// The bookmarks of each (parent, folder) pair, in the table's order.
-using BookmarkGroups = QHash<QString, QList<ExportedBookmark>>;
-QString groupKey(const QString& parent, const QString& folder) {
-    return parent + QChar(0) + folder;
-}
-// The groups of the export under way; AddURLFiles on its own reads the table.
-const BookmarkGroups* s_exportGroups = nullptr;
 
 // Puts a table's index, filter and current record back when the scope ends.
 class KeptView {
@@ -91,19 +81,200 @@ void keepWindowAlive() {
     }
 }
 
-BookmarkGroups groupBookmarks(TClientDataSet* bookmarks) {
-    const KeptView kept(bookmarks);
-    bookmarks->setFiltered(false);
-    const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
-    const int url = bookmarks->FieldByName(QStringLiteral("URL"))->Index();
-    const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
-    const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
-    BookmarkGroups groups;
-    for (int row = 0; row < bookmarks->RecordCount(); ++row)
-        groups[groupKey(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder))].append(
-            {bookmarks->ViewText(row, name), bookmarks->ViewText(row, url)});
-    return groups;
+// The folder table as the transfers see it. A folder hangs under the folder its PrntFolderID
+// names when that folder bears its ParentFldr name; otherwise (a row written without the ID)
+// under the first folder of that name. A folder that has a ParentFldr name and no folder of
+// that name, or that is its own ancestor, cannot be reached from the top.
+class FolderTree {
+public:
+    static constexpr qint64 kTop = 0;      // the favorites folder itself
+    static constexpr qint64 kNowhere = -1; // no folder fits
+
+    explicit FolderTree(TClientDataSet* folders) {
+        const KeptView kept(folders);
+        folders->setFiltered(false);
+        const int id = folders->FieldByName(QStringLiteral("ID"))->Index();
+        const int parent = folders->FieldByName(QStringLiteral("ParentFldr"))->Index();
+        const int name = folders->FieldByName(QStringLiteral("Folder"))->Index();
+        const int parentId = folders->FieldByName(QStringLiteral("PrntFolderID"))->Index();
+        for (int row = 0; row < folders->RecordCount(); ++row)
+            remember(folders->ViewText(row, id).toLongLong(), folders->ViewText(row, parent),
+                     folders->ViewText(row, name), folders->ViewText(row, parentId).toLongLong());
+        for (auto it = m_byId.cbegin(); it != m_byId.cend(); ++it)
+            keepLowest(m_children, childKey(parentOf(it.value()), it.value().name), it.key());
+    }
+
+    // The folder named name directly under the folder parent, or kNowhere.
+    qint64 child(qint64 parent, const QString& name) const {
+        return m_children.value(childKey(parent, name), kNowhere);
+    }
+
+    // A folder just added under parent (which bears the name parentName).
+    void add(qint64 id, const QString& parentName, const QString& name, qint64 parent) {
+        remember(id, parentName, name, parent);
+        keepLowest(m_children, childKey(parent, name), id);
+    }
+
+    // The folder a bookmark of these names and folder number lies in: kTop for none named,
+    // the numbered folder when it bears these names, else the first folder of these names.
+    qint64 holder(const QString& parentName, const QString& name, qint64 folderId) const {
+        if (parentName.trimmed().isEmpty() && name.trimmed().isEmpty())
+            return kTop;
+        const auto numbered = m_byId.constFind(folderId);
+        if (numbered != m_byId.cend() && numbered->parentName == parentName &&
+            numbered->name == name)
+            return folderId;
+        return m_firstOfPair.value(pairKey(parentName.trimmed(), name.trimmed()), kNowhere);
+    }
+
+    // The names from the top folder down to the folder id, or nothing when it cannot be
+    // reached from the top.
+    QStringList path(qint64 id) const {
+        QStringList names;
+        QSet<qint64> met;
+        while (id != kTop) {
+            const auto f = m_byId.constFind(id);
+            if (f == m_byId.cend() || met.contains(id))
+                return {};
+            met.insert(id);
+            names.prepend(f->name);
+            id = parentOf(*f);
+        }
+        return names;
+    }
+
+    // Every folder number, in the table's order of numbers.
+    QList<qint64> ids() const {
+        QList<qint64> all = m_byId.keys();
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    QString name(qint64 id) const { return m_byId.value(id).name; }
+
+private:
+    struct Folder {
+        QString parentName, name;
+        qint64 parentId = 0;
+    };
+    static QString pairKey(const QString& parentName, const QString& name) {
+        return parentName + QChar(0) + name;
+    }
+    static QString childKey(qint64 parent, const QString& name) {
+        return QString::number(parent) + QChar(0) + name;
+    }
+    static void keepLowest(QHash<QString, qint64>& hash, const QString& key, qint64 id) {
+        const auto it = hash.find(key);
+        if (it == hash.end())
+            hash.insert(key, id);
+        else if (id < *it)
+            *it = id;
+    }
+    void remember(qint64 id, const QString& parentName, const QString& name, qint64 parentId) {
+        m_byId.insert(id, {parentName, name, parentId});
+        keepLowest(m_firstOfName, name.trimmed(), id);
+        keepLowest(m_firstOfPair, pairKey(parentName.trimmed(), name.trimmed()), id);
+    }
+    qint64 parentOf(const Folder& f) const {
+        if (f.parentName.trimmed().isEmpty())
+            return kTop;
+        const auto own = m_byId.constFind(f.parentId);
+        if (own != m_byId.cend() && own->name == f.parentName)
+            return f.parentId;
+        return m_firstOfName.value(f.parentName.trimmed(), kNowhere);
+    }
+
+    QHash<qint64, Folder> m_byId;
+    QHash<QString, qint64> m_firstOfName, m_firstOfPair, m_children;
+};
+
+// An address as a shortcut file gives it back: one line, without blanks around it.
+QString shortcutUrl(const QString& url) {
+    return WithoutControlCharacters(url).trimmed();
 }
+
+bool endsInShortcutExtension(const QString& name) {
+    return name.endsWith(QLatin1String(".url"), Qt::CaseInsensitive);
+}
+
+// A name as a visible file name: without control characters, not empty, not hidden.
+bool visibleStem(const QString& stem) {
+    return !stem.isEmpty() && !stem.startsWith(QLatin1Char('.')) &&
+           TCorvel1::IsPlainName(stem + QStringLiteral(".Url"));
+}
+
+// Cut to a length every file system takes, with room for a counter and the extension.
+QString cappedStem(QString stem) {
+    constexpr int kLongestStem = 200; // bytes, of the 255 a file name may have
+    while (stem.toUtf8().size() > kLongestStem) {
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    }
+    return stem.trimmed();
+}
+
+// The file name, without its extension, that a bookmark of this name and address is exported
+// under: the name up to its first folder delimiter and without its shortcut extension; a name
+// that would leave no visible file name gives its other characters, else the address's host,
+// else the address's last part.
+QString fileStem(const QString& name, const QString& url, const QString& delim) {
+    QString stem = WithoutControlCharacters(name.left(name.indexOf(delim))).trimmed();
+    if (endsInShortcutExtension(stem))
+        stem = stem.chopped(4).trimmed();
+    if (visibleStem(stem))
+        return cappedStem(stem);
+    QString whole = WithoutControlCharacters(name);
+    whole.replace(QLatin1Char('/'), QLatin1Char(' ')).replace(QLatin1Char('\\'), QLatin1Char(' '));
+    whole = whole.simplified();
+    if (endsInShortcutExtension(whole))
+        whole = whole.chopped(4).trimmed();
+    while (whole.startsWith(QLatin1Char('.')) || whole.startsWith(QLatin1Char(' ')))
+        whole.remove(0, 1);
+    if (visibleStem(whole))
+        return cappedStem(whole);
+    const QUrl address(shortcutUrl(url));
+    for (QString other : {address.host(), address.fileName()}) {
+        while (other.startsWith(QLatin1Char('.')))
+            other.remove(0, 1);
+        if (visibleStem(other))
+            return cappedStem(other);
+    }
+    return QStringLiteral("Url");
+}
+
+// The extension a bookmark's file takes: its own when its name has one, else ".Url".
+QString fileExtension(const QString& name, const QString& delim) {
+    const QString kept = name.left(name.indexOf(delim)).trimmed();
+    return endsInShortcutExtension(kept) ? kept.right(4) : QStringLiteral(".Url");
+}
+
+// What a shortcut and a bookmark have in common when one was made from the other: the file
+// name's stem without the counter an export adds to a repeated name (" (2)"), and the address.
+QString twinKey(const QString& name, const QString& url, const QString& delim) {
+    static const QRegularExpression counter(QStringLiteral(" \\([0-9]+\\)$"));
+    QString stem = fileStem(name, url, delim);
+    stem.remove(counter);
+    return stem + QChar(0) + shortcutUrl(url);
+}
+
+// The import under way: the folder tree, and how many bookmarks each folder holds of each
+// (name, address) that no shortcut of this import has matched yet.
+struct ImportRun {
+    FolderTree folders;
+    QHash<QString, int> unmatched;
+};
+ImportRun* s_import = nullptr;
+
+QString holderKey(qint64 holder, const QString& twin) {
+    return QString::number(holder) + QChar(0) + twin;
+}
+
+// The export under way: what it left out, by reason.
+struct ExportRun {
+    int unreachableFolders = 0; // no way up to the top: their parent folder is missing
+    int inSkippedFolders = 0;   // bookmarks of a folder skipped
+    int withoutFolder = 0;      // bookmarks whose folder is not in the folder table
+    int notWritten = 0;         // bookmarks whose file could not be written
+};
+ExportRun* s_export = nullptr;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +415,12 @@ int TCorvel1::GetParentRecID(const QString& parent, const QString& folder) {
 }
 
 void TCorvel1::AddtoBKMFolders(const QString& parent, const QString& folder, int parentId) {
-    if (ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"), QVariantList{parent, folder}))
+    // Within an import a folder is told apart by its own parent, whose name may be borne by
+    // other folders too.
+    if (s_import ? s_import->folders.child(parent.isEmpty() ? FolderTree::kTop : parentId,
+                                           folder) != FolderTree::kNowhere
+                 : ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
+                                           QVariantList{parent, folder}))
         return;
     {
         SKIP_FLG = true;
@@ -255,6 +431,9 @@ void TCorvel1::AddtoBKMFolders(const QString& parent, const QString& folder, int
         ClientDataSet13->Fields(3)->setAsInteger(parentId);
         ClientDataSet13->Fields(5)->setAsString(QStringLiteral("B"));
         ClientDataSet13->Post(); // the table writes what was posted at the next event round
+        if (s_import)
+            s_import->folders.add(ClientDataSet13->Fields(0)->AsLargeInt(), parent, folder,
+                                  parent.isEmpty() ? FolderTree::kTop : parentId);
     }
     Label1->setText(QStringLiteral("Added Folder - ") + folder + QStringLiteral(" to ") + parent);
     keepWindowAlive();
@@ -264,13 +443,15 @@ void TCorvel1::GetFavoriteURLs(const QString& parentName, const QString& dir) {
     QString folder = dir.mid(dir.lastIndexOf(FILE_DELIM2) + 1);
     if (dir == STARTPATH && parentName.trimmed().isEmpty())
         folder.clear();
-    ImportDirectory(parentName, folder, dir);
+    // The favorites folder's own shortcuts get the folder number -1.
+    ImportDirectory(parentName, folder, dir,
+                    folder.isEmpty() && parentName.isEmpty() ? -1
+                                                             : GetParentRecID(parentName, folder));
 }
 
-void TCorvel1::ImportDirectory(const QString& parentName, const QString& folder,
-                               const QString& dir) {
+void TCorvel1::ImportDirectory(const QString& parentName, const QString& folder, const QString& dir,
+                               int folderId) {
     // Every shortcut of the directory goes to the same folder.
-    const int folderId = GetParentRecID(parentName, folder);
     const int longestUrl = ClientDataSet2->FieldByName(QStringLiteral("URL"))->Size();
     QDirIterator files(dir, {QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     while (files.hasNext()) {
@@ -289,14 +470,16 @@ void TCorvel1::ImportDirectory(const QString& parentName, const QString& folder,
 
 void TCorvel1::AddURLstoBKMFolders(const QString& parentName, const QString& folder,
                                    const QString& fileName, const QString& url, int folderId) {
-    // A shortcut imported before (or written by an export) is there already: the same address
-    // in the same folder (a shortcut without an address, the same name too).
-    if (m_transferring &&
-        (url.isEmpty() ? ClientDataSet2->Locate(QStringLiteral("ParentFldr;Folder;URL;LocationName"),
-                                                QVariantList{parentName, folder, url, fileName})
-                       : ClientDataSet2->Locate(QStringLiteral("ParentFldr;Folder;URL"),
-                                                QVariantList{parentName, folder, url})))
-        return;
+    // A shortcut imported before (or written by an export) is there already: a bookmark of
+    // the same folder, name and address that no other shortcut of this import matched.
+    if (s_import) {
+        const auto unmatched = s_import->unmatched.find(holderKey(
+            folderId < 0 ? FolderTree::kTop : folderId, twinKey(fileName, url, FILE_DELIM)));
+        if (unmatched != s_import->unmatched.end() && *unmatched > 0) {
+            --*unmatched;
+            return;
+        }
+    }
     {
         SKIP_FLG = true;
         const auto clearSkip = qScopeGuard([this] { SKIP_FLG = false; });
@@ -359,6 +542,28 @@ QString skippedNote(int count) {
                                        "or too long")
                             .arg(count);
 }
+
+// How many bookmarks of each folder bear each (name, address), for the presence check.
+QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTree& folders,
+                                      const QString& delim) {
+    const KeptView kept(bookmarks);
+    bookmarks->setFiltered(false);
+    const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
+    const int url = bookmarks->FieldByName(QStringLiteral("URL"))->Index();
+    const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
+    const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
+    const int folderId = bookmarks->FieldByName(QStringLiteral("FolderID"))->Index();
+    QHash<QString, int> counts;
+    for (int row = 0; row < bookmarks->RecordCount(); ++row) {
+        const qint64 holder =
+            folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
+                           bookmarks->ViewText(row, folderId).toLongLong());
+        if (holder != FolderTree::kNowhere)
+            ++counts[holderKey(holder, twinKey(bookmarks->ViewText(row, name),
+                                               bookmarks->ViewText(row, url), delim))];
+    }
+    return counts;
+}
 } // namespace
 
 void TCorvel1::ImpFavBtnClick() {
@@ -370,18 +575,23 @@ void TCorvel1::ImpFavBtnClick() {
     {
         {
             const KeptView keptBookmarks(ClientDataSet2);
+            const KeptView keptFolders(ClientDataSet13);
             const DisabledControls stillBookmarks(ClientDataSet2);
             const DisabledControls stillFolders(ClientDataSet13);
-            // Every bookmark counts when a shortcut is looked up, whatever the tab shows.
+            // Every bookmark and folder counts when a shortcut is looked up, whatever the tabs
+            // show.
             ClientDataSet2->setFiltered(false);
-            ClientDataSet2->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
+            ClientDataSet13->setFiltered(false);
+            ImportRun state{FolderTree(ClientDataSet13), {}};
+            state.unmatched = bookmarksByFolder(ClientDataSet2, state.folders, FILE_DELIM);
+            s_import = &state;
+            const auto forgetState = qScopeGuard([] { s_import = nullptr; });
             const int prefix = int(STARTPATH.size()) + 1;
+            const int longest = ClientDataSet13->Fields(2)->Size();
             for (int i = 0; i < FINDARR_CTN && i < m_findPaths.size(); ++i) {
                 const QString& onDisk = m_findPaths.at(i);
                 // Folder names as they are on disk: the export writes back to these folders.
-                const QStringList names =
-                    onDisk.mid(prefix).split(FILE_DELIM, Qt::KeepEmptyParts);
-                const int longest = ClientDataSet13->Fields(2)->Size();
+                const QStringList names = onDisk.mid(prefix).split(FILE_DELIM, Qt::KeepEmptyParts);
                 bool plain = true;
                 for (const QString& n : names)
                     plain = plain && IsPlainName(n) && n.size() <= longest;
@@ -389,18 +599,22 @@ void TCorvel1::ImpFavBtnClick() {
                     RefuseName(onDisk);
                     continue;
                 }
+                // The chain of folders, each found or made under the one above it.
                 AddtoBKMFolders(QString(), names.first(), 0);
-                for (int j = 1; j < names.size(); ++j) {
+                qint64 folderId = state.folders.child(FolderTree::kTop, names.first());
+                for (int j = 1; j < names.size() && folderId != FolderTree::kNowhere; ++j) {
                     try {
-                        AddtoBKMFolders(names.at(j - 1), names.at(j),
-                                        GetParentRecID(names.at(j - 1), names.at(j)));
+                        AddtoBKMFolders(names.at(j - 1), names.at(j), int(folderId));
+                        folderId = state.folders.child(folderId, names.at(j));
                     } catch (const std::exception&) {
-                        // this step is skipped; the import goes on
+                        folderId = FolderTree::kNowhere; // the folders below it are skipped
                     }
                 }
+                if (folderId == FolderTree::kNowhere)
+                    continue;
                 try {
                     ImportDirectory(names.size() > 1 ? names.at(names.size() - 2) : QString(),
-                                    names.last(), onDisk);
+                                    names.last(), onDisk, int(folderId));
                 } catch (const std::exception&) {
                     // the rest of this directory is skipped
                 }
@@ -473,6 +687,105 @@ void TCorvel1::CreateFoldersFrBookMarks(const QString& base, const QString& fold
             (QStringLiteral("Cannot create the folder ") + made).toStdString());
 }
 
+namespace {
+// A bookmark as the export writes it.
+struct ExportedBookmark {
+    QString name, url;
+};
+using ExportedBookmarks = QList<ExportedBookmark>;
+
+// Writes the shortcut files of bookmarks into dir (ending in a delimiter), each in a file of
+// its own: a file already there for a bookmark (the same name, less a counter, and address)
+// is kept; a name taken by another file gets a counter, "Name (2).Url".
+void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmarks& bookmarks) {
+    if (bookmarks.isEmpty())
+        return;
+    const QString& delim = window.FILE_DELIM;
+    QSet<QString> taken; // lower case: a file system may not tell the cases apart
+    QHash<QString, QStringList> ownFiles;
+    QDirIterator entries(dir,
+                         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString name = entries.fileName();
+        taken.insert(name.toLower());
+        if (!entries.fileInfo().isFile() || entries.fileInfo().isSymLink() ||
+            !window.FilterFiles(name))
+            continue;
+        try {
+            ownFiles[twinKey(name, window.GetFavorites(path), delim)].append(name);
+        } catch (const std::exception&) {
+            // unreadable: it is no bookmark's file, and its name stays taken
+        }
+    }
+    QHash<QString, int> nextCounter;
+    for (const ExportedBookmark& b : bookmarks) {
+        const auto own = ownFiles.find(twinKey(b.name, b.url, delim));
+        if (own != ownFiles.end() && !own->isEmpty()) {
+            own->removeFirst(); // written by an earlier export
+            continue;
+        }
+        const QString stem = fileStem(b.name, b.url, delim);
+        const QString extension = fileExtension(b.name, delim);
+        int& counter = nextCounter[stem.toLower()];
+        QString fileName;
+        do {
+            ++counter;
+            fileName = counter == 1
+                           ? stem + extension
+                           : QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(extension);
+        } while (taken.contains(fileName.toLower()));
+        taken.insert(fileName.toLower());
+        if (!window.CreateNewFavorite(dir, fileName, b.url) && s_export)
+            ++s_export->notWritten;
+    }
+}
+
+// The bookmarks of the table, each under the folder that holds it; those of no folder are
+// counted.
+QHash<qint64, ExportedBookmarks> bookmarksOfFolders(TClientDataSet* bookmarks,
+                                                    const FolderTree& folders, int& homeless) {
+    const KeptView kept(bookmarks);
+    bookmarks->setFiltered(false);
+    const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
+    const int url = bookmarks->FieldByName(QStringLiteral("URL"))->Index();
+    const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
+    const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
+    const int folderId = bookmarks->FieldByName(QStringLiteral("FolderID"))->Index();
+    QHash<qint64, ExportedBookmarks> held;
+    for (int row = 0; row < bookmarks->RecordCount(); ++row) {
+        const qint64 holder =
+            folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
+                           bookmarks->ViewText(row, folderId).toLongLong());
+        if (holder == FolderTree::kNowhere)
+            ++homeless;
+        else
+            held[holder].append({bookmarks->ViewText(row, name), bookmarks->ViewText(row, url)});
+    }
+    return held;
+}
+
+// What the status line adds for what an export left out.
+QString leftOutNote(const ExportRun& run) {
+    QString note;
+    if (run.unreachableFolders > 0)
+        note += QStringLiteral(" - %1 folders skipped: their parent folder is missing")
+                    .arg(run.unreachableFolders);
+    QStringList why;
+    if (run.inSkippedFolders > 0)
+        why << QStringLiteral("%1 in folders skipped").arg(run.inSkippedFolders);
+    if (run.withoutFolder > 0)
+        why << QStringLiteral("%1 whose folder is missing").arg(run.withoutFolder);
+    if (run.notWritten > 0)
+        why << QStringLiteral("%1 whose file could not be written").arg(run.notWritten);
+    const int bookmarks = run.inSkippedFolders + run.withoutFolder + run.notWritten;
+    if (bookmarks > 0)
+        note += QStringLiteral(" - %1 bookmarks left out: ").arg(bookmarks) +
+                why.join(QStringLiteral(", "));
+    return note;
+}
+} // namespace
+
 void TCorvel1::AddURLFiles(const QString& base, const QString& parentName,
                            const QString& folderName) {
     if (!plainPath(base, FILE_DELIM) || (!folderName.isEmpty() && !IsPlainName(folderName))) {
@@ -484,10 +797,19 @@ void TCorvel1::AddURLFiles(const QString& base, const QString& parentName,
         dir += base + FILE_DELIM;
     if (!folderName.isEmpty())
         dir += folderName + FILE_DELIM;
-    const BookmarkGroups own = s_exportGroups ? BookmarkGroups() : groupBookmarks(ClientDataSet2);
-    const BookmarkGroups& groups = s_exportGroups ? *s_exportGroups : own;
-    for (const ExportedBookmark& b : groups.value(groupKey(parentName, folderName)))
-        CreateNewFavorite(dir, b.name, b.url);
+    const KeptView kept(ClientDataSet2);
+    ClientDataSet2->setFiltered(false);
+    const int name = ClientDataSet2->FieldByName(QStringLiteral("LocationName"))->Index();
+    const int url = ClientDataSet2->FieldByName(QStringLiteral("URL"))->Index();
+    const int parent = ClientDataSet2->FieldByName(QStringLiteral("ParentFldr"))->Index();
+    const int folder = ClientDataSet2->FieldByName(QStringLiteral("Folder"))->Index();
+    ExportedBookmarks bookmarks;
+    for (int row = 0; row < ClientDataSet2->RecordCount(); ++row)
+        if (ClientDataSet2->ViewText(row, parent) == parentName &&
+            ClientDataSet2->ViewText(row, folder) == folderName)
+            bookmarks.append(
+                {ClientDataSet2->ViewText(row, name), ClientDataSet2->ViewText(row, url)});
+    writeShortcuts(*this, dir, bookmarks);
 }
 
 void TCorvel1::ExpFavBtnClick() {
@@ -496,12 +818,12 @@ void TCorvel1::ExpFavBtnClick() {
                                  "Explorer Favorites ?")))
         return;
     const TransferRun run(m_transferring, m_refusedNames);
+    ExportRun leftOut;
     {
+        s_export = &leftOut;
+        const auto forgetRun = qScopeGuard([] { s_export = nullptr; });
         const KeptView keptFolders(ClientDataSet13);
         const DisabledControls stillFolders(ClientDataSet13);
-        const BookmarkGroups groups = groupBookmarks(ClientDataSet2);
-        s_exportGroups = &groups;
-        const auto forgetGroups = qScopeGuard([] { s_exportGroups = nullptr; });
 
         // The second cursor reads the file: what the folder table holds is written first.
         ClientDataSet13->SaveToFile();
@@ -513,31 +835,49 @@ void TCorvel1::ExpFavBtnClick() {
         ClientDataSet13b->First();
         ClientDataSet13->setFiltered(false);
         ClientDataSet13->First();
+        // Each folder goes under its own parent, whatever other folders bear the same names.
+        const FolderTree folders(ClientDataSet13b);
+        QHash<qint64, ExportedBookmarks> held =
+            bookmarksOfFolders(ClientDataSet2, folders, leftOut.withoutFolder);
         struct ExportedFolder {
-            QString parent, folder, base;
+            qint64 id;
+            QString base, folder;
             qsizetype depth;
         };
         QList<ExportedFolder> walk;
-        for (; !ClientDataSet13b->Eof(); ClientDataSet13b->Next()) {
-            const QString parent = ClientDataSet13b->Fields(1)->AsString();
-            const QString folder = ClientDataSet13b->Fields(2)->AsString();
-            const QString base = parent.isEmpty() ? QString() : GetParentPath(parent);
-            walk.append({parent, folder, base, base.isEmpty() ? 0 : base.count(FILE_DELIM) + 1});
+        const int idField = ClientDataSet13b->FieldByName(QStringLiteral("ID"))->Index();
+        for (int row = 0; row < ClientDataSet13b->RecordCount(); ++row) {
+            const qint64 id = ClientDataSet13b->ViewText(row, idField).toLongLong();
+            QStringList path = folders.path(id);
+            if (path.isEmpty()) {
+                ++leftOut.unreachableFolders;
+                leftOut.inSkippedFolders += int(held.take(id).size());
+                continue;
+            }
+            const QString folder = path.takeLast();
+            walk.append({id, path.join(FILE_DELIM), folder, path.size()});
         }
         // A folder's directory is made after its parent's, whatever order the names sort in.
-        std::stable_sort(walk.begin(), walk.end(),
-                         [](const ExportedFolder& a, const ExportedFolder& b) {
-                             return a.depth < b.depth;
-                         });
+        std::stable_sort(
+            walk.begin(), walk.end(),
+            [](const ExportedFolder& a, const ExportedFolder& b) { return a.depth < b.depth; });
         for (const ExportedFolder& f : walk) {
             CreateFoldersFrBookMarks(f.base, f.folder);
-            if (!f.folder.isEmpty())
-                AddURLFiles(f.base, f.parent.trimmed(), f.folder.trimmed());
+            const ExportedBookmarks bookmarks = held.take(f.id);
+            const QString dir = STARTPATH + FILE_DELIM +
+                                (f.base.isEmpty() ? QString() : f.base + FILE_DELIM) + f.folder;
+            if (f.folder.isEmpty() || !IsPlainName(f.folder) || !plainPath(f.base, FILE_DELIM) ||
+                !QFileInfo(dir).isDir()) {
+                leftOut.inSkippedFolders += int(bookmarks.size());
+                continue;
+            }
+            writeShortcuts(*this, dir + FILE_DELIM, bookmarks);
         }
-        AddURLFiles(QString(), QString(), QString());
+        writeShortcuts(*this, STARTPATH + FILE_DELIM, held.take(FolderTree::kTop));
     }
     BldFavTree();
-    Label1->setText(QStringLiteral("Url Files added to Favorites") + skippedNote(m_refusedNames));
+    Label1->setText(QStringLiteral("Url Files added to Favorites") + skippedNote(m_refusedNames) +
+                    leftOutNote(leftOut));
     Label1->setVisible(true);
     TabControl1->setCurrentWidget(TabItem1);
 }

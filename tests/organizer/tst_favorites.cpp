@@ -9,15 +9,15 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
-#include <algorithm>
 #include <QDirIterator>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 using Row = QVariantList;
@@ -82,9 +82,33 @@ void answerQuestions(int reply) {
         [reply](const QString&, int buttons) { return (buttons & mbYes) ? reply : int(mrOk); });
 }
 
+// A picture shipped beside the program.
+QString icon(const QString& file) {
+    return QCoreApplication::applicationDirPath() + "/Bmps/" + file;
+}
+
 QStringList sorted(QStringList list) {
     list.sort();
     return list;
+}
+
+// Every folder of the folder table as its path of names, found by following each folder's
+// parent number up to the top; sorted.
+QStringList folderPaths(TClientDataSet* folders) {
+    folders->setFiltered(false);
+    const QStringList ids = column(folders, "ID");
+    const QStringList parents = column(folders, "PrntFolderID");
+    const QStringList names = column(folders, "Folder");
+    QStringList paths;
+    for (int i = 0; i < ids.size(); ++i) {
+        QString path = names.at(i);
+        for (int up = ids.indexOf(parents.at(i)); up >= 0 && path.size() < 1000;
+             up = ids.indexOf(parents.at(up)))
+            path = names.at(up) + "/" + path;
+        paths.append(path);
+    }
+    paths.sort();
+    return paths;
 }
 } // namespace
 
@@ -100,12 +124,18 @@ private slots:
     void exportWritesFoldersAndShortcuts();
     void exportRefusesNamesThatLeaveTheFolder();
     void exportErrorLeavesNoBusyState();
+    void exportGivesEachBookmarkAFile_data();
+    void exportGivesEachBookmarkAFile();
     void importBuildsFoldersAndBookmarks();
     void importBadTrees();
     void importExportImportKeepsOneTree();
+    void foldersOfOneNameKeepTheirParents_data();
+    void foldersOfOneNameKeepTheirParents();
+    void importKeepsTwinShortcuts();
     void exportMakesParentsBeforeChildren();
     void walkStopsAtItsLimit();
     void viewDescendsGoesBackAndOpens();
+    void shortcutWithoutAddressSaysSo();
     void popupAddsAndDeletes();
     void enginesByDropAndDoubleClick();
 
@@ -249,9 +279,9 @@ void FavoritesTest::exportRefusesNamesThatLeaveTheFolder() {
     QCOMPARE(m_session.program()->errors(), QStringList());
     // Only plain names, all inside the favorites folder; the loops end.
     QStringList expected = outside;
-    // A bookmark named ".." is the plain file name "...Url".
+    // A bookmark named "..", which would be the hidden "...Url", is named after its host.
     expected << "Favorites/Fine"
-             << "Favorites/Fine/...Url"
+             << "Favorites/Fine/dots.example.Url"
              << "Favorites/Fine/ok.Url"
              << "Favorites/Loop"
              << "Favorites/Loop/Loop"
@@ -288,6 +318,83 @@ void FavoritesTest::exportErrorLeavesNoBusyState() {
     Corvel1->ExpFavBtn->click();
     QCOMPARE(DialogSeam::records().size(), 1);
     QVERIFY(QFileInfo::exists(favorites() + "/Work/W.Url"));
+}
+
+// Bookmarks whose files would collide, or whose name makes no visible file name, each get a
+// file of their own; what is still left out is counted with its reason. A second export
+// writes nothing more, and an import afterwards finds every bookmark it wrote.
+void FavoritesTest::exportGivesEachBookmarkAFile_data() {
+    QTest::addColumn<QList<Row>>("folders");
+    QTest::addColumn<QList<Row>>("bookmarks");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("three pages named after one site address")
+        << QList<Row>{}
+        << QList<Row>{bookmark("127.0.0.1:8080", "http://127.0.0.1:8080/a", "", ""),
+                      bookmark("127.0.0.1:8080", "http://127.0.0.1:8080/b", "", ""),
+                      bookmark("127.0.0.1:8080", "http://127.0.0.1:8080/c", "", "")}
+        << QStringList{"127.0.0.1:8080 (2).Url", "127.0.0.1:8080 (3).Url", "127.0.0.1:8080.Url"}
+        << QStringList{"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b",
+                       "http://127.0.0.1:8080/c"}
+        << "Url Files added to Favorites";
+    QTest::newRow("one name and one address twice, in a folder")
+        << QList<Row>{folder("", "Work", 0)}
+        << QList<Row>{bookmark("Long address", "http://long.example/", "", "Work"),
+                      bookmark("Long address", "http://long.example/", "", "Work")}
+        << QStringList{"Work", "Work/Long address (2).Url", "Work/Long address.Url"}
+        << QStringList{"http://long.example/", "http://long.example/"}
+        << "Url Files added to Favorites";
+    QTest::newRow("a name that is another's file name")
+        << QList<Row>{}
+        << QList<Row>{bookmark("Page.Url", "http://b.example/", "", ""),
+                      bookmark("Page", "http://a.example/", "", "")}
+        << QStringList{"Page (2).Url", "Page.Url"}
+        << QStringList{"http://a.example/", "http://b.example/"} << "Url Files added to Favorites";
+    QTest::newRow("file addresses and names of no visible file")
+        << QList<Row>{}
+        << QList<Row>{bookmark("", "file:///", "", ""),
+                      bookmark("/home/me/page.html", "file:///home/me/page.html", "", ""),
+                      bookmark(".hidden", "http://dots.example/", "", "")}
+        << QStringList{"Url.Url", "dots.example.Url", "home me page.html.Url"}
+        << QStringList{"file:///", "file:///home/me/page.html", "http://dots.example/"}
+        << "Url Files added to Favorites";
+    QTest::newRow("a folder without its parent, a bookmark without its folder")
+        << QList<Row>{folder("Gone", "Orphan", 99)}
+        << QList<Row>{bookmark("In orphan", "http://o.example/", "Gone", "Orphan"),
+                      bookmark("Nowhere", "http://n.example/", "X", "Y"),
+                      bookmark("Top", "http://t.example/", "", "")}
+        << QStringList{"Top.Url"} << QStringList{"http://t.example/"}
+        << "Url Files added to Favorites - 1 folders skipped: their parent folder is missing - "
+           "2 bookmarks left out: 1 in folders skipped, 1 whose folder is missing";
+}
+
+void FavoritesTest::exportGivesEachBookmarkAFile() {
+    QFETCH(QList<Row>, folders);
+    QFETCH(QList<Row>, bookmarks);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, urls);
+    QFETCH(QString, status);
+    writeTable(user("FavFolders.cds"), "FavFolders.cds", folders);
+    writeTable(user("Urls.cds"), "Urls.cds", bookmarks);
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    QCOMPARE(tree(favorites()), files);
+    QStringList read;
+    for (const QString& f : files)
+        if (f.endsWith(".Url"))
+            read.append(Corvel1->GetFavorites(favorites() + "/" + f));
+    QCOMPARE(sorted(read), urls);
+    QCOMPARE(Corvel1->Label1->text(), status);
+
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), files);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    Corvel1->ClientDataSet2->setFiltered(false);
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), bookmarks.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -363,8 +470,14 @@ void FavoritesTest::importExportImportKeepsOneTree() {
     writeFile(favorites() + "/Tech/News.url", fourLines("http://news.example/").toUtf8());
     writeFile(favorites() + "/Tech/Deep Dive/Post.URL", fourLines("http://post.example/").toUtf8());
     writeFile(favorites() + "/Root.Url", fourLines("http://root.example/").toUtf8());
-    const QStringList onDisk{"Root.Url", "Tech", "Tech/Deep Dive", "Tech/Deep Dive/Post.URL",
-                             "Tech/News.url"};
+    // "Misc" twice, under different parents.
+    writeFile(favorites() + "/Tech/Misc/Deep/Page.url", fourLines("http://page.example/").toUtf8());
+    writeFile(favorites() + "/Home/Misc/Other/Note.url",
+              fourLines("http://note.example/").toUtf8());
+    const QStringList onDisk{
+        "Home",      "Home/Misc",      "Home/Misc/Other",         "Home/Misc/Other/Note.url",
+        "Root.Url",  "Tech",           "Tech/Deep Dive",          "Tech/Deep Dive/Post.URL",
+        "Tech/Misc", "Tech/Misc/Deep", "Tech/Misc/Deep/Page.url", "Tech/News.url"};
     QCOMPARE(tree(favorites()), onDisk);
     QVERIFY(logIn());
     answerQuestions(mrYes);
@@ -373,17 +486,89 @@ void FavoritesTest::importExportImportKeepsOneTree() {
     QCOMPARE(tree(favorites()), onDisk);
     Corvel1->ImpFavBtn->click();
     QCOMPARE(m_session.program()->errors(), QStringList());
-    TClientDataSet* folders = Corvel1->ClientDataSet13;
-    folders->setFiltered(false);
-    QCOMPARE(column(folders, "ParentFldr"), (QStringList{"", "Tech"}));
-    QCOMPARE(column(folders, "Folder"), (QStringList{"Tech", "Deep Dive"}));
+    QCOMPARE(folderPaths(Corvel1->ClientDataSet13),
+             (QStringList{"Home", "Home/Misc", "Home/Misc/Other", "Tech", "Tech/Deep Dive",
+                          "Tech/Misc", "Tech/Misc/Deep"}));
     TClientDataSet* urls = Corvel1->ClientDataSet2;
     urls->setFiltered(false);
     urls->setIndexFieldNames("LocationName");
-    QCOMPARE(column(urls, "LocationName"), (QStringList{"News.url", "Post.URL", "Root.Url"}));
-    QCOMPARE(column(urls, "Folder"), (QStringList{"Tech", "Deep Dive", ""}));
+    QCOMPARE(column(urls, "LocationName"),
+             (QStringList{"News.url", "Note.url", "Page.url", "Post.URL", "Root.Url"}));
+    QCOMPARE(column(urls, "Folder"), (QStringList{"Tech", "Other", "Deep", "Deep Dive", ""}));
     Corvel1->ExpFavBtn->click();
     QCOMPARE(tree(favorites()), onDisk);
+}
+
+// Folders bearing one name under different parents: the import files each under its own
+// parent, and the export into an empty favorites folder writes each back where it was.
+void FavoritesTest::foldersOfOneNameKeepTheirParents_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("the parent's name twice")
+        << QStringList{"Home/Misc/Other/Note.url", "Work/Misc/Deep/Page.url"}
+        << QStringList{"Home", "Home/Misc", "Home/Misc/Other",
+                       "Work", "Work/Misc", "Work/Misc/Deep"};
+    QTest::newRow("the parent's and the folder's names twice")
+        << QStringList{"Home/Misc/Deep/Note.url", "Work/Misc/Deep/Page.url"}
+        << QStringList{"Home", "Home/Misc", "Home/Misc/Deep",
+                       "Work", "Work/Misc", "Work/Misc/Deep"};
+    QTest::newRow("one shortcut in both")
+        << QStringList{"Home/Misc/Deep/Page.url", "Work/Misc/Deep/Page.url"}
+        << QStringList{"Home", "Home/Misc", "Home/Misc/Deep",
+                       "Work", "Work/Misc", "Work/Misc/Deep"};
+}
+
+void FavoritesTest::foldersOfOneNameKeepTheirParents() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    for (const QString& f : files)
+        writeFile(favorites() + "/" + f, fourLines("http://page.example/").toUtf8());
+    const QStringList onDisk = tree(favorites());
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    QCOMPARE(folderPaths(Corvel1->ClientDataSet13), folders);
+    Corvel1->ClientDataSet2->setFiltered(false);
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), files.size());
+
+    QVERIFY(QDir(favorites()).removeRecursively());
+    QVERIFY(QDir().mkpath(favorites()));
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    QCOMPARE(tree(favorites()), onDisk);
+    QCOMPARE(Corvel1->Label1->text(), QString("Url Files added to Favorites"));
+    // Imported again: nothing new.
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(folderPaths(Corvel1->ClientDataSet13), folders);
+    Corvel1->ClientDataSet2->setFiltered(false);
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), files.size());
+}
+
+// Two shortcuts of different names to one address are two bookmarks, through every round.
+void FavoritesTest::importKeepsTwinShortcuts() {
+    writeFile(favorites() + "/Tech/Twin A.url", fourLines("http://twin.example/").toUtf8());
+    writeFile(favorites() + "/Tech/Twin B.url", fourLines("http://twin.example/").toUtf8());
+    const QStringList onDisk{"Tech", "Tech/Twin A.url", "Tech/Twin B.url"};
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    for (int round = 0; round < 2; ++round) {
+        Corvel1->ImpFavBtn->click();
+        urls->setFiltered(false);
+        urls->setIndexFieldNames("LocationName");
+        QCOMPARE(column(urls, "LocationName"), (QStringList{"Twin A.url", "Twin B.url"}));
+        QCOMPARE(column(urls, "URL"),
+                 (QStringList{"http://twin.example/", "http://twin.example/"}));
+    }
+    QVERIFY(QDir(favorites()).removeRecursively());
+    QVERIFY(QDir().mkpath(favorites()));
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), onDisk);
+    Corvel1->ImpFavBtn->click();
+    urls->setFiltered(false);
+    QCOMPARE(urls->RecordCount(), 2);
+    QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
 // A folder whose name sorts before its parent's still gets its directory and shortcuts.
@@ -490,16 +675,16 @@ void FavoritesTest::viewDescendsGoesBackAndOpens() {
     QCOMPARE(tiles->Badge(page), QString(".URL"));
     QCOMPARE(tiles->DetailCaption(page), favorites() + "/page.url");
     QCOMPARE(tiles->Badge(tileCaptions(tiles).indexOf("Sub")), QString());
-    QCOMPARE(tiles->BitmapFile(page), Corvel1->IconFile("IntExplorer"));
+    QCOMPARE(tiles->BitmapFile(page), icon("IntExplorer.icns"));
     QVERIFY(tiles->HasBitmap(page));
-    QCOMPARE(tiles->BitmapFile(tileCaptions(tiles).indexOf("Sub")), Corvel1->IconFile("Closed"));
+    QCOMPARE(tiles->BitmapFile(tileCaptions(tiles).indexOf("Sub")), icon("Closed.icns"));
     QVERIFY(tiles->HasBitmap(tileCaptions(tiles).indexOf("Sub")));
 
     clickTile(tiles, "Sub");
     QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{".", "Deeper", "inner.url"}));
     QCOMPARE(tileCaptions(tiles).first(), QString("."));
     QCOMPARE(tiles->DetailCaption(0), QString("."));
-    QCOMPARE(tiles->BitmapFile(0), Corvel1->IconFile("Arrow-up"));
+    QCOMPARE(tiles->BitmapFile(0), icon("Arrow-up.icns"));
     QCOMPARE(Corvel1->FavoritesShown(), favorites() + "/Sub");
     clickTile(tiles, "Deeper");
     QCOMPARE(sorted(tileCaptions(tiles)), (QStringList{".", "x.url"}));
@@ -517,6 +702,22 @@ void FavoritesTest::viewDescendsGoesBackAndOpens() {
     clickTile(tiles, ".");
     QCOMPARE(Corvel1->FavoritesShown(), favorites());
     QVERIFY(!tileCaptions(tiles).contains("."));
+    QCOMPARE(m_session.program()->errors(), QStringList());
+}
+
+// A shortcut without an address opens nothing and says so; the page shown before stays.
+void FavoritesTest::shortcutWithoutAddressSaysSo() {
+    writeFile(favorites() + "/Blank.url", "[InternetShortcut]\nIconIndex=0\n");
+    writeFile(favorites() + "/Page.url", fourLines("http://page.example/").toUtf8());
+    QVERIFY(logIn());
+    OpenedPages pages;
+    Corvel1->BldFavTree();
+    clickTile(Corvel1->TileList1, "Page.url");
+    clickTile(Corvel1->TileList1, "Blank.url");
+    QCOMPARE(pages.opened, QStringList{"http://page.example/"});
+    QCOMPARE(Corvel1->Label1->text(), QString("No address in the shortcut - Blank.url"));
+    QCOMPARE(Corvel1->CURWIN_URL, QString("http://page.example/"));
+    QCOMPARE(Corvel1->CURWIN_URLNAME, QString("Page.url"));
     QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
