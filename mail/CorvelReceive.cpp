@@ -135,7 +135,10 @@ void TCorvel1::RetrievePOPHeaders(int count) {
         const QSignalBlocker quiet(StringGrid1);
         StringGrid1->setRowCount(i + 1);
         setCell(StringGrid1, i - 1, 0, gridDate(Msg.date()));
-        setCell(StringGrid1, i - 1, 1, Msg.from().text());
+        // A header left unread is told in the row, after what could be read.
+        setCell(StringGrid1, i - 1, 1,
+                (Msg.from().text() + QLatin1Char(' ') + Msg.notes().join(QLatin1Char(' ')))
+                    .trimmed());
         setCell(StringGrid1, i - 1, 2, Msg.subject());
     }
     m_listedMessages = count;

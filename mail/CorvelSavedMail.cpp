@@ -185,13 +185,17 @@ void TCorvel1::TSaveMailBtnClick() {
 }
 
 bool TCorvel1::ChkDupEMail() {
-    // A message saved before the time was padded carries its date in the older form.
+    if (!ClientDataSet6->Active())
+        return false;
+    // Saved in the local time the window shows; a message saved before that carries the
+    // sender's clock, and one saved before the time was padded the older form.
     const QString key = QStringLiteral("FrmAddr;ToAddr;MsgDateFlop");
-    return ClientDataSet6->Active() &&
-           (ClientDataSet6->Locate(
-                key, QVariantList{Edit21->text(), Edit22->text(), FlopDate(MSG_DATE)}) ||
-            ClientDataSet6->Locate(
-                key, QVariantList{Edit21->text(), Edit22->text(), FlopDateUnpadded(MSG_DATE)}));
+    const QStringList dates{FlopDate(MSG_DATE.toLocalTime()), FlopDate(MSG_DATE),
+                            FlopDateUnpadded(MSG_DATE)};
+    for (const QString& date : dates)
+        if (ClientDataSet6->Locate(key, QVariantList{Edit21->text(), Edit22->text(), date}))
+            return true;
+    return false;
 }
 
 QStringList TCorvel1::WriteShownAttachments() {
@@ -233,7 +237,9 @@ void TCorvel1::SaveMailToDatabase() {
     t->Fields(fSentReceived)->setAsString(EMAIL_MODE);
     // A sent message carries the time it was sent (set by the send), so that two messages
     // sent to one address are never taken for one another.
-    t->Fields(fMsgDate)->setAsString(DateTimeToStr(MSG_DATE));
+    // The time the window shows: this computer's local time, whatever the sender's zone.
+    const QDateTime msgDate = MSG_DATE.toLocalTime();
+    t->Fields(fMsgDate)->setAsString(DateTimeToStr(msgDate));
     t->Fields(fMessage)->setAsString(Memo4->toPlainText());
     Memo6->clear();
     QStringList names;
@@ -250,7 +256,7 @@ void TCorvel1::SaveMailToDatabase() {
     const QDateTime now = Clock::Now();
     t->Fields(fDateCreated)->setAsString(FlopDate(now));
     t->Fields(fLastUpdated)->setAsDateTime(now);
-    t->Fields(fMsgDateFlop)->setAsString(FlopDate(MSG_DATE));
+    t->Fields(fMsgDateFlop)->setAsString(FlopDate(msgDate));
     t->Post();
     t->SaveToFile();
     const qint64 id = t->Fields(fID)->AsLargeInt();

@@ -272,6 +272,48 @@ void TCorvel1::Edit17DblClick() {
                         : file + QStringLiteral(".zip"));
 }
 
+namespace {
+// True when a saved message's attachment row (in the table a) points to path.
+bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
+    // Without the table at hand every file there is taken for one of a saved message.
+    if (!a->Active())
+        return true;
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    // The grid shows one message's rows: all rows are looked at, and the view put back.
+    const bool filtered = a->Filtered();
+    const int recNo = a->RecNo();
+    a->DisableControls();
+    const auto back = qScopeGuard([&] {
+        a->setFiltered(filtered);
+        if (recNo > 0 && recNo <= a->RecordCount())
+            a->setRecNo(recNo);
+        a->EnableControls();
+    });
+    a->setFiltered(false);
+    for (int row = 0; row < a->RecordCount(); ++row)
+        if (QFileInfo(a->ViewText(row, 2)).absoluteFilePath() == wanted)
+            return true;
+    return false;
+}
+
+// Writes the received attachment of the item (of the message shown) into folder and returns
+// the path written; empty for an item that is a file here. A file a saved message points to
+// (saved) is never replaced: the attachment then gets a free name ("notes (2).txt").
+QString writeShownAttachment(const MailMessage& shown, const QListWidgetItem* item,
+                             const QString& folder, TClientDataSet* saved) {
+    // Only an attachment of the message shown is written; a file of this computer already is one.
+    const QVariant part = item->data(TCorvel1::AttachmentPartRole);
+    if (!part.isValid() || !item->data(TCorvel1::AttachmentPathRole).toString().isEmpty())
+        return QString();
+    const QString path =
+        folder + QLatin1Char('/') +
+        MailMessage::safeFileName(shown.attachments().value(part.toInt()).fileName);
+    const bool keep = QFileInfo::exists(path) && savedMailKeepsFile(saved, path);
+    return shown.saveAttachment(part.toInt(), folder, keep);
+}
+
+} // namespace
+
 QString TCorvel1::AttachmentFolder() const {
     return ROOTPATH + FILE_DELIM + QStringLiteral("EMailAttm");
 }
@@ -280,25 +322,27 @@ void TCorvel1::SaveAttBtnClick() {
     const QListWidgetItem* item = selectedItem(ListBox2);
     if (!item || USEGMAIL_FLG)
         return;
-    // Only an attachment of the message shown is written; a file of this computer already is one.
-    const QVariant part = item->data(TCorvel1::AttachmentPartRole);
-    if (part.isValid() && item->data(TCorvel1::AttachmentPathRole).toString().isEmpty())
-        Msg.saveAttachment(part.toInt(), AttachmentFolder());
+    writeShownAttachment(Msg, item, AttachmentFolder(), ClientDataSet9);
 }
 
 void TCorvel1::ListBox2DblClick() {
-    if (!selectedItem(ListBox2))
-        return;
-    SaveAttBtnClick();
     const QListWidgetItem* item = selectedItem(ListBox2);
+    if (!item)
+        return;
+    const QString written = USEGMAIL_FLG ? QString()
+                                         : writeShownAttachment(Msg, item, AttachmentFolder(),
+                                                                ClientDataSet9);
     const QString t = item->text();
     const int dot = t.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : t.mid(dot).toUpper();
-    // A received attachment lives in the attachment folder under its (bare) name; any other
-    // item is the path of a file here.
+    // A received attachment lives in the attachment folder (under its bare name, or the free
+    // name it was written under); any other item is the path of a file here.
     QString path = item->data(TCorvel1::AttachmentPathRole).toString();
     QString name;
-    if (path.isEmpty()) {
+    if (!written.isEmpty()) {
+        path = written;
+        name = QFileInfo(path).fileName();
+    } else if (path.isEmpty()) {
         name = MailMessage::safeFileName(t);
         path = AttachmentFolder() + FILE_DELIM + name;
     } else {

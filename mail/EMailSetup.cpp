@@ -323,6 +323,10 @@ void TEMailSet1::SaveBtnClick() {
     }
     POP_PASSWORD = POPPassword->text();
     SMTP_PASSWORD = SMTPPassword->text();
+    // The user names and passwords have no bound boxes: a change of only those has not put the
+    // shown account into Edit yet.
+    if (ClientDataSet11->State() == DataSetState::Browse && !ClientDataSet11->IsEmpty())
+        ClientDataSet11->Edit();
     ClientDataSet11POPAccount->setAsString(POPAccount->text());
     ClientDataSet11SMTPAccount->setAsString(SMTPAccount->text());
     if (!PostFromDialog([this] { ClientDataSet11->Post(); }))

@@ -13,8 +13,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 // What the program asks to do with the account: read the user's name and address, read,
@@ -69,13 +73,23 @@ CloudTokens tokensOf(const QByteArray& body, const QString& keptRefresh) {
 } // namespace
 
 CloudAuth::CloudAuth(QNetworkAccessManager* http, QObject* parent)
-    : QObject(parent), m_http(http), m_signInHttp(new BoundedNetworkAccess(kMaxReplyBytes, this)) {}
+    : QObject(parent), m_http(http), m_signInHttp(new BoundedNetworkAccess(kMaxReplyBytes, this)),
+      m_deadline(new QTimer(this)) {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (m_flow)
+            fail(QStringLiteral("The sign-in was not completed: the browser did not come back "
+                                "within %1 seconds. Click \"GMail\" to sign in again.")
+                     .arg(signInTimeoutMs / 1000.0));
+    });
+}
 
 CloudAuth::~CloudAuth() {
     cancel();
 }
 
 void CloudAuth::cancel() {
+    m_deadline->stop();
     if (m_flow)
         m_flow->disconnect(this);
     if (m_listener) {
@@ -99,6 +113,17 @@ void CloudAuth::cancel() {
 void CloudAuth::fail(const QString& message) {
     cancel();
     emit failed(message);
+}
+
+void CloudAuth::failSoon(const QString& message) {
+    const QPointer<QOAuth2AuthorizationCodeFlow> flow(m_flow);
+    // Nothing more of this sign-in is taken meanwhile.
+    m_listener->disconnect(this);
+    m_flow->disconnect(this);
+    QTimer::singleShot(0, this, [this, flow, message] {
+        if (flow && flow == m_flow)
+            fail(message);
+    });
 }
 
 void CloudAuth::startSignIn() {
@@ -154,6 +179,7 @@ void CloudAuth::startSignIn() {
         if (!opened)
             fail(QStringLiteral("The sign-in page could not be opened in the browser."));
     });
+    m_deadline->start(std::max(signInTimeoutMs, 0));
     m_flow->grant();
 }
 
@@ -177,8 +203,10 @@ void CloudAuth::callbackReceived(const QVariantMap& values) {
     if (!problem.isEmpty()) {
         m_listener->setCallbackText(
             QStringLiteral("The sign-in was not completed. You may close this page."));
-        fail(problem);
+        failSoon(problem);
+        return;
     }
+    m_deadline->stop(); // the browser came back; the code exchange has a limit of its own
 }
 
 void CloudAuth::tokenReplyFinished(QNetworkReply* reply) {

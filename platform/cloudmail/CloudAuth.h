@@ -15,6 +15,7 @@ class CloudSignInListener;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QOAuth2AuthorizationCodeFlow;
+class QTimer;
 
 class CloudAuth : public QObject {
     Q_OBJECT
@@ -23,9 +24,10 @@ public:
     ~CloudAuth() override;
 
     void setSettings(const CloudMailSettings& settings) { m_settings = settings; }
-    int timeoutMs = 30000;                         // the token service's answer
+    int timeoutMs = 30000;                              // the token service's answer
     static constexpr qint64 kMaxReplyBytes = 64 * 1024; // the token service's answer
-    static constexpr quint16 kCallbackPort = 8888; // where the browser is sent back
+    static constexpr quint16 kCallbackPort = 8888;      // where the browser is sent back
+    int signInTimeoutMs = 5 * 60 * 1000; // the browser's return, from the start of a sign-in
 
     // Starts a sign-in: listens for the browser's return and opens the service's sign-in page
     // in the browser. signedIn or failed follows (failed also at once, when it cannot start).
@@ -47,11 +49,15 @@ private:
     void callbackReceived(const QVariantMap& values);
     void tokenReplyFinished(QNetworkReply* reply);
     void fail(const QString& message);
+    // Ends the sign-in with the message once control is back in the event loop: the browser
+    // that brought the answer is answered first.
+    void failSoon(const QString& message);
 
     QNetworkAccessManager* m_http;
     BoundedNetworkAccess* m_signInHttp; // the sign-in's code exchange
     CloudMailSettings m_settings;
     QOAuth2AuthorizationCodeFlow* m_flow = nullptr;
     CloudSignInListener* m_listener = nullptr;
+    QTimer* m_deadline; // the whole sign-in
     QString m_state, m_verifier;
 };

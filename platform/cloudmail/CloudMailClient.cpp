@@ -27,6 +27,7 @@ void CloudMailClient::Configure(const CloudMailSettings& settings, const QString
     m_tokenFile = tokenFile;
     m_auth->setSettings(settings);
     m_auth->timeoutMs = timeoutMs;
+    m_auth->signInTimeoutMs = signInTimeoutMs;
 }
 
 void CloudMailClient::LoadTokens() {

@@ -53,7 +53,8 @@ public:
     void Trash(int index);
 
     QList<CloudMail> Mails;
-    int timeoutMs = 30000; // every call to the service
+    int timeoutMs = 30000;               // every call to the service
+    int signInTimeoutMs = 5 * 60 * 1000; // the browser's return after a sign-in started
 
 signals:
     // A sign-in brought tokens (not yet in the file).

@@ -1,5 +1,6 @@
 #include "platform/cloudmail/CloudSignInListener.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -22,18 +23,34 @@ void CloudSignInListener::networkReplyFinished(QNetworkReply* reply) {
 
 void CloudSignInListener::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        // At the limit the oldest connection still without an answer makes room: connections
+        // that send nothing (or send slowly) never keep the browser's return out.
+        const QList<QTcpSocket*> open = findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+        int waiting = 0;
+        for (QTcpSocket* other : open)
+            if (!other->property("answered").toBool())
+                ++waiting;
+        for (QTcpSocket* other : open) {
+            if (waiting < kMaxConnections)
+                break;
+            if (other->property("answered").toBool())
+                continue;
+            other->setProperty("answered", true);
+            other->abort();
+            other->deleteLater();
+            --waiting;
+        }
         socket->setParent(this);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly).size() > kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         // No more than the limit is ever taken from the connection; a request that does not
         // end within it, or in time, is refused.
         socket->setReadBufferSize(kMaxRequestBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(kRequestTimeoutMs, socket, [socket] {
+            socket->setProperty("answered", true);
+            socket->abort();
+            socket->deleteLater();
+        });
     }
 }
 
@@ -62,8 +79,13 @@ void CloudSignInListener::read(QTcpSocket* socket) {
     const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     for (const auto& [key, value] : items)
         values.insert(key, value);
+    // Whoever handles the values may let events run (a message box); the connection can end
+    // meanwhile, and is answered only when it is still there.
+    const QPointer<QTcpSocket> alive(socket);
+    socket->setProperty("answered", true);
     emit callbackReceived(values);
-    answer(socket, "200 OK", m_callbackText);
+    if (alive)
+        answer(alive, "200 OK", m_callbackText);
 }
 
 void CloudSignInListener::answer(QTcpSocket* socket, const QByteArray& status,

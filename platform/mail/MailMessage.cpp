@@ -78,6 +78,77 @@ QString normaliseLineEnds(QString text) {
     return text;
 }
 
+// GMime reads an address with a parser that goes one call deeper for each group a header
+// opens ("a:a:a:..." nests without end), so a header of a few hundred KB would use up the
+// stack. Such a text is not handed to it.
+constexpr int kMaxOpenGroups = 200;
+
+// The most groups open at once in an address text: each ":" opens one, each ";" closes one.
+// Quotes and comments are not told apart, which errs on the side of not parsing.
+int openGroups(QByteArrayView text) {
+    int open = 0, most = 0;
+    for (const char c : text) {
+        if (c == ':')
+            most = std::max(most, ++open);
+        else if (c == ';' && open > 0)
+            --open;
+    }
+    return most;
+}
+
+// The header fields GMime reads as addresses.
+bool isAddressField(QByteArrayView name) {
+    static const char* const names[] = {
+        "from",        "sender",        "reply-to",        "to",        "cc",        "bcc",
+        "resent-from", "resent-sender", "resent-reply-to", "resent-to", "resent-cc", "resent-bcc"};
+    for (const char* n : names)
+        if (name.compare(QByteArrayView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The raw message with every address field that opens too many groups left out, in its own
+// header or in that of a message it carries; notes gets a sentence for each one left out. The
+// raw bytes come back untouched when there is none.
+QByteArray withoutDeepAddressFields(const QByteArray& raw, QStringList& notes) {
+    // Messages inside the message (message/rfc822 parts) have headers of their own, which GMime
+    // reads as well: every line is looked at.
+    const qsizetype end = raw.size();
+    // Fields, each with its continuation lines.
+    QList<std::pair<qsizetype, qsizetype>> dropped;
+    for (qsizetype at = 0; at < end;) {
+        qsizetype next = at;
+        do {
+            const qsizetype eol = raw.indexOf('\n', next);
+            next = eol < 0 || eol >= end ? end : eol + 1;
+        } while (next < end && (raw[next] == ' ' || raw[next] == '\t'));
+        const QByteArrayView field(raw.constData() + at, next - at);
+        const qsizetype colon = field.indexOf(':');
+        if (colon > 0) {
+            const QByteArrayView name = field.first(colon).trimmed();
+            if (isAddressField(name) && openGroups(field.sliced(colon + 1)) > kMaxOpenGroups) {
+                dropped.append({at, next});
+                notes.append(QStringLiteral("The %1 header opens more than %2 address groups; "
+                                            "it was not read.")
+                                 .arg(QString::fromLatin1(name.first(std::min<qsizetype>(name.size(), 40))))
+                                 .arg(kMaxOpenGroups));
+            }
+        }
+        at = next;
+    }
+    if (dropped.isEmpty())
+        return raw;
+    QByteArray kept;
+    kept.reserve(raw.size());
+    qsizetype from = 0;
+    for (const auto& [start, stop] : dropped) {
+        kept.append(raw.constData() + from, start - from);
+        from = stop;
+    }
+    kept.append(raw.constData() + from, raw.size() - from);
+    return kept;
+}
+
 void appendAddresses(InternetAddressList* list, QList<MailAddress>& out) {
     if (!list)
         return;
@@ -263,14 +334,17 @@ MailMessage MailMessage::parse(const QByteArray& raw) {
     if (raw.trimmed().isEmpty())
         throw MailError(MailError::Kind::Format, QStringLiteral("The message is empty."));
     GMimeParserOptions* options = looseOptions();
+    QStringList notes;
+    const QByteArray readable = withoutDeepAddressFields(raw, notes);
     GRef<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size())));
+        g_mime_stream_mem_new_with_buffer(readable.constData(), size_t(readable.size())));
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
     if (!message)
         throw MailError(MailError::Kind::Format, QStringLiteral("The message could not be read."));
 
     MailMessage m;
+    m.m_notes = notes;
     GMimeMessage* msg = message.get();
     const QList<MailAddress> from = addresses(msg, GMIME_ADDRESS_TYPE_FROM);
     if (!from.isEmpty())
@@ -519,10 +593,12 @@ QList<MailAddress> MailMessage::parseAddressList(const QString& text) {
         const QString piece = raw.trimmed();
         if (piece.isEmpty())
             continue;
-        GRef<InternetAddressList> list(
-            internet_address_list_parse(options, piece.toUtf8().constData()));
+        const QByteArray bytes = piece.toUtf8();
         QList<MailAddress> found;
-        appendAddresses(list.get(), found);
+        if (openGroups(bytes) <= kMaxOpenGroups) {
+            GRef<InternetAddressList> list(internet_address_list_parse(options, bytes.constData()));
+            appendAddresses(list.get(), found);
+        }
         if (found.isEmpty())
             found.append(MailAddress{QString(), piece});
         out.append(found);

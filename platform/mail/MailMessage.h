@@ -86,6 +86,9 @@ public:
     QDateTime date() const { return m_date; }         // invalid when absent or unreadable
     QString dateText() const { return m_dateText; }   // the Date header as written
     QString messageId() const { return m_messageId; } // without the angle brackets
+    // What could not be read of a message that was read all the same (a header left out), a
+    // sentence each; empty for a sound message.
+    QStringList notes() const { return m_notes; }
 
     // "Name" <a@b> forms and bare addresses; several separated by ";" or ",".
     void setFrom(const QString& text);
@@ -142,5 +145,6 @@ private:
     QDateTime m_date;
     QString m_dateText;
     QString m_messageId;
+    QStringList m_notes;
     QList<MailPart> m_parts;
 };

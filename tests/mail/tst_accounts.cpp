@@ -145,6 +145,8 @@ private slots:
     void refusedPortKeepsTyping_data();
     void refusedPortKeepsTyping();
     void accountNameTakenRefused();
+    void secondAccountLogInChanged_data();
+    void secondAccountLogInChanged();
     void okValidatesVisibleTabOnly();
     void okMakesShownAccountCurrentUntilClosed();
     void deleteAndBrowse();
@@ -516,6 +518,42 @@ void AccountsTest::accountNameTakenRefused() {
     }));
     QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
     QCOMPARE(readColumn(f.accountsFile(), "AccountName"), (QStringList{"Alpha", "Beta", "Gamma"}));
+}
+
+// Only the user name or only the password of the second account changed: stored as typed.
+void AccountsTest::secondAccountLogInChanged_data() {
+    QTest::addColumn<QString>("popAccount");
+    QTest::addColumn<QString>("popPassword");
+    QTest::newRow("password") << "be"
+                              << "beta-new";
+    QTest::newRow("user name") << "beta-user"
+                               << "beta-pw";
+}
+
+void AccountsTest::secondAccountLogInChanged() {
+    QFETCH(QString, popAccount);
+    QFETCH(QString, popPassword);
+    Fixture f({kAlpha, kBeta});
+    QVERIFY(f.loggedIn);
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        d->NextBtn->click();
+        QCOMPARE(d->AccountName->text(), QString("Beta"));
+        d->POPAccount->setText(popAccount);
+        d->POPPassword->setText(popPassword);
+        d->SaveBtn->click();
+        d->CancelBtn->click();
+    }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    QCOMPARE(readColumn(f.accountsFile(), "POPAccount"), (QStringList{"al", popAccount}));
+    // Shown again as typed; the first account kept its own.
+    QVERIFY(f.setUp([&](TEMailSet1* d) {
+        QCOMPARE(d->POPPassword->text(), QString("alpha-pw"));
+        d->NextBtn->click();
+        QCOMPARE(d->POPAccount->text(), popAccount);
+        QCOMPARE(d->POPPassword->text(), popPassword);
+        d->CancelBtn->click();
+    }));
 }
 
 void AccountsTest::okValidatesVisibleTabOnly() {

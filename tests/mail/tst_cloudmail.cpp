@@ -8,6 +8,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
+#include "support/localzone.h"
 #include "support/mailfixture.h"
 #include "support/mailpeers.h"
 
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -115,6 +117,23 @@ private:
                      QString("text/plain; charset=utf-8"));
             *page = QString::fromUtf8(reply->readAll());
         }
+    }
+    // The state of the sign-in page the launcher was given (the page is not followed).
+    QString signInState() {
+        if (!waitFor([this] { return !m_pages->urls.isEmpty(); }))
+            return QString();
+        return QUrlQuery(m_pages->urls.takeLast()).queryItemValue("state");
+    }
+    // A browser's return to the listener, sent as it is; the connection stays open until the
+    // listener closes it.
+    std::unique_ptr<QTcpSocket> returnToListener(const QByteArray& target) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, 8888);
+        if (!socket->waitForConnected(5000))
+            return nullptr;
+        socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:8888\r\n\r\n");
+        socket->flush();
+        return socket;
     }
     // The first click of a run: the sign-in in the browser, then the inbox listed.
     void signIn() {
@@ -271,6 +290,7 @@ private slots:
     // A saved cloud message keeps its own date and sender name, not those of a message shown
     // before, and its attachments are written where its rows point, as for a POP3 message.
     void savedWithOwnDateSenderAndFiles() {
+        const LocalZone tokyo("Asia/Tokyo"); // the message's 09:15 UTC is 18:15 there
         signIn();
         Corvel1->MSG_DATE = QDateTime(QDate(2020, 2, 2), QTime(2, 2), Qt::UTC);
         Corvel1->MSG_SENDER_NAME = "Somebody Else";
@@ -281,8 +301,7 @@ private slots:
         QCOMPARE(t->RecordCount(), 1);
         t->First();
         QCOMPARE(t->Fields(3)->AsString(), QString("Frank")); // FrmName
-        QCOMPARE(t->Fields(9)->AsString(), // MsgDate
-                 TCorvel1::DateTimeToStr(QDateTime(QDate(2022, 1, 10), QTime(9, 15), Qt::UTC)));
+        QCOMPARE(t->Fields(9)->AsString(), QString("TOKYO_DATE")); // MsgDate
         TClientDataSet* a = Corvel1->ClientDataSet9;
         a->setFilter(QString());
         const QString attm = m_tab->root.file("EMailAttm");
@@ -486,6 +505,97 @@ private slots:
         signIn();
     }
 
+    // The user declines in the browser, which keeps its connection open; the message stays up
+    // past the listener's limit for a connection. The browser was answered before the message,
+    // and the program goes on: the next sign-in works.
+    void declinedWithMessageUp() {
+        Corvel1->MGMailBtn->click();
+        const QString state = signInState();
+        QVERIFY(!state.isEmpty());
+        QStringList shown;
+        ErrorReporter::setHook([&shown](const QString& message) {
+            shown.append(message);
+            QTest::qWait(11000); // the box is up
+        });
+        const auto browser = returnToListener("/?error=access_denied&state=" + state.toLatin1());
+        QVERIFY(browser);
+        QByteArray page;
+        QVERIFY(waitFor(
+            [&] {
+                page += browser->readAll();
+                return !shown.isEmpty();
+            },
+            20000));
+        page += browser->readAll();
+        QVERIFY2(page.startsWith("HTTP/1.1 200 OK\r\n"), page.constData());
+        QVERIFY2(page.endsWith("\r\n\r\nThe sign-in was not completed. You may close this page."),
+                 page.constData());
+        QCOMPARE(shown, QStringList{"The sign-in to the mail service was declined."});
+        ErrorReporter::setHook([](const QString&) {});
+        ErrorReporter::clear();
+        expectNoTokenFile();
+        signIn();
+    }
+
+    // Returns to the listener with the sign-in's state and escapes that stand for nothing or
+    // for a NUL: refused with a message or taken as written, never a crash; the next sign-in
+    // works.
+    void badEscapesInReturn_data() {
+        QTest::addColumn<QByteArray>("query"); // STATE: the sign-in's state
+        QTest::newRow("in the code") << QByteArray("code=%ZZ%00&state=STATE");
+        QTest::newRow("after the state") << QByteArray("state=STATE%ZZ%00");
+        QTest::newRow("after the state, as a key") << QByteArray("state=STATE&%ZZ%00");
+        QTest::newRow("in the error") << QByteArray("error=%ZZ%00&state=STATE");
+    }
+    void badEscapesInReturn() {
+        QFETCH(QByteArray, query);
+        Corvel1->MGMailBtn->click();
+        const QString state = signInState();
+        QVERIFY(!state.isEmpty());
+        const auto browser =
+            returnToListener("/?" + query.replace("STATE", state.toLatin1()));
+        QVERIFY(browser);
+        QVERIFY(waitFor([&] { return browser->state() == QAbstractSocket::UnconnectedState ||
+                                     !m_tab->errors().isEmpty(); }, 20000));
+        QTest::qWait(500);
+        QVERIFY(!Corvel1->USEGMAIL_FLG);
+        expectNoTokenFile();
+        ErrorReporter::clear();
+        signIn();
+    }
+
+    // Connections to the listener that send nothing never keep the browser's return out; a
+    // sign-in whose browser never comes back says so in the end.
+    void slowConnectionsToListener() {
+        Corvel1->MGMailBtn->click();
+        QVERIFY(waitFor([this] { return !m_pages->urls.isEmpty(); }));
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 8; ++i) {
+            slow.push_back(std::make_unique<QTcpSocket>());
+            slow.back()->connectToHost(QHostAddress::LocalHost, 8888);
+            QVERIFY(slow.back()->waitForConnected(5000));
+            slow.back()->write("GET /?sta");
+        }
+        QTest::qWait(200);
+        answerSignIn();
+        QVERIFY2(waitFor([] { return Corvel1->USEGMAIL_FLG; }),
+                 qPrintable(m_tab->errors().join('\n')));
+        QVERIFY2(m_tab->errors().isEmpty(), qPrintable(m_tab->errors().join('\n')));
+    }
+    void signInTimesOut() {
+        Corvel1->TMSFMXCloudGMail1->signInTimeoutMs = 1500;
+        Corvel1->MGMailBtn->click();
+        QVERIFY(waitFor([this] { return !m_pages->urls.isEmpty(); }));
+        QVERIFY(waitFor([this] { return !m_tab->errors().isEmpty(); }, 20000));
+        QCOMPARE(m_tab->errors(),
+                 QStringList{"The sign-in was not completed: the browser did not come back "
+                             "within 1.5 seconds. Click \"GMail\" to sign in again."});
+        QVERIFY(!Corvel1->TMSFMXCloudGMail1->SigningIn());
+        // The port is free again.
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 8888));
+    }
+
     // A service that refuses or talks nonsense: a clear message, nothing shown as a success, and
     // a refused sign-in never left in the token file.
     void serviceFails_data() {
@@ -576,24 +686,28 @@ private slots:
         QTest::addColumn<QJsonObject>("switches");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("streamed"); // the service goes on sending until cut off
+        // The program's limit for the service's answer: room enough for a stand-in that is slow
+        // to make a large answer on a busy machine, but for the answer that trickles.
+        QTest::addColumn<int>("timeoutMs");
         QTest::newRow("endless answer")
-            << QJsonObject{{"token_reply", "endless"}} << "larger than 64 KB" << true;
+            << QJsonObject{{"token_reply", "endless"}} << "larger than 64 KB" << true << 60000;
         QTest::newRow("10 MB token") << QJsonObject{{"token_reply", "huge_token"},
                                                     {"token_size", 10 * 1024 * 1024}}
-                                     << "larger than 64 KB" << false;
+                                     << "larger than 64 KB" << false << 60000;
         QTest::newRow("20 KB token")
             << QJsonObject{{"token_reply", "huge_token"}, {"token_size", 20 * 1024}}
-            << "token longer than 8192 characters" << false;
+            << "token longer than 8192 characters" << false << 60000;
         QTest::newRow("not a token answer")
-            << QJsonObject{{"token_reply", "garbage"}} << "not a token answer" << false;
-        QTest::newRow("trickling answer")
-            << QJsonObject{{"token_reply", "slow"}} << "did not answer within 2 seconds" << true;
+            << QJsonObject{{"token_reply", "garbage"}} << "not a token answer" << false << 60000;
+        QTest::newRow("trickling answer") << QJsonObject{{"token_reply", "slow"}}
+                                          << "did not answer within 2 seconds" << true << 2000;
     }
     void hostileTokenAnswers() {
         QFETCH(QJsonObject, switches);
         QFETCH(QString, error);
         QFETCH(bool, streamed);
-        Corvel1->TMSFMXCloudGMail1->timeoutMs = 2000;
+        QFETCH(int, timeoutMs);
+        Corvel1->TMSFMXCloudGMail1->timeoutMs = timeoutMs;
         signIn();
         const QString access = tokenValue(tokenFile(), "AccessToken");
         const qint64 before = residentMb();
@@ -614,14 +728,14 @@ private slots:
         Corvel1->USEGMAIL_FLG = false;
         Corvel1->MGMailBtn->click();
         answerSignIn();
-        QVERIFY(waitFor([this] { return !m_tab->errors().isEmpty(); }, 10000));
+        QVERIFY(waitFor([this] { return !m_tab->errors().isEmpty(); }, 2 * timeoutMs));
         QCOMPARE(m_tab->errors().size(), 1);
         QVERIFY2(m_tab->errors()[0].contains(error), qPrintable(m_tab->errors()[0]));
         expectNoTokenFile();
         QVERIFY(!Corvel1->USEGMAIL_FLG);
         QVERIFY(!Corvel1->AniIndicator1->isVisible());
         if (streamed) // both requests were cut off, and the service saw it
-            QVERIFY2(waitFor([this] { return counts()["token_streams_cut"].toInt() == 2; }, 10000),
+            QVERIFY2(waitFor([this] { return counts()["token_streams_cut"].toInt() == 2; }, 60000),
                      qPrintable(QString::number(counts()["token_streams_cut"].toInt())));
         QTest::qWait(500); // anything still arriving would show in the memory now
         const qint64 after = residentMb();

@@ -154,6 +154,7 @@ private slots:
     void tooLargeMessage();
     void silentServer();
     void malformedMessage();
+    void deepAddressGroups();
     void changeOfUserClearsMail();
 };
 
@@ -541,6 +542,38 @@ void ReceiveTest::malformedMessage() {
     f.select(2);
     QCOMPARE(f.errors().size(), 1);
     QCOMPARE(Corvel1->Edit24->text(), kAttached.subject);
+}
+
+// A To header of 50,000 open groups (100 KB): the message is listed with a note, shown, and
+// deleted on the server; the messages around it are listed as ever.
+void ReceiveTest::deepAddressGroups() {
+    REQUIRE_DOVECOT();
+    const QList<QByteArray> all = fixtures();
+    QByteArray deep = "From: deep@example.com\r\nTo: ";
+    for (int i = 0; i < 50000; ++i)
+        deep += "a:";
+    deep += "\r\nSubject: Deep groups\r\nDate: Fri, 05 Mar 2021 14:07:09 +0000\r\n\r\nStill "
+            "here.\r\n";
+    resetMailbox("bob", {all[0], deep, all[2]});
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    const Row noted{"05 Mar 2021 14:07:09",
+                    "deep@example.com The To header opens more than 200 address groups; it was "
+                    "not read.",
+                    "Deep groups"};
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, noted, kAttached, kEmpty}));
+    f.select(1);
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(Corvel1->Edit24->text(), QString("Deep groups"));
+    QCOMPARE(Corvel1->Memo4->toPlainText().trimmed(), QString("Still here."));
+    QVERIFY(Corvel1->Edit22->text().isEmpty());
+    Corvel1->DellMsgBtn->click();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kAttached, kEmpty}));
 }
 
 void ReceiveTest::changeOfUserClearsMail() {

@@ -8,6 +8,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "support/localzone.h"
 #include "support/mailfixture.h"
 #include "support/mailpeers.h"
 
@@ -283,6 +284,7 @@ private slots:
     // The sort menu: the date sort shows the dates, the others the subjects; "Return to EMail
     // Folders" restores the folder view.
     void sortAndReturn() {
+        const LocalZone tokyo("Asia/Tokyo"); // the report's 09:15 UTC is 18:15 there
         auto f = fixture();
         QVERIFY(f->loggedIn);
         f->receive();
@@ -299,9 +301,7 @@ private slots:
         QCOMPARE(Corvel1->EML_INDEX, QString("A"));
         const QStringList byDate = tileTexts(true);
         QCOMPARE(byDate.size(), 2);
-        const QString reportDate =
-            TCorvel1::DateTimeToStr(QDateTime(QDate(2022, 1, 10), QTime(9, 15), Qt::UTC));
-        QVERIFY2(byDate.contains("Frank <frank@example.com>|" + reportDate),
+        QVERIFY2(byDate.contains("Frank <frank@example.com>|TOKYO_DATE"),
                  qPrintable(byDate.join('\n')));
         action("pmnuEMSubj")->trigger();
         QVERIFY(tileTexts(true).contains("Frank <frank@example.com>|Report attached"));
@@ -325,17 +325,20 @@ private slots:
         if (sorted)
             Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMSubj")->trigger();
         f->receive();
+        const QStringList shown{"Alice Example <alice@example.com>|Plain hello",
+                                "Frank <frank@example.com>|Report attached",
+                                "René Dürr <rene@example.com>|Grüße aus Köln"};
         QStringList expected;
         const auto same = [](QStringList a, QStringList b) {
             a.sort();
             b.sort();
             return a == b;
         };
-        for (const QString& subject :
-             {QString("Plain hello"), QString("Report attached"), QString("Grüße aus Köln")}) {
+        for (const QString& tile : shown) {
+            const QString subject = tile.section('|', 1);
             QVERIFY2(f->rowOf(subject) >= 0, qPrintable(subject));
             f->select(f->rowOf(subject));
-            expected.append(Corvel1->Edit21->text() + '|' + subject);
+            expected.append(tile);
             Corvel1->TSaveMailBtn->click();
             QVERIFY2(same(tileTexts(true), expected), qPrintable(tileTexts(true).join('\n')));
         }
@@ -350,6 +353,46 @@ private slots:
         expected.removeAll("Frank <frank@example.com>|Report attached");
         QVERIFY2(same(tileTexts(true), expected), qPrintable(tileTexts(true).join('\n')));
         QCOMPARE(savedMessages().size(), 2);
+    }
+
+    // A received attachment opened (double click) or saved under the name of a file a saved
+    // message points to gets a free name; the saved message's file stays as it was.
+    void openedBesideSavedMessage_data() {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("opened") << true;
+        QTest::newRow("saved") << false;
+    }
+    void openedBesideSavedMessage() {
+        QFETCH(bool, doubleClick);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        OpenedPages opened;
+        const QString attm = f->root.file("EMailAttm");
+        showReport(*f);
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        QCOMPARE(attachmentRows(), QStringList({attm + "/résumé.bin", attm + "/notes à lire.txt"}));
+        // The saved message's file: bytes of its own (another message's "notes à lire.txt").
+        {
+            QFile saved(attm + "/notes à lire.txt");
+            QVERIFY(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            saved.write("the saved message's notes");
+        }
+        f->select(f->rowOf("Plain hello"));
+        f->select(f->rowOf("Report attached"));
+        Corvel1->ListBox2->setCurrentRow(1);
+        QCOMPARE(Corvel1->ListBox2->item(1)->text(), QString("notes à lire.txt"));
+        if (doubleClick)
+            emit Corvel1->ListBox2->itemDoubleClicked(Corvel1->ListBox2->item(1));
+        else
+            Corvel1->SaveAttBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        QCOMPARE(readFile(attm + "/notes à lire.txt"), QByteArray("the saved message's notes"));
+        QVERIFY(QFileInfo(attm + "/notes à lire (2).txt").size() > 0);
+        if (doubleClick)
+            QCOMPARE(opened.urls, QList<QUrl>({QUrl::fromLocalFile(attm + "/notes à lire (2).txt")}));
+        else
+            QCOMPARE(opened.urls, QList<QUrl>());
     }
 
     // Delete asks and deletes only on Yes; the attachment grid opens a file only on activation.
@@ -446,6 +489,38 @@ private slots:
             QCOMPARE(Corvel1->ClientDataSet6->Filter(), QString());
         }
         QVERIFY(EMailRng1->isVisible());
+        EMailRng1->CancelBtn->click();
+    }
+
+    // A message is saved in the local time the window shows, not in the sender's clock: sent at
+    // 14:59 on 11 Jan in a zone 8 hours behind UTC, it came at 07:59 on 12 Jan in Tokyo, and
+    // the range of 12 Jan finds it.
+    void savedInLocalTime_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QStringList>("senders");
+        QTest::newRow("the day it came here") << QDate(2022, 1, 12) << QStringList{"frank@x"};
+        QTest::newRow("the sender's day") << QDate(2022, 1, 11) << QStringList{};
+    }
+    void savedInLocalTime() {
+        QFETCH(QDate, day);
+        QFETCH(QStringList, senders);
+        const LocalZone tokyo("Asia/Tokyo");
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        saveShown("frank@x", "R", "2022-01-11T14:59:00-08:00");
+        TClientDataSet* t = Corvel1->ClientDataSet6;
+        t->First();
+        QCOMPARE(t->Fields(9)->AsString(), QString("TOKYO_SAVED"));  // MsgDate
+        QCOMPARE(t->Fields(15)->AsString(), QString("20220112075900")); // MsgDateFlop
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMRange")->trigger();
+        EMailRng1->Calendar1->setSelectedDate(day);
+        EMailRng1->Calendar2->setSelectedDate(day);
+        EMailRng1->OKBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        QStringList found;
+        for (const QString& tile : tileTexts(true))
+            found.append(tile.section('|', 0, 0));
+        QCOMPARE(found, senders);
         EMailRng1->CancelBtn->click();
     }
 

@@ -36,6 +36,9 @@ private slots:
     void damaged();
     void addressList_data();
     void addressList();
+    void deepAddressGroups_data();
+    void deepAddressGroups();
+    void deepGroupsInAddressList();
     void buildThenParse();
     void saveAttachmentStaysInFolder();
     void attachmentNameSavedInside_data();
@@ -229,6 +232,68 @@ void TestMailMessage::addressList() {
     for (const MailAddress& a : MailMessage::parseAddressList(text))
         got.append(a.name + QLatin1Char('|') + a.address);
     QCOMPARE(got, addresses);
+}
+
+// 50,000 open groups ("a:a:a:...", 100 KB) in an address header: the header is left out with a
+// note, and the rest of the message is read.
+void TestMailMessage::deepAddressGroups_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("cc");
+    QTest::addColumn<QStringList>("notes");
+    QByteArray deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "a:";
+    const QByteArray rest = "Subject: deep\r\n\r\nbody\r\n";
+    const QString toNote =
+        QStringLiteral("The To header opens more than 200 address groups; it was not read.");
+    QTest::newRow("To") << "From: f@x.org\r\nTo: " + deep + "\r\nCc: c@x.org\r\n" + rest
+                        << "f@x.org" << 0 << 1 << QStringList{toNote};
+    QTest::newRow("Cc") << "From: f@x.org\r\nTo: t@x.org\r\ncc: " + deep + "\r\n" + rest
+                        << "f@x.org" << 1 << 0
+                        << QStringList{"The cc header opens more than 200 address groups; it "
+                                       "was not read."};
+    QTest::newRow("From") << "From: " + deep + "\r\nTo: t@x.org\r\n" + rest << "" << 1 << 0
+                          << QStringList{"The From header opens more than 200 address groups; "
+                                         "it was not read."};
+    QTest::newRow("folded over lines")
+        << "From: f@x.org\r\nTo: a:\r\n " + deep.left(50000) + "\r\n\t" + deep.left(50000) +
+               "\r\nCc: c@x.org\r\n" + rest
+        << "f@x.org" << 0 << 1 << QStringList{toNote};
+    QTest::newRow("in a forwarded message")
+        << "From: f@x.org\r\nTo: t@x.org\r\nSubject: deep\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: message/rfc822\r\n\r\nFrom: g@x.org\r\nTo: " +
+               deep + "\r\nSubject: inner\r\n\r\ninner body\r\n"
+        << "f@x.org" << 1 << 0 << QStringList{toNote};
+    QTest::newRow("200 groups are read") << "From: f@x.org\r\nTo: " + deep.left(400) +
+                                                "t@x.org\r\n" + rest
+                                         << "f@x.org" << 1 << 0 << QStringList();
+}
+
+void TestMailMessage::deepAddressGroups() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, from);
+    QFETCH(int, to);
+    QFETCH(int, cc);
+    QFETCH(QStringList, notes);
+    const MailMessage m = MailMessage::parse(raw);
+    QCOMPARE(m.subject(), QString("deep"));
+    QCOMPARE(m.from().address, from);
+    QCOMPARE(m.to().size(), to);
+    QCOMPARE(m.cc().size(), cc);
+    QCOMPARE(m.notes(), notes);
+}
+
+// The same text typed or taken into a reply's address box.
+void TestMailMessage::deepGroupsInAddressList() {
+    QString deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += QStringLiteral("a:");
+    const QList<MailAddress> list = MailMessage::parseAddressList("t@x.org; " + deep);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0].address, QString("t@x.org"));
+    QCOMPARE(list[1].address.size(), 100000);
 }
 
 void TestMailMessage::buildThenParse() {
