@@ -58,12 +58,12 @@ void rowAt(QWidget* first, QWidget* second, int y) {
     setY(second, y);
 }
 
-// The lowest bottom of the panel's shown controls.
-int lowestBottom(const QWidget* panel) {
+// The lowest bottom of the panel's shown controls, and of those shown later (reserved).
+int lowestBottom(const QWidget* panel, const QList<const QWidget*>& reserved) {
     int lowest = 0;
     for (const QWidget* child :
          panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(panel))
+        if (child->isVisibleTo(panel) || reserved.contains(child))
             lowest = qMax(lowest, bottom(child));
     return lowest;
 }
@@ -71,12 +71,14 @@ int lowestBottom(const QWidget* panel) {
 // Lays out a panel by rules written against its height. The controls above the stretching
 // ones sit lower in this window than the rules' constants allow for, so the rules get the
 // height less that difference and the lowest control ends just inside the panel; the panel
-// keeps room for the rules' smallest height.
-void fitRules(QWidget* panel, int minHeight, const std::function<void(int w, int h)>& rules) {
+// keeps room for the rules' smallest height. Reserved controls, hidden until something is to
+// be told, get their room all the same, so that they show inside the panel when they appear.
+void fitRules(QWidget* panel, int minHeight, const std::function<void(int w, int h)>& rules,
+              const QList<const QWidget*>& reserved = {}) {
     const int w = qMax(panel->width(), kMinPanelWidth);
     const int h = qMax(panel->height(), minHeight);
     rules(w, h);
-    const int over = lowestBottom(panel) + 4 - panel->height();
+    const int over = lowestBottom(panel, reserved) + 4 - panel->height();
     if (over > 0) {
         panel->setMinimumHeight(qMax(panel->minimumHeight(), minHeight + over));
         rules(w, qMax(h - over, minHeight));
@@ -243,7 +245,7 @@ void TCorvel1::ResizePanel5() {
         Label35->move(CHKZIP->x(), bottom(CHKZIP) + 2);
         setWidth(Label35, Edit17->width());
         setY(Label27, Edit17->y() + 5);
-    });
+    }, {Label35});
 }
 
 void TCorvel1::ResizePanel6() {

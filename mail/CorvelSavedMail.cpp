@@ -233,7 +233,10 @@ void TCorvel1::SaveMailToDatabase() {
     t->Fields(fSentReceived)->setAsString(EMAIL_MODE);
     // A sent message carries the time it was sent (set by the send), so that two messages
     // sent to one address are never taken for one another.
-    t->Fields(fMsgDate)->setAsString(DateTimeToStr(MSG_DATE));
+    // A message typed before any was shown or sent has no date of its own: it is dated when
+    // saved.
+    const QDateTime msgDate = MSG_DATE.isValid() ? MSG_DATE : Clock::Now();
+    t->Fields(fMsgDate)->setAsString(DateTimeToStr(msgDate));
     t->Fields(fMessage)->setAsString(Memo4->toPlainText());
     Memo6->clear();
     QStringList names;
@@ -250,7 +253,7 @@ void TCorvel1::SaveMailToDatabase() {
     const QDateTime now = Clock::Now();
     t->Fields(fDateCreated)->setAsString(FlopDate(now));
     t->Fields(fLastUpdated)->setAsDateTime(now);
-    t->Fields(fMsgDateFlop)->setAsString(FlopDate(MSG_DATE));
+    t->Fields(fMsgDateFlop)->setAsString(FlopDate(msgDate));
     t->Post();
     t->SaveToFile();
     const qint64 id = t->Fields(fID)->AsLargeInt();
