@@ -356,8 +356,10 @@ void TCorvel1::DropMarkedDeletions(const QString& reason) {
     m_markedDeletions.clear();
     if (Label1->text() == kMarkedForDeletion)
         Label1->clear();
-    ErrorReporter::Report(QStringLiteral("The messages marked for deletion were not deleted. ") +
-                          reason);
+    // The session's own message may say it already.
+    const QString notDeleted = QStringLiteral("The messages marked for deletion were not deleted.");
+    ErrorReporter::Report(reason.contains(notDeleted) ? reason
+                                                      : notDeleted + QLatin1Char(' ') + reason);
 }
 
 void TCorvel1::ClearReceivedMail() {
