@@ -324,6 +324,7 @@ void LayoutTest::zipErrorInsideWindow() {
     const QRect shownAt(c->Label35->mapTo(scroller->viewport(), QPoint(0, 0)),
                         c->Label35->size());
     const QRect inWindow(c->Label35->mapTo(c, QPoint(0, 0)), c->Label35->size());
+    const QRect window = c->rect();
     c->CHKZIP->setChecked(false);
     c->Edit17->clear();
     c->ListBox2->clear();
@@ -338,7 +339,7 @@ void LayoutTest::zipErrorInsideWindow() {
                             .arg(shownAt.width())
                             .arg(shownAt.height())
                             .arg(scroller->viewport()->height())));
-    QVERIFY(c->rect().contains(inWindow));
+    QVERIFY(window.contains(inWindow));
 }
 
 QTEST_MAIN(LayoutTest)
