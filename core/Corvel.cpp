@@ -425,6 +425,9 @@ void TCorvel1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     m_ended = true;
+    // A mail call still waiting for its server would hold the program (and its data folder)
+    // until its time limit.
+    BlockingCall::AbandonRunning();
     emit programEnded();
 }
 

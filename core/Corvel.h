@@ -10,9 +10,11 @@
 #include "platform/mail/Pop3Session.h"
 #include "platform/system/BlockingCall.h"
 #include "platform/table/Dataset.h"
+#include "platform/ui/ErrorReporter.h"
 #include "platform/tether/TetherManager.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -545,19 +547,30 @@ public:
     QString MailCAFile;
     int MailConnectTimeoutMs = 15000;  // reaching the server and logging in
     int MailTransferTimeoutMs = 60000; // any one command with its reply
+    int MailIdleLimitSeconds = 24 * 3600; // an unused POP3 connection kept by the library
 
     // Runs one exchange with a mail server (a blocking libcurl call) off the window's thread:
     // the window keeps drawing and, while it waits, shows the busy look with the controls that
     // would start another exchange off. The result or the error comes back as if run here; a
     // change of user meanwhile sets the answer aside (MailError).
+    // Closing the window gives the call up at once; the handler then ends without a word.
     template <class F> auto MailCall(F&& call) -> std::invoke_result_t<F&> {
         const MailCallScope busy(this);
         const int generation = m_mailGeneration;
+        const auto run = [&] {
+            try {
+                return RunBlockingCall(call);
+            } catch (const MailError&) {
+                if (m_ended)
+                    throw ErrorReporter::Abandoned();
+                throw;
+            }
+        };
         if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-            RunBlockingCall(call);
+            run();
             CheckMailGeneration(generation);
         } else {
-            auto result = RunBlockingCall(call);
+            auto result = run();
             CheckMailGeneration(generation);
             return result;
         }
@@ -595,7 +608,16 @@ private:
     // messages were marked for deletion, the user is told they were not deleted.
     void EndPOPConnection();
     int m_listedMessages = 0;  // message rows of the last POP3 listing; -1 while unknown
-    int m_markedDeletions = 0; // messages marked for deletion on the open connection
+    // Messages marked for deletion and not yet removed: number (row + 1) to unique id, empty
+    // when the server gives none. When the connection is lost first, marks with ids are
+    // applied after the next log-in to the same account; the others are dropped and told.
+    QMap<int, QString> m_markedDeletions;
+    QString m_markedAccount; // server, port and user the marks were made on
+    QString MailAccountKey() const;
+    // The marks took effect: forgotten, and the status line no longer promises them.
+    void MarkedDeletionsDone();
+    // The marks cannot take effect: their rows lose the mark and the user is told why.
+    void DropMarkedDeletions(const QString& reason);
     bool m_rowsMoved = false;  // deletions took effect since the last listing
     QString m_savedMailRange;  // the range filter of the saved-mail view "R", for its reloads
     int m_mailGeneration = 0;  // counts ClearReceivedMail, so a listing under way can stop

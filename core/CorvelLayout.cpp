@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -83,23 +84,26 @@ void fitRules(QWidget* panel, int minHeight, const std::function<void(int w, int
     }
 }
 
-// Runs a panel's layout routine whenever the panel changes size.
+// Runs a panel's layout routine whenever the panel changes size, or (showing) whenever the
+// control watched is shown or hidden.
 class PanelResizeWatch : public QObject {
 public:
-    PanelResizeWatch(QWidget* panel, std::function<void()> layout)
-        : QObject(panel), m_layout(std::move(layout)) {
-        panel->installEventFilter(this);
+    PanelResizeWatch(QWidget* watched, std::function<void()> layout, bool showing = false)
+        : QObject(watched), m_layout(std::move(layout)), m_showing(showing) {
+        watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
+        const QEvent::Type type = event->type();
+        if (m_showing ? type == QEvent::Show || type == QEvent::Hide : type == QEvent::Resize)
             Guarded(m_layout);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> m_layout;
+    bool m_showing;
 };
 } // namespace
 
@@ -124,6 +128,9 @@ void TCorvel1::ConnectLayout() {
         panel->setMinimumSize(kMinPanelWidth, kMinPanelHeight[i]);
         new PanelResizeWatch(panel, [this, routine = routines[i]] { (this->*routine)(); });
     }
+    // The date line and the zip error text are hidden until there is something to tell: when
+    // they appear the panel is laid out again to show them.
+    new PanelResizeWatch(Label35, [this] { ResizePanel5(); }, true);
 }
 
 void TCorvel1::resizeEvent(QResizeEvent* event) {
@@ -218,7 +225,18 @@ void TCorvel1::ResizePanel4() {
 }
 
 void TCorvel1::ResizePanel5() {
-    fitRules(Panel5, kMinPanelHeight[4], [this](int w, int h) {
+    // The room the panel was given beyond the window for the date line or the zip error text
+    // (below); the rules lay out the rest as if it were not there.
+    const char* const kExtra = "dateLineRoom";
+    const char* const kBaseMinimum = "dateLineBaseMinimum";
+    int extra = Panel5->property(kExtra).toInt();
+    if (extra > 0 && !Label35->isVisibleTo(Panel5)) {
+        Panel5->setProperty(kExtra, 0);
+        Panel5->setMinimumHeight(Panel5->property(kBaseMinimum).toInt());
+        extra = 0;
+    }
+    fitRules(Panel5, kMinPanelHeight[4], [this, extra](int w, int h) {
+        h -= extra;
         for (QWidget* c :
              std::initializer_list<QWidget*>{Edit17, Edit21, Edit22, Edit23, Edit24, Memo4})
             setWidth(c, w - 200);
@@ -244,6 +262,21 @@ void TCorvel1::ResizePanel5() {
         setWidth(Label35, Edit17->width());
         setY(Label27, Edit17->y() + 5);
     });
+    // The date line or the zip error text, once shown, lies inside the panel: where the rules
+    // have no room left for it at this size, the panel grows by what it needs and its tab
+    // scrolls it into view.
+    const int missing = bottom(Label35) + 4 - Panel5->height();
+    if (Label35->isVisibleTo(Panel5) && missing > 0) {
+        if (extra == 0)
+            Panel5->setProperty(kBaseMinimum, Panel5->minimumHeight());
+        Panel5->setProperty(kExtra, extra + missing);
+        Panel5->setMinimumHeight(Panel5->height() + missing);
+        QTimer::singleShot(0, Label35, [this] {
+            if (auto* scroller = qobject_cast<QScrollArea*>(
+                    Panel5->parentWidget() ? Panel5->parentWidget()->parentWidget() : nullptr))
+                scroller->ensureWidgetVisible(Label35, 0, 4);
+        });
+    }
 }
 
 void TCorvel1::ResizePanel6() {

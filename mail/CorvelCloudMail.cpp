@@ -4,6 +4,8 @@
 
 #include "core/Corvel.h"
 
+#include "mail/MailGrid.h"
+
 #include "platform/cloudmail/CloudMailClient.h"
 #include "platform/mail/MailCompose.h"
 #include "platform/ui/Dialogs.h"
@@ -64,9 +66,7 @@ void endBusyLook(TCorvel1* w) {
     w->AniIndicator1->hide();
 }
 
-void setCell(QTableWidget* grid, int row, int column, const QString& text) {
-    grid->setItem(row, column, new QTableWidgetItem(text));
-}
+using MailGrid::SetCell;
 } // namespace
 
 void TCorvel1::ConnectCloudMail() {
@@ -144,16 +144,16 @@ void TCorvel1::ReceiveGMail() {
         const QSignalBlocker quiet(StringGrid1);
         StringGrid1->clearContents();
         StringGrid1->setRowCount(1);
-        setCell(StringGrid1, 0, 0, QStringLiteral("Date"));
-        setCell(StringGrid1, 0, 1, QStringLiteral("From"));
-        setCell(StringGrid1, 0, 2, QStringLiteral("Subject"));
+        SetCell(StringGrid1, 0, 0, QStringLiteral("Date"));
+        SetCell(StringGrid1, 0, 1, QStringLiteral("From"));
+        SetCell(StringGrid1, 0, 2, QStringLiteral("Subject"));
         StringGrid1->setRowCount(int(mails.size()) + 1);
         for (int i = 0; i < mails.size(); ++i) {
             const MailMessage& m = mails[i].message;
-            setCell(StringGrid1, i + 1, 0,
+            SetCell(StringGrid1, i + 1, 0,
                     m.date().isValid() ? DateTimeToStr(m.date().toLocalTime()) : m.dateText());
-            setCell(StringGrid1, i + 1, 1, m.from().text());
-            setCell(StringGrid1, i + 1, 2, m.subject());
+            SetCell(StringGrid1, i + 1, 1, m.from().text());
+            SetCell(StringGrid1, i + 1, 2, m.subject());
         }
         if (StringGrid1->currentRow() != 1 && StringGrid1->rowCount() > 1) {
             StringGrid1->selectRow(1);

@@ -3,10 +3,13 @@
 
 #include "core/Corvel.h"
 
+#include "mail/MailGrid.h"
+
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/MemoText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -16,9 +19,12 @@
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 #include <QToolButton>
+#include <optional>
 
 namespace {
 const QString kReceiveMode = QStringLiteral(" - Receive Mode - ");
+const QString kMarkedForDeletion =
+    QStringLiteral("Message marked for Deletion. It is removed from the Server at the next Receive.");
 
 // The grid shows the date as day, short month name, year and the time; the date line of a
 // shown message as month, day and year in digits and the time. Both in the local time.
@@ -33,13 +39,14 @@ QString dateLine(const QDateTime& date) {
                           : QString();
 }
 
-void setCell(QTableWidget* grid, int row, int column, const QString& text) {
-    if (QTableWidgetItem* item = grid->item(row, column)) {
-        item->setText(text);
-        return;
-    }
-    grid->setItem(row, column, new QTableWidgetItem(text));
-}
+// Headers fetched in one call off the window's thread: as many as come within a quarter of a
+// second, so that the list grows visibly on a slow server and costs few calls on a fast one.
+struct HeaderBatch {
+    QList<QByteArray> headers;
+    std::optional<MailError> error; // what stopped the batch short
+};
+constexpr int kBatchMs = 250;
+constexpr int kBatchMax = 2000;
 } // namespace
 
 void TCorvel1::MRecvBtnClick() {
@@ -84,22 +91,48 @@ int TCorvel1::ConnectPOP() {
     options.caFile = MailCAFile;
     options.connectTimeoutMs = MailConnectTimeoutMs;
     options.transferTimeoutMs = MailTransferTimeoutMs;
-    return MailCall([&] {
+    options.idleLimitSeconds = MailIdleLimitSeconds;
+    const auto logIn = [&] {
         POP.connect(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, options);
         POP.noop();
         return POP.messageCount();
+    };
+    const int count = MailCall(logIn);
+    if (m_markedDeletions.isEmpty())
+        return count;
+    // Marks left from a connection that was lost: the messages they stand for are found by
+    // their unique ids (the numbers may have moved) and removed before anything is listed.
+    const QStringList ids = m_markedDeletions.values();
+    if (m_markedAccount != MailAccountKey() || ids.contains(QString())) {
+        DropMarkedDeletions(QStringLiteral("The connection to the mail server ended first."));
+        return count;
+    }
+    const int after = MailCall([&] {
+        for (const Pop3UniqueId& message : POP.uidl())
+            if (ids.contains(message.uid))
+                POP.remove(message.number);
+        POP.quit();
+        return logIn();
     });
+    MarkedDeletionsDone();
+    return after;
+}
+
+QString TCorvel1::MailAccountKey() const {
+    return QStringLiteral("%1:%2:%3").arg(POP_SERVER).arg(POP_PORT).arg(POP_ACCOUNT);
 }
 
 bool TCorvel1::ListStillShowsMailbox() {
-    if (POP.isConnected() || m_listedMessages <= 0)
+    // A listing cut off short (-1) stands for the messages of the count it began with.
+    const int listed = m_listedMessages < 0 ? FMsgCount : m_listedMessages;
+    if (POP.isConnected() || listed <= 0)
         return true;
-    // The connection ended (a send ends it): a new one is opened. When the mailbox no longer
-    // holds what the rows stand for (deletions took effect, mail came), the list is made
-    // afresh and the user chooses again.
+    // The connection ended (a send ends it, a server may cut it): a new one is opened. When
+    // the mailbox no longer holds what the rows stand for (deletions took effect, mail came),
+    // the list is made afresh and the user chooses again.
     const MailCallScope busy(this);
     FMsgCount = ConnectPOP();
-    if (FMsgCount == m_listedMessages && !m_rowsMoved)
+    if (FMsgCount == listed && !m_rowsMoved)
         return true;
     RetrievePOPHeaders(FMsgCount);
     return false;
@@ -120,26 +153,53 @@ void TCorvel1::RetrievePOPHeaders(int count) {
         StringGrid1->clearContents();
         StringGrid1->setRowCount(1);
     }
-    for (int i = 1; i <= count; ++i) {
+    int next = 1; // the next message to list; row next - 1
+    while (next <= count) {
         QCoreApplication::processEvents();
         if (generation != m_mailGeneration || m_ended)
             return; // the tab was emptied meanwhile (a change of user) or the program ends
-        Msg.clear();
-        const QByteArray header = MailCall([&] { return POP.headers(i); });
-        try {
-            Msg = MailMessage::parse(header);
-        } catch (const MailError&) {
-            // A header that cannot be read at all still gets its row, so that the rows keep
-            // standing for the mailbox's messages; showing it tells what is wrong.
+        HeaderBatch batch = MailCall([&] {
+            HeaderBatch b;
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                for (int i = next; i <= count && b.headers.size() < kBatchMax &&
+                                   (b.headers.isEmpty() || clock.elapsed() < kBatchMs);
+                     ++i)
+                    b.headers.append(POP.headers(i));
+            } catch (const MailError& e) {
+                b.error = e;
+            }
+            return b;
+        });
+        if (m_ended)
+            return; // the window closed meanwhile: the call was given up
+        // The batch's rows are filled at once, and the list is drawn once they all stand.
+        StringGrid1->setUpdatesEnabled(false);
+        {
+            const QSignalBlocker quiet(StringGrid1);
+            StringGrid1->setRowCount(next + int(batch.headers.size()));
+            for (const QByteArray& header : std::as_const(batch.headers)) {
+                Msg.clear();
+                try {
+                    Msg = MailMessage::parse(header);
+                } catch (const MailError&) {
+                    // A header that cannot be read at all still gets its row, so that the rows
+                    // keep standing for the mailbox's messages; showing it tells what is wrong.
+                }
+                MailGrid::SetCell(StringGrid1, next - 1, 0, gridDate(Msg.date()));
+                // A header left unread is told in the row, after what could be read.
+                MailGrid::SetCell(StringGrid1, next - 1, 1,
+                                  (Msg.from().text() + QLatin1Char(' ') +
+                                   Msg.notes().join(QLatin1Char(' ')))
+                                      .trimmed());
+                MailGrid::SetCell(StringGrid1, next - 1, 2, Msg.subject());
+                ++next;
+            }
         }
-        const QSignalBlocker quiet(StringGrid1);
-        StringGrid1->setRowCount(i + 1);
-        setCell(StringGrid1, i - 1, 0, gridDate(Msg.date()));
-        // A header left unread is told in the row, after what could be read.
-        setCell(StringGrid1, i - 1, 1,
-                (Msg.from().text() + QLatin1Char(' ') + Msg.notes().join(QLatin1Char(' ')))
-                    .trimmed());
-        setCell(StringGrid1, i - 1, 2, Msg.subject());
+        StringGrid1->setUpdatesEnabled(true);
+        if (batch.error)
+            throw *batch.error;
     }
     m_listedMessages = count;
     m_rowsMoved = false;
@@ -215,8 +275,17 @@ void TCorvel1::DellMsgBtnClick() {
     const int row = StringGrid1->currentRow();
     if (RowMarkedForDeletion(row))
         return;
-    MailCall([&] { POP.remove(row + 1); });
-    ++m_markedDeletions;
+    if (!ListStillShowsMailbox())
+        return; // listed afresh: the row chosen may stand for another message now
+    const int n = row + 1;
+    const QString id = MailCall([&] {
+        const QString uid = POP.uniqueId(n);
+        POP.remove(n);
+        return uid;
+    });
+    if (m_markedDeletions.isEmpty())
+        m_markedAccount = MailAccountKey();
+    m_markedDeletions.insert(n, id);
     // The row stays (rows stand for the connection's message numbers) but shows the mark, and
     // the message is no longer shown.
     for (int column = 0; column < StringGrid1->columnCount(); ++column) {
@@ -229,8 +298,7 @@ void TCorvel1::DellMsgBtnClick() {
     }
     ClearShownPOPMessage();
     Label1->setVisible(true);
-    Label1->setText(QStringLiteral(
-        "Message marked for Deletion. It is removed from the Server at the next Receive."));
+    Label1->setText(kMarkedForDeletion);
 }
 
 bool TCorvel1::RowMarkedForDeletion(int row) const {
@@ -252,25 +320,50 @@ void TCorvel1::ClearShownPOPMessage() {
 }
 
 void TCorvel1::EndPOPConnection() {
-    // A connection that died meanwhile is simply replaced; but messages the user chose to
-    // delete are then still on the server, and that must not pass unnoticed.
-    const int marked = m_markedDeletions;
-    m_markedDeletions = 0;
-    const QString notDeleted = QStringLiteral("The messages marked for deletion were not deleted.");
+    // A connection that died meanwhile is simply replaced. Marks it held that carry a unique
+    // id are applied after the next log-in; the others are lost, and that must not pass
+    // unnoticed.
+    const bool keepable = !m_markedDeletions.values().contains(QString());
     if (!POP.isConnected()) {
-        if (marked > 0) // the connection failed after they were marked
-            ErrorReporter::Report(
-                notDeleted + QStringLiteral(" The connection to the mail server ended first."));
+        if (!m_markedDeletions.isEmpty() && !keepable)
+            DropMarkedDeletions(QStringLiteral("The connection to the mail server ended first."));
         return;
     }
     try {
         MailCall([this] { POP.quit(); });
-        if (marked > 0)
-            m_rowsMoved = true; // the messages after a deleted one moved up
+        if (!m_markedDeletions.isEmpty())
+            MarkedDeletionsDone();
     } catch (const MailError& e) {
-        if (marked > 0)
-            ErrorReporter::Report(notDeleted + QLatin1Char(' ') + e.message());
+        if (!m_markedDeletions.isEmpty() && !keepable)
+            DropMarkedDeletions(e.message());
     }
+}
+
+void TCorvel1::MarkedDeletionsDone() {
+    m_markedDeletions.clear();
+    m_rowsMoved = true; // the messages after a deleted one moved up
+    if (Label1->text() == kMarkedForDeletion)
+        Label1->clear();
+}
+
+void TCorvel1::DropMarkedDeletions(const QString& reason) {
+    for (auto mark = m_markedDeletions.cbegin(); mark != m_markedDeletions.cend(); ++mark) {
+        for (int column = 0; column < StringGrid1->columnCount(); ++column) {
+            if (QTableWidgetItem* cell = StringGrid1->item(mark.key() - 1, column)) {
+                QFont font = cell->font();
+                font.setStrikeOut(false);
+                cell->setFont(font);
+                cell->setData(Qt::ForegroundRole, QVariant());
+            }
+        }
+    }
+    m_markedDeletions.clear();
+    if (Label1->text() == kMarkedForDeletion)
+        Label1->clear();
+    // The session's own message may say it already.
+    const QString notDeleted = QStringLiteral("The messages marked for deletion were not deleted.");
+    ErrorReporter::Report(reason.contains(notDeleted) ? reason
+                                                      : notDeleted + QLatin1Char(' ') + reason);
 }
 
 void TCorvel1::ClearReceivedMail() {
@@ -279,6 +372,8 @@ void TCorvel1::ClearReceivedMail() {
     // it ends first, and its answer is set aside.
     BlockingCall::WaitForAll();
     EndPOPConnection();
+    if (!m_markedDeletions.isEmpty()) // kept from a lost connection: never for the next user
+        DropMarkedDeletions(QStringLiteral("The connection to the mail server ended first."));
     ForgetCloudMail();
     FMsgCount = 0;
     m_listedMessages = 0;

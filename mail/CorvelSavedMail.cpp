@@ -237,8 +237,10 @@ void TCorvel1::SaveMailToDatabase() {
     t->Fields(fSentReceived)->setAsString(EMAIL_MODE);
     // A sent message carries the time it was sent (set by the send), so that two messages
     // sent to one address are never taken for one another.
-    // The time the window shows: this computer's local time, whatever the sender's zone.
-    const QDateTime msgDate = MSG_DATE.toLocalTime();
+    // A message typed before any was shown or sent has no date of its own: it is dated when
+    // saved. Otherwise the time the window shows: this computer's local time, whatever the
+    // sender's zone.
+    const QDateTime msgDate = MSG_DATE.isValid() ? MSG_DATE.toLocalTime() : Clock::Now();
     t->Fields(fMsgDate)->setAsString(DateTimeToStr(msgDate));
     t->Fields(fMessage)->setAsString(Memo4->toPlainText());
     Memo6->clear();

@@ -1,6 +1,16 @@
 #include "platform/mail/CurlTransport.h"
 
+#include "platform/system/BlockingCall.h"
+
 #include <sys/socket.h>
+
+namespace {
+// Ends a transfer whose call was given up (the program ends) instead of waiting for its
+// server or its time limit.
+int giveUpWhenAbandoned(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return BlockingCall::Abandoned() ? 1 : 0;
+}
+} // namespace
 
 namespace CurlTransport {
 
@@ -18,6 +28,8 @@ void secure(CURL* curl, const QString& caFile, int connectTimeoutMs) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, giveUpWhenAbandoned);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 void close(CURL*& curl) {
@@ -74,6 +86,10 @@ std::optional<MailError> connectionError(CURLcode code, const Peer& peer) {
         return MailError(
             K::Protocol,
             QStringLiteral("The reply of the mail server %1 could not be understood.").arg(where));
+    case CURLE_ABORTED_BY_CALLBACK:
+        return MailError(
+            K::Connection,
+            QStringLiteral("The exchange with the mail server %1 was ended.").arg(where));
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:

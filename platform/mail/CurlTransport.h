@@ -16,7 +16,8 @@ void ensureStarted();
 
 // The server's certificate and host name are always checked, against caFile when given (a PEM
 // file of trusted authorities) or the system's; reaching the server is bounded by
-// connectTimeoutMs. No signals (the program's threads stay undisturbed).
+// connectTimeoutMs. No signals (the program's threads stay undisturbed). A transfer whose
+// blocking call was given up (BlockingCall::AbandonRunning) ends within about a second.
 void secure(CURL* curl, const QString& caFile, int connectTimeoutMs);
 
 // Drops the handle and its connection without a last exchange with the server: the socket is

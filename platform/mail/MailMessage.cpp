@@ -436,8 +436,14 @@ void MailMessage::addAttachment(const QString& fileName, const QByteArray& data,
     part.kind = MailPart::Kind::Attachment;
     part.fileName = safeFileName(fileName);
     part.data = data;
-    part.contentType =
-        contentType.isEmpty() ? QStringLiteral("application/octet-stream") : contentType.toLower();
+    // An attachment goes out in base64, which MIME allows for no composite type (a message
+    // file is message/rfc822, and could only go as 7bit, 8bit or binary, where lines may be
+    // changed on the way): those are sent as plain bytes, kept exactly as they are.
+    const QString type = contentType.toLower();
+    part.contentType = type.isEmpty() || type.startsWith(QLatin1String("message/")) ||
+                               type.startsWith(QLatin1String("multipart/"))
+                           ? QStringLiteral("application/octet-stream")
+                           : type;
     m_parts.append(part);
 }
 

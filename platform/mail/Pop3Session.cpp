@@ -55,6 +55,7 @@ struct Pop3Session::Impl {
     QByteArray password; // only to keep it out of messages
     Pop3Options options;
     int count = 0; // the mailbox's message count, from the last STAT
+    bool hasUidl = false; // the server's capabilities at log-in name UIDL
     QSet<int> deleted;
     BodyCollector body;
     QList<QByteArray> replies;
@@ -299,6 +300,10 @@ void Pop3Session::connect(const QString& host, int port, const QString& user,
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      long((d->options.transferTimeoutMs + 999) / 1000));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    // Left to itself curl replaces a connection unused for two minutes, and the session with
+    // it; the server decides when an idle session ends.
+    curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, long(std::max(1, options.idleLimitSeconds)));
+    curl_easy_setopt(c, CURLOPT_MAXLIFETIME_CONN, 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &d->body);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectReplyLine);
@@ -306,7 +311,9 @@ void Pop3Session::connect(const QString& host, int port, const QString& user,
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, d->errorText);
 
     // The first command opens the connection and logs in; STAT also gives the mailbox size.
+    d->hasUidl = false;
     d->run("STAT", false, true);
+    d->hasUidl = d->replies.contains("UIDL");
     d->count = d->parseStatus().count;
     d->connected = true;
 }
@@ -384,6 +391,21 @@ QList<Pop3UniqueId> Pop3Session::uidl() {
     return out;
 }
 
+QString Pop3Session::uniqueId(int n) {
+    d->checkNumber(n);
+    // Asked only of a server that names UIDL among its capabilities: curl ends the
+    // connection after a refusal.
+    if (!d->hasUidl)
+        return {};
+    d->run(QStringLiteral("UIDL %1").arg(n).toLatin1().constData(), false);
+    // "+OK <n> <id>"
+    const QList<QByteArray> words =
+        d->replies.isEmpty() ? QList<QByteArray>() : d->replies.last().simplified().split(' ');
+    if (words.size() != 3 || words[0] != "+OK" || words[1].toInt() != n)
+        return {};
+    return QString::fromLatin1(words[2]);
+}
+
 void Pop3Session::remove(int n) {
     d->checkNumber(n);
     d->run(QStringLiteral("DELE %1").arg(n).toLatin1().constData(), false);
@@ -398,13 +420,11 @@ void Pop3Session::quit() {
     const bool deletionsPending = !d->deleted.isEmpty();
     try {
         d->run("QUIT", false);
-    } catch (const MailError& e) {
+    } catch (const MailError&) {
         // A connection that ended by itself has nothing left to lose, unless deletions were
         // waiting for this QUIT: the server drops them.
         if (deletionsPending)
-            throw MailError(e.kind(),
-                            e.message() + QStringLiteral(" The messages marked for deletion "
-                                                         "were not deleted."));
+            throw;
     }
     d->close();
 }

@@ -26,6 +26,10 @@ struct Pop3Options {
     // server's LIST gives as larger is not asked for, and a reply that grows past it is broken
     // off (and the connection with it).
     qint64 maxMessageBytes = 50 * 1024 * 1024;
+    // How long the network library keeps an unused connection before it gives it up and opens
+    // another (which is no longer this session). The server's own idle limit is what should
+    // end a session: a connection the server closed is found lost at the next command.
+    int idleLimitSeconds = 24 * 3600;
 };
 
 struct Pop3Status {
@@ -68,11 +72,15 @@ public:
     QByteArray retrieve(int n);
     QList<Pop3Listing> list();  // LIST
     QList<Pop3UniqueId> uidl(); // UIDL
+    // UIDL n: the unique id of message n; empty when the server gives none (its capabilities
+    // do not name UIDL, or it answers without an id).
+    QString uniqueId(int n);
     // DELE n: marks message n; the server removes it when the connection ends with quit().
     void remove(int n);
     // QUIT: the server carries out the deletions and the connection closes. Throws only when
     // deletions were marked and the server did not confirm them (a refusal or a connection
-    // that had already ended); does nothing when not connected.
+    // that had already ended; the error's own message, the caller tells what became of the
+    // deletions); does nothing when not connected.
     void quit();
 
 private:

@@ -3,18 +3,25 @@
 #include <QEventLoop>
 #include <QList>
 #include <QThread>
+#include <atomic>
 #include <exception>
 #include <memory>
 
 namespace {
 QList<QThread*> g_running; // touched by the calling (GUI) thread only
+// AbandonRunning() counts up; a call started at an earlier count than the current one was
+// given up.
+std::atomic<int> g_abandons{0};
+thread_local int t_startedAt = -1; // the count when this thread's call started
 } // namespace
 
 namespace BlockingCall {
 
 void Run(const std::function<void()>& call) {
     std::exception_ptr error;
-    std::unique_ptr<QThread> thread(QThread::create([&call, &error] {
+    const int startedAt = g_abandons.load();
+    std::unique_ptr<QThread> thread(QThread::create([&call, &error, startedAt] {
+        t_startedAt = startedAt;
         try {
             call();
         } catch (...) {
@@ -43,6 +50,14 @@ void WaitForAll() {
 
 bool Running() {
     return !g_running.isEmpty();
+}
+
+void AbandonRunning() {
+    ++g_abandons;
+}
+
+bool Abandoned() {
+    return t_startedAt >= 0 && t_startedAt != g_abandons.load();
 }
 
 } // namespace BlockingCall

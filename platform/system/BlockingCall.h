@@ -20,6 +20,12 @@ void Run(const std::function<void()>& call);
 void WaitForAll();
 // Whether a call started by Run is running.
 bool Running();
+// Gives up the calls now running (the program ends): each ends at its next look at
+// Abandoned() (libcurl's progress callback looks several times a second) with an error.
+// Calls started later are not affected.
+void AbandonRunning();
+// Whether the call running on this thread was given up; false outside a call of Run.
+bool Abandoned();
 } // namespace BlockingCall
 
 template <class F> auto RunBlockingCall(F&& call) -> std::invoke_result_t<F&> {

@@ -19,6 +19,9 @@ QString Describe(std::exception_ptr error);
 void setHook(std::function<void(const QString&)> hook); // empty function = real boxes
 const QStringList& reported();
 void clear();
+
+// Thrown by a handler whose work was given up because the program ends: nothing is reported.
+struct Abandoned {};
 } // namespace ErrorReporter
 
 // Runs fn and reports anything it throws. Returns false when it threw.
@@ -26,6 +29,8 @@ template <class F> bool Guarded(F&& fn) {
     try {
         std::forward<F>(fn)();
         return true;
+    } catch (const ErrorReporter::Abandoned&) {
+        return false;
     } catch (...) {
         ErrorReporter::Report(ErrorReporter::Describe(std::current_exception()));
         return false;

@@ -42,6 +42,8 @@ private slots:
     void emailTabControlsApart();
     void pageListTakesRoom_data();
     void pageListTakesRoom();
+    void zipErrorInsideWindow_data();
+    void zipErrorInsideWindow();
 
 private:
     void showTabAt(int tab, const QSize& size);
@@ -294,6 +296,50 @@ void LayoutTest::pageListTakesRoom() {
     if (size.height() > 585)
         QVERIFY(c->ListBox1->height() > 6 * c->ListBox1->fontMetrics().height());
     showTabAt(0, {1031, 585});
+}
+
+void LayoutTest::zipErrorInsideWindow_data() {
+    emailTabControlsApart_data();
+}
+
+// A send whose zip file cannot be made says so under the zip switch, inside the window, at the
+// start size too (the text is hidden until then).
+void LayoutTest::zipErrorInsideWindow() {
+    QFETCH(QSize, size);
+    auto* c = Corvel1;
+    showTabAt(4, size);
+    c->EMAIL_MODE = "R";
+    c->MSendBtn->click(); // compose
+    c->Edit22->setText("bob@example.org");
+    c->ListBox2->addItem(m_root->file("notes.txt"));
+    c->CHKZIP->setChecked(true);
+    c->Edit17->setText("bundle.zip"); // no folder: the zip file cannot be made
+    c->MSendBtn->click();
+    QCoreApplication::processEvents();
+    QVERIFY(c->Label35->isVisible());
+    QCOMPARE(c->Label35->text(), QString("Could Not Create Zip File - Invalid Folder Location - "
+                                         "Double Click to Locate"));
+    auto* scroller = c->findChild<QScrollArea*>("Panel5Scroller");
+    QVERIFY(scroller);
+    const QRect shownAt(c->Label35->mapTo(scroller->viewport(), QPoint(0, 0)),
+                        c->Label35->size());
+    const QRect inWindow(c->Label35->mapTo(c, QPoint(0, 0)), c->Label35->size());
+    const QRect window = c->rect();
+    c->CHKZIP->setChecked(false);
+    c->Edit17->clear();
+    c->ListBox2->clear();
+    c->Label35->clear();
+    c->Label35->hide();
+    c->EMAIL_MODE = "R";
+    showTabAt(0, {1031, 585});
+    QVERIFY2(scroller->viewport()->rect().contains(shownAt),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in a view of height %5")
+                            .arg(shownAt.x())
+                            .arg(shownAt.y())
+                            .arg(shownAt.width())
+                            .arg(shownAt.height())
+                            .arg(scroller->viewport()->height())));
+    QVERIFY(window.contains(inWindow));
 }
 
 QTEST_MAIN(LayoutTest)

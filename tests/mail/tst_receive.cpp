@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +149,12 @@ private slots:
     void listedAgainWhenCountChanged_data();
     void listedAgainWhenCountChanged();
     void listingKeepsSessionStill();
+    void idleConnection_data();
+    void idleConnection();
+    void clickAfterListingCutOff();
+    void longSubjectCut();
+    void closeDuringCall_data();
+    void closeDuringCall();
     void receiveFailures_data();
     void receiveFailures();
     void brokenServer();
@@ -322,6 +329,8 @@ void ReceiveTest::deleteRemovesOnServer() {
     f.receive();
     QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
     QCOMPARE(f.rows(), (QList<Row>{kPlain, kAttached, kAlternative, kEmpty}));
+    // Done: the status line no longer promises it.
+    QVERIFY(!Corvel1->Label1->text().contains("at the next Receive"));
 
     // With no row to stand for a message, the delete is refused and said so.
     f.select(3);
@@ -402,6 +411,120 @@ void ReceiveTest::listingKeepsSessionStill() {
     QVERIFY(!Corvel1->AniIndicator1->isVisible());
 }
 
+void ReceiveTest::idleConnection_data() {
+    QTest::addColumn<bool>("markedBeforeIdle");
+    QTest::newRow("idle, then a click and a Delete") << false;
+    QTest::newRow("marked, then idle") << true;
+}
+
+// The network library replaces a connection left unused past its age limit (shortened here
+// from minutes to a second): the session on it is over. The user is told once, and a message
+// marked for deletion is still deleted at the next Receive.
+void ReceiveTest::idleConnection() {
+    REQUIRE_DOVECOT();
+    QFETCH(bool, markedBeforeIdle);
+    resetMailbox("bob", fixtures());
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    Corvel1->MailIdleLimitSeconds = 1;
+    f.receive();
+    QCOMPARE(f.rows().size(), 5);
+    if (markedBeforeIdle) {
+        f.select(1);
+        Corvel1->DellMsgBtn->click();
+        QVERIFY(Corvel1->StringGrid1->item(1, 0)->font().strikeOut());
+    }
+    QTest::qWait(2200);
+    if (!markedBeforeIdle) {
+        f.select(1);
+        QVERIFY2(f.errors().size() <= 1, qPrintable(f.errors().join('\n')));
+        Corvel1->DellMsgBtn->click();
+        QVERIFY(Corvel1->StringGrid1->item(1, 0)->font().strikeOut());
+    }
+    const int errorsBefore = f.errors().size();
+    f.receive();
+    QCOMPARE(f.errors().size(), errorsBefore);
+    for (const QString& error : f.errors())
+        QCOMPARE(error.count("lost"), 1);
+    QCOMPARE(f.rows(), (QList<Row>{kPlain, kAttached, kAlternative, kEmpty}));
+    QVERIFY(!Corvel1->StringGrid1->item(1, 0)->font().strikeOut());
+    QVERIFY(!Corvel1->Label1->text().contains("at the next Receive"));
+}
+
+// The server ends the connection half way through the listing: a click on a row it listed
+// opens a new connection, as after a send, and shows the message.
+void ReceiveTest::clickAfterListingCutOff() {
+    using Then = ScriptedPop3Server::Then;
+    auto cuts = std::make_shared<int>(1);
+    const ScriptedPop3Server::Script normal = answers(Script::DropMidMessage);
+    ScriptedPop3Server server(
+        [cuts, normal](const QByteArray& command) -> ScriptedPop3Server::Answer {
+            if (command == "TOP 2 0" && (*cuts)-- > 0)
+                return {"", Then::Close};
+            return normal(command);
+        },
+        2);
+    Fixture f("alice", server.port(), kPassword, QString());
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QCOMPARE(f.errors().size(), 1);
+    QVERIFY2(f.errors().first().contains("lost"), qPrintable(f.errors().first()));
+    QCOMPARE(f.rows().value(0).subject, QString("Whole header"));
+    f.select(0);
+    QVERIFY2(f.errors().size() == 1, qPrintable(f.errors().join('\n')));
+    QCOMPARE(Corvel1->Edit24->text(), QString("Whole"));
+}
+
+// A subject of a megabyte: the list cell shows its start, the message its whole.
+void ReceiveTest::longSubjectCut() {
+    REQUIRE_DOVECOT();
+    const QByteArray subject = "Long " + QByteArray(1024 * 1024, 'x');
+    resetMailbox("bob", {"From: Long <long@example.com>\nSubject: " + subject +
+                         "\nDate: Tue, 03 Jan 2023 10:00:00 +0000\n\nHello\n"});
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(f.rows().value(0).subject, QString("Long ") + QString(250, 'x') + QChar(0x2026));
+    f.select(0);
+    QVERIFY(Corvel1->Msg.subject().startsWith("Long xxx"));
+    QCOMPARE(Corvel1->Msg.subject().size(), subject.size());
+}
+
+void ReceiveTest::closeDuringCall_data() {
+    QTest::addColumn<bool>("loggedInFirst");
+    QTest::newRow("waiting for the greeting") << false;
+    QTest::newRow("waiting for a header") << true;
+}
+
+// Closing the window while a mail call waits for a server that keeps silent ends the call at
+// once: the program does not wait for the call's time limit, and no error is shown on the way
+// out.
+void ReceiveTest::closeDuringCall() {
+    QFETCH(bool, loggedInFirst);
+    using Then = ScriptedPop3Server::Then;
+    const ScriptedPop3Server::Script normal = answers(Script::DropMidMessage);
+    ScriptedPop3Server server(
+        loggedInFirst ? ScriptedPop3Server::Script(
+                            [normal](const QByteArray& command) -> ScriptedPop3Server::Answer {
+                                if (command == "TOP 1 0")
+                                    return {"", Then::FallSilent};
+                                return normal(command);
+                            })
+                      : answers(Script::Silent));
+    Fixture f("alice", server.port(), kPassword, QString());
+    QVERIFY(f.loggedIn);
+    Corvel1->MailConnectTimeoutMs = 20000;
+    Corvel1->MailTransferTimeoutMs = 20000;
+    bool closed = false;
+    QTimer::singleShot(500, Corvel1, [&closed] { closed = Corvel1->close(); });
+    f.receive();
+    QVERIFY(closed);
+    QVERIFY(Corvel1->ProgramEnded());
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QVERIFY(!Corvel1->POP.isConnected());
+}
+
 void ReceiveTest::receiveFailures_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("password");
@@ -478,6 +601,10 @@ void ReceiveTest::brokenServer() {
     QVERIFY(f.errors().size() >= 2);
     QVERIFY2(f.errors().at(1).startsWith("The messages marked for deletion were not deleted."),
              qPrintable(f.errors().at(1)));
+    QCOMPARE(f.errors().at(1).count("not deleted"), 1);
+    // Its row no longer shows a mark that nothing will carry out.
+    QVERIFY(!Corvel1->StringGrid1->item(0, 0)->font().strikeOut());
+    QVERIFY(!Corvel1->Label1->text().contains("at the next Receive"));
 }
 
 // A message larger than the limit is refused with its number and size; the connection and the

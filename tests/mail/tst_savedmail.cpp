@@ -281,6 +281,25 @@ private slots:
         QCOMPARE(Corvel1->ClientDataSet6->Fields(12)->AsString(), Globals->ICONEMLS_FILE);
     }
 
+    // A message typed in compose mode right after the start (none shown or sent before) is
+    // dated when it is saved.
+    void draftSavedAtStart() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        Clock::setNow(QDateTime(QDate(2026, 4, 2), QTime(9, 30, 15)));
+        Corvel1->MSendBtn->click(); // compose
+        Corvel1->Edit22->setText("bob@example.org");
+        Corvel1->Edit24->setText("Draft");
+        Corvel1->Memo4->setPlainText("Not sent yet");
+        Corvel1->TSaveMailBtn->click();
+        Clock::setNow(QDateTime());
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        TClientDataSet* t = Corvel1->ClientDataSet6;
+        t->First();
+        QCOMPARE(t->Fields(7)->AsString(), QString("Draft"));
+        QCOMPARE(t->Fields(15)->AsString(), QString("20260402093015"));
+    }
+
     // The sort menu: the date sort shows the dates, the others the subjects; "Return to EMail
     // Folders" restores the folder view.
     void sortAndReturn() {

@@ -220,6 +220,23 @@ private slots:
         QCOMPARE(Corvel1->EMAIL_MODE, QString("R"));
     }
 
+    // A saved message attached as a file goes out in a form MIME allows, its bytes unchanged
+    // (bare line ends and all).
+    void messageFileAttached() {
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const QByteArray saved = "From: Erin <erin@example.com>\nSubject: Kept as it is\n\n"
+                                 "A line\r\n.a dot line\n";
+        const QString eml = writeFile(f->root.file("kept.eml"), saved);
+        compose("bob@example.org", {eml});
+        Corvel1->MSendBtn->click();
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        const QByteArray raw = m_sink.received().last().raw;
+        QVERIFY2(!raw.toLower().contains("message/rfc822"), raw.constData());
+        QVERIFY(raw.contains("Content-Type: application/octet-stream"));
+        checkAttachments(MailMessage::parse(raw), {{"kept.eml", saved}});
+    }
+
     void replyAndForward_data() {
         QTest::addColumn<bool>("forward");
         QTest::newRow("reply") << false;

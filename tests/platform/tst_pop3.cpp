@@ -477,8 +477,10 @@ void TestPop3::quitReportsLostDeletions() {
             pop.quit();
             QVERIFY2(!deleting, "a deletion the server never confirmed passed as done");
         } catch (const MailError& e) {
+            // The caller tells what became of the deletions (they may be kept for the next
+            // connection); the session says what happened to this one.
             QVERIFY2(deleting, qPrintable(e.message()));
-            QVERIFY2(e.message().contains(QStringLiteral("not deleted")), qPrintable(e.message()));
+            QCOMPARE(e.kind(), MailError::Kind::ConnectionLost);
         }
         QVERIFY(!pop.isConnected());
     }

@@ -122,7 +122,8 @@ void sendText(int fd, const QByteArray& text) {
 
 } // namespace
 
-ScriptedPop3Server::ScriptedPop3Server(Script script) : m_script(std::move(script)) {
+ScriptedPop3Server::ScriptedPop3Server(Script script, int connections)
+    : m_script(std::move(script)), m_connections(connections) {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -174,16 +175,18 @@ void ScriptedPop3Server::sendForever(int fd) {
 }
 
 void ScriptedPop3Server::serve() {
-    if (!waitReadable(m_listener))
-        return;
-    const int fd = ::accept(m_listener, nullptr, nullptr);
-    if (fd < 0)
-        return;
-    if (m_script)
-        converse(fd);
-    else
-        silence();
-    ::close(fd);
+    for (int served = 0; served < m_connections; ++served) {
+        if (!waitReadable(m_listener))
+            return;
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        if (m_script)
+            converse(fd);
+        else
+            silence();
+        ::close(fd);
+    }
 }
 
 void ScriptedPop3Server::converse(int fd) {

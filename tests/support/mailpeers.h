@@ -103,8 +103,8 @@ public:
     using Script = std::function<Answer(const QByteArray& command)>;
 
     // The server greets and answers each command by the script; with no script it accepts the
-    // client and never says a word.
-    explicit ScriptedPop3Server(Script script);
+    // client and never says a word. It serves that many connections, one after another.
+    explicit ScriptedPop3Server(Script script, int connections = 1);
     ~ScriptedPop3Server();
     ScriptedPop3Server(const ScriptedPop3Server&) = delete;
     ScriptedPop3Server& operator=(const ScriptedPop3Server&) = delete;
@@ -120,6 +120,7 @@ private:
     void converse(int fd);
 
     Script m_script;
+    int m_connections = 1;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
