@@ -332,8 +332,8 @@ void BackupTest::restoreIsAllOrNothing_data() {
 }
 
 // A full restore that fails on the sixth table: no table is restored, a bookmark added after
-// the backup is still there, and the message names the backup file and says that nothing was
-// restored.
+// the backup is still there, and the message names the file at fault (the backup file, or the
+// live file and the step that failed) and says that nothing was restored.
 void BackupTest::restoreIsAllOrNothing() {
     QFETCH(QString, fault);
     TempDataRoot root;
