@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -355,9 +356,9 @@ void FavoritesTest::exportGivesEachBookmarkAFile_data() {
         << QList<Row>{}
         << QList<Row>{bookmark("", "file:///", "", ""),
                       bookmark("/home/me/page.html", "file:///home/me/page.html", "", ""),
-                      bookmark(".hidden", "http://dots.example/", "", "")}
-        << QStringList{"Url.Url", "dots.example.Url", "home me page.html.Url"}
-        << QStringList{"file:///", "file:///home/me/page.html", "http://dots.example/"}
+                      bookmark(".hidden", "http://hidden.example/", "", "")}
+        << QStringList{"Url.Url", "hidden.Url", "home me page.html.Url"}
+        << QStringList{"file:///", "file:///home/me/page.html", "http://hidden.example/"}
         << "Url Files added to Favorites";
     QTest::newRow("a folder without its parent, a bookmark without its folder")
         << QList<Row>{folder("Gone", "Orphan", 99)}
@@ -622,13 +623,17 @@ void FavoritesTest::importBadTrees() {
     QCOMPARE(urls->Locate("LocationName", "empty.url") ? urls->FieldByName("URL")->AsString()
                                                        : QString("missing"),
              QString());
-    // The bottom shortcut lies under the folder (d, d): one record per name pair.
+    // Each level is a folder of its own, under the one above it; the bottom shortcut lies in
+    // the last.
     QVERIFY(urls->Locate("LocationName", "bottom.url"));
     QCOMPARE(urls->FieldByName("ParentFldr")->AsString(), QString("d"));
     QCOMPARE(urls->FieldByName("Folder")->AsString(), QString("d"));
     TClientDataSet* folders = Corvel1->ClientDataSet13;
-    folders->setFiltered(false);
-    QCOMPARE(column(folders, "Folder").count("d"), 2);
+    QCOMPARE(folderPaths(folders).filter(QRegularExpression("^d(/d)*$")).size(), 30);
+    const QString bottom = urls->FieldByName("FolderID")->AsString();
+    QVERIFY(column(folders, "ID").contains(bottom));
+    QVERIFY(!column(folders, "PrntFolderID").contains(bottom)); // no folder below it
+    QVERIFY(folderPaths(folders).contains("d" + QString("/d").repeated(29)));
     // Nothing was written on disk.
     QStringList after = tree(root());
     after.removeIf([](const QString& p) { return p.startsWith("Samples/"); });
