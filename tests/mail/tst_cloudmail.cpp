@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(t->RecordCount(), 1);
         t->First();
         QCOMPARE(t->Fields(3)->AsString(), QString("Frank")); // FrmName
-        QCOMPARE(t->Fields(9)->AsString(), QString("TOKYO_DATE")); // MsgDate
+        QCOMPARE(t->Fields(9)->AsString(), QString("10 Jan 2022 18:15:00")); // MsgDate
         TClientDataSet* a = Corvel1->ClientDataSet9;
         a->setFilter(QString());
         const QString attm = m_tab->root.file("EMailAttm");
@@ -552,14 +552,19 @@ private slots:
         Corvel1->MGMailBtn->click();
         const QString state = signInState();
         QVERIFY(!state.isEmpty());
+        QStringList shown;
+        ErrorReporter::setHook([&shown](const QString& message) {
+            shown.append(message);
+            QTest::qWait(1000); // the box is up
+        });
         const auto browser =
             returnToListener("/?" + query.replace("STATE", state.toLatin1()));
         QVERIFY(browser);
-        QVERIFY(waitFor([&] { return browser->state() == QAbstractSocket::UnconnectedState ||
-                                     !m_tab->errors().isEmpty(); }, 20000));
-        QTest::qWait(500);
+        QVERIFY(waitFor([&] { return !shown.isEmpty(); }, 20000));
+        QTest::qWait(1500);
         QVERIFY(!Corvel1->USEGMAIL_FLG);
         expectNoTokenFile();
+        ErrorReporter::setHook([](const QString&) {});
         ErrorReporter::clear();
         signIn();
     }

@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(Corvel1->EML_INDEX, QString("A"));
         const QStringList byDate = tileTexts(true);
         QCOMPARE(byDate.size(), 2);
-        QVERIFY2(byDate.contains("Frank <frank@example.com>|TOKYO_DATE"),
+        QVERIFY2(byDate.contains("Frank <frank@example.com>|10 Jan 2022 18:15:00"),
                  qPrintable(byDate.join('\n')));
         action("pmnuEMSubj")->trigger();
         QVERIFY(tileTexts(true).contains("Frank <frank@example.com>|Report attached"));
@@ -529,7 +529,7 @@ private slots:
         saveShown("frank@x", "R", "2022-01-11T14:59:00-08:00");
         TClientDataSet* t = Corvel1->ClientDataSet6;
         t->First();
-        QCOMPARE(t->Fields(9)->AsString(), QString("TOKYO_SAVED"));  // MsgDate
+        QCOMPARE(t->Fields(9)->AsString(), QString("12 Jan 2022 07:59:00"));  // MsgDate
         QCOMPARE(t->Fields(15)->AsString(), QString("20220112075900")); // MsgDateFlop
         Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMRange")->trigger();
         EMailRng1->Calendar1->setSelectedDate(day);
