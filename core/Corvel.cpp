@@ -377,7 +377,16 @@ void TCorvel1::FormShow() {
         QuikStart1->show();
 }
 
+void TCorvel1::CloseUnattended() {
+    m_unattended = true;
+    close();
+    m_unattended = false;
+}
+
 bool TCorvel1::FormCloseQuery() {
+    // Typed changes not saved yet: the user saves or drops them, or stays in the program.
+    if (!m_unattended && !SettleUnsavedEdits())
+        return false;
     WINLEFT = x();
     WINTOP = y();
     WINHEIGHT = height();

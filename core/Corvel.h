@@ -185,6 +185,13 @@ public:
     // Writes every table's unsaved changes before the program ends. When one cannot be
     // written the user chooses to try again or to quit without them; false keeps the program.
     bool SaveTablesBeforeQuit();
+    // Changes typed into the tabs' editors and not saved yet are asked about, once for all
+    // tabs: Yes saves them, No drops them. False (Cancel, or a change that could not be
+    // saved) when the user and the window are to stay as they are.
+    bool SettleUnsavedEdits();
+    // Closes the window without asking about unsaved edits: nobody is there to answer (the
+    // program was told to end by the system).
+    void CloseUnattended();
 
     // Folder tree: the folder lists of every tab and the folder editor's position.
     void LoadFavFolders();
@@ -226,6 +233,15 @@ public:
     void LoadGroups();
     void LoadPriorities();
 
+    // The table each tab's editor works on, with its tab.
+    struct TabEditor {
+        TClientDataSet* table;
+        QWidget* tab;
+    };
+    QList<TabEditor> TabEditors() const;
+    // A change in the table's editor that closing the table would lose.
+    bool EditUnderWay(const TClientDataSet* table) const;
+
     // ---- Internet tab: search engines and the entry data of its lists ----------------------
     // What the entries of LISTPTFLDR and CMBSEARCHENG carry besides their display text.
     enum EntryRole : int {
@@ -255,6 +271,11 @@ private:
     ShownFolder m_shownFolder;
     // Puts the shown folder into edit (an append stays as it is); false when there is none.
     bool EditShownFolder();
+    // What the folder editor would save: the parent's name and the kind letter of the boxes.
+    QString ChosenParentName() const;
+    QString ChosenFolderKind() const;
+    // A folder added or edited whose name, parent or kind differs from the record's.
+    bool FolderEditorChanged() const;
     // Whether a folder holds subfolders, bookmarks, site passwords or saved mail.
     bool FolderInUse(const QString& parent, const QString& folder);
     // Whether a folder record other than exceptId has this parent and name.
@@ -316,6 +337,10 @@ public:
 
     // Opening pages and fetching a page's source.
     void RunBrowser(const QString& target);
+    // Opens the target as RunBrowser does, without a message: false when nothing opened it.
+    // A kind of address that is never opened throws.
+    bool OpenInBrowser(const QString& target);
+    static QString NoBrowserMessage(const QString& target);
     void THTMLBtnClick();
     void GetHTMLPage2();
     void GetHTMLPage3();
@@ -875,6 +900,7 @@ private:
     TClientDataSet* makeTable(const QString& fileName, const QString& name);
     bool m_shown = false;
     bool m_ended = false;
+    bool m_unattended = false; // closing at the system's request: nobody to ask
 };
 
 extern TCorvel1* Corvel1;

@@ -42,6 +42,10 @@ bool colourOf(const TField* field, quint32* colour) {
 
 // The window's place and size, its size no larger than the screen that shows most of it (or
 // the first screen), and placed so that its top edge lies on that screen.
+// A start-up message names this many pages that could not be opened, each cut to this length.
+constexpr qsizetype kNamedRefusedPages = 10;
+constexpr int kLongestNamedPage = 200;
+
 QRect onScreen(QRect wanted) {
     const QScreen* screen = nullptr;
     qint64 best = 0;
@@ -196,16 +200,31 @@ void TCorvel1::OpenStartPages() {
     QStringList refused;
     for (const QString& page : pages) {
         try {
-            RunBrowser(page);
+            if (!OpenInBrowser(page))
+                refused.append(NoBrowserMessage(page.trimmed().left(kLongestNamedPage)));
         } catch (...) {
             refused.append(ErrorReporter::Describe(std::current_exception()));
         }
     }
-    if (!refused.isEmpty())
-        ErrorReporter::Report(
-            QStringLiteral("A start page could not be opened. You can change the start page "
-                           "and the start list in Options.\n\n") +
-            refused.join(QLatin1Char('\n')));
+    if (refused.isEmpty())
+        return;
+    const qsizetype failed = refused.size();
+    // One message for them all, however long the list: the first pages are named, the rest
+    // counted, so the box stays on the screen.
+    if (failed > kNamedRefusedPages) {
+        const qsizetype more = failed - kNamedRefusedPages;
+        refused.resize(kNamedRefusedPages);
+        refused.append(more == 1 ? QStringLiteral("One more page could not be opened either.")
+                                 : QStringLiteral("%1 more pages could not be opened either.")
+                                       .arg(more));
+    }
+    const QString heading = failed == 1
+                                ? QStringLiteral("A start page could not be opened.")
+                                : QStringLiteral("%1 start pages could not be opened.").arg(failed);
+    ErrorReporter::Report(heading +
+                          QStringLiteral(" You can change the start page and the start list in "
+                                         "Options.\n\n") +
+                          refused.join(QLatin1Char('\n')));
 }
 
 void TCorvel1::UpDateOptionsFile() {

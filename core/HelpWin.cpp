@@ -100,6 +100,7 @@ void THelpWin1::PlaceBeside(QWidget* owner) {
         const QRect place(at, size);
         if (avail.contains(place)) {
             move(place.topLeft() + QPoint(frame.left(), frame.top()));
+            KeepOnScreen(this); // a frame the window system adds later is counted too
             return;
         }
     }
@@ -113,6 +114,8 @@ void THelpWin1::PlaceBeside(QWidget* owner) {
     owner->move(left, askerTop);
     move(QPoint(std::min(left + asker.width(), avail.right() + 1 - size.width()), helpTop) +
          QPoint(frame.left(), frame.top()));
+    KeepOnScreen(owner);
+    KeepOnScreen(this);
 }
 
 void ShowHelpWindow(QWidget* asker) {

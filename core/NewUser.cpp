@@ -231,7 +231,8 @@ bool TNewUser1::ValidateUser() {
 }
 
 void TNewUser1::OKBtnClick() {
-    if (!ValidateUser())
+    // The new user is logged in at once: what the user in place typed is settled first.
+    if (!ValidateUser() || !Corvel1->SettleUnsavedEdits())
         return;
     const QString name = typedUserName(UserId);
     const QString folder = Globals->ROOTPATH + Corvel1->FILE_DELIM + name;

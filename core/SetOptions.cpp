@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DoubleClickWatch.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/ScreenPlacement.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -64,7 +65,7 @@ TSetOptn1::TSetOptn1(QWidget* parent) : QDialog(parent) {
 void TSetOptn1::FormCreate() {
     Globals->OPTIONS_FLG = true;
     if (Corvel1) {
-        move(Corvel1->x(), Corvel1->y() + 150);
+        MoveOnScreen(this, Corvel1->pos() + QPoint(0, 150));
         if (Corvel1->MAC_FLG)
             for (int row = 27; row <= 30 && row < ListBox1->count(); ++row)
                 ListBox1->item(row)->setHidden(true);
@@ -85,6 +86,7 @@ void TSetOptn1::hideEvent(QHideEvent* event) {
 }
 
 void TSetOptn1::FormShow() {
+    KeepOnScreen(this); // its frame is known now
     Edit1->setText(Globals->FROM_EMAIL);
     CHKDSPQCKTIPS->setChecked(false);
     if (Corvel1->VGRIDLINES_FLG)

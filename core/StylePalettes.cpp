@@ -228,6 +228,9 @@ QString SheetFor(const StylePalette& p) {
              "QFrame[styleLookup=\"pushpanel\"] { border: 2px solid %1; border-radius: %2px; }\n"
              "QTableWidget#StringGrid1[gridText=\"white\"] { color: %3; }\n")
              .arg(hex(p.highlight), r, hex(WhiteGridText(p)));
+    // The file dialog gives its tool buttons a fixed square the height of a text line: the
+    // buttons' padding would leave their pictures no room there.
+    s += QStringLiteral("QFileDialog QToolButton { padding: 0px; }\n");
     // The file dialog's tool buttons show the widget style's dark pictures: on a dark button
     // they would be black squares, so they get a light face there.
     if (luminance(p.button) < 0.2)

@@ -94,6 +94,8 @@ void TUsers1::OKBtnClick() {
     if (name.isEmpty())
         return;
     if (name != Globals->USER_ID) {
+        if (!Corvel1->SettleUnsavedEdits())
+            return; // the user stays, and so does this window
         Globals->USER_ID = name;
         Corvel1->ChangeUsers();
     }
@@ -102,7 +104,7 @@ void TUsers1::OKBtnClick() {
 
 bool TUsers1::LogInAsSelected(QString& name) {
     name = SelectedUser();
-    if (name.isEmpty())
+    if (name.isEmpty() || !Corvel1->SettleUnsavedEdits())
         return false;
     Globals->USER_ID = name;
     Corvel1->ChangeUsers();

@@ -24,7 +24,8 @@ private:
     void LoadTreeView1();
     // The user name of the selected item (its text up to the first " - "); empty when none.
     QString SelectedUser() const;
-    // Logs in as the selected user (name); false when none is selected or the program ended.
+    // Logs in as the selected user (name); false when none is selected, the user chose to stay
+    // with unsaved edits, or the program ended.
     bool LogInAsSelected(QString& name);
 };
 

@@ -122,18 +122,25 @@ int RunVantrel(int argc, char** argv) {
             Qt::QueuedConnection);
         // A log-out, a closed terminal or the end of the desktop session closes the main window
         // as the user would, so the tables are closed and written on the way out.
-        auto closeMainWindow = [&closing] {
+        // At the system's request nobody may be there to answer a question about changes
+        // typed and not saved: the window closes without one. The session manager lets the
+        // user answer.
+        auto closeMainWindow = [&closing](bool attended) {
             if (closing || !Corvel1->isVisible())
                 return;
             closing = true;
-            Corvel1->close();
+            if (attended)
+                Corvel1->close();
+            else
+                Corvel1->CloseUnattended();
             closing = false;
         };
         QObject::connect(&shutdownSignals, &ShutdownSignals::received, &running,
-                         [closeMainWindow](int) { closeMainWindow(); });
+                         [closeMainWindow](int) { closeMainWindow(false); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &running,
-                         [closeMainWindow](QSessionManager&) { closeMainWindow(); });
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, &running, closeMainWindow);
+                         [closeMainWindow](QSessionManager&) { closeMainWindow(true); });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &running,
+                         [closeMainWindow] { closeMainWindow(false); });
         Corvel1->show();
         rc = app.exec();
     }

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/HelpWin.h"
 #include "platform/ui/ErrorReporter.h"
+#include "platform/ui/ScreenPlacement.h"
 
 #include <QFile>
 #include <QHideEvent>
@@ -17,7 +18,7 @@ TEMailRng1::TEMailRng1(QWidget* parent) : QDialog(parent) {
     Calendar1->setSelectedDate(QDate(2014, 1, 1));
     Calendar2->setSelectedDate(QDate(2014, 11, 20));
     if (Corvel1)
-        move(Corvel1->pos());
+        MoveOnScreen(this, Corvel1->pos());
     connect(OKBtn, &QPushButton::clicked, this, guard(this, &TEMailRng1::OKBtnClick));
     connect(CancelBtn, &QPushButton::clicked, this, guard(this, &TEMailRng1::CancelBtnClick));
     connect(HelpBtn, &QPushButton::clicked, this, guard(this, &TEMailRng1::HelpBtnClick));

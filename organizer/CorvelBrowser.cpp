@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QScopeGuard>
 
-void TCorvel1::RunBrowser(const QString& target) {
+QString TCorvel1::NoBrowserMessage(const QString& target) {
+    return QStringLiteral("No web browser could be started to open %1.").arg(target);
+}
+
+bool TCorvel1::OpenInBrowser(const QString& target) {
     bool opened = false;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -17,14 +21,18 @@ void TCorvel1::RunBrowser(const QString& target) {
         // kind of address that is not opened is refused with a message.
         opened = Launcher::Open(target);
     }
-    // A click that opens nothing says so, unless there was no address to open.
-    if (!opened && !target.trimmed().isEmpty())
-        MessageDlg(QStringLiteral("No web browser could be started to open %1.").arg(target),
-                   TMsgDlgType::mtWarning, mbOK);
     if (!Label1->isVisible())
         Label1->setVisible(true);
     Label1->setText(target);
     Label1->repaint();
+    // Nothing to open is not a failure.
+    return opened || target.trimmed().isEmpty();
+}
+
+void TCorvel1::RunBrowser(const QString& target) {
+    // A click that opens nothing says so.
+    if (!OpenInBrowser(target))
+        MessageDlg(NoBrowserMessage(target), TMsgDlgType::mtWarning, mbOK);
 }
 
 void TCorvel1::THTMLBtnClick() {

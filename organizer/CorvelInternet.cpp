@@ -315,7 +315,7 @@ void TCorvel1::SaveFolderEntry() {
     }
     const QListWidgetItem* parent = SelectedFolderEntry();
     const bool topLevel = !parent || LISTPTFLDR->row(parent) == 0;
-    const QString parentName = topLevel ? QString() : parent->data(FolderNameRole).toString();
+    const QString parentName = ChosenParentName();
 
     // The tree is held by names: two folders of one name under one parent could not be told
     // apart, and records and subfolders filed by the old name would be left behind by a rename.
@@ -338,6 +338,26 @@ void TCorvel1::SaveFolderEntry() {
     ClientDataSet13->Fields(1)->setAsString(parentName);
     ClientDataSet13->Fields(3)->setAsInteger(topLevel ? 0 : GetparentID(parent->text()));
 
+    ClientDataSet13->Fields(5)->setAsString(ChosenFolderKind());
+
+    const QString savedParent = ClientDataSet13->Fields(1)->AsString();
+    const qint64 savedParentId = ClientDataSet13->Fields(3)->AsLargeInt();
+    ClientDataSet13->Post();
+    ClientDataSet13->SaveToFile();
+    m_shownFolder = {true, savedParent, name};
+    LoadFavFolders();
+    LoadTileList235();
+    // The editor goes on showing the folder saved, under its parent.
+    SelectParentEntry(savedParent, savedParentId);
+}
+
+QString TCorvel1::ChosenParentName() const {
+    const QListWidgetItem* parent = SelectedFolderEntry();
+    const bool topLevel = !parent || LISTPTFLDR->row(parent) == 0;
+    return topLevel ? QString() : parent->data(FolderNameRole).toString();
+}
+
+QString TCorvel1::ChosenFolderKind() const {
     const bool book = CHKBOOK->isChecked();
     const bool pass = CHKPASS->isChecked();
     const bool email = CHKEMAIL->isChecked();
@@ -352,17 +372,18 @@ void TCorvel1::SaveFolderEntry() {
         kind = QStringLiteral("P");
     if (pass && email && !book)
         kind = QStringLiteral("D");
-    ClientDataSet13->Fields(5)->setAsString(kind);
+    return kind;
+}
 
-    const QString savedParent = ClientDataSet13->Fields(1)->AsString();
-    const qint64 savedParentId = ClientDataSet13->Fields(3)->AsLargeInt();
-    ClientDataSet13->Post();
-    ClientDataSet13->SaveToFile();
-    m_shownFolder = {true, savedParent, name};
-    LoadFavFolders();
-    LoadTileList235();
-    // The editor goes on showing the folder saved, under its parent.
-    SelectParentEntry(savedParent, savedParentId);
+bool TCorvel1::FolderEditorChanged() const {
+    const TClientDataSet* t = ClientDataSet13;
+    if (t->State() == DataSetState::Insert)
+        return !CMBEdit1->currentText().isEmpty(); // a new folder with a name typed
+    if (t->State() != DataSetState::Edit)
+        return false;
+    return t->Modified() || CMBEdit1->currentText() != t->Fields(2)->AsString() ||
+           ChosenParentName() != t->Fields(1)->AsString() ||
+           ChosenFolderKind() != t->Fields(5)->AsString();
 }
 
 void TCorvel1::CMBEdit1Enter() {

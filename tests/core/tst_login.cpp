@@ -6,10 +6,12 @@
 #include "core/NewUser.h"
 #include "forms/TableCatalogue.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Launcher.h"
 #include "support/testsupport.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -88,6 +90,8 @@ private slots:
     void optionsOfAnotherLayoutReplaced();
     void refusedStartPageStillLogsIn_data();
     void refusedStartPageStillLogsIn();
+    void pagesNoBrowserOpensGiveOneMessage_data();
+    void pagesNoBrowserOpensGiveOneMessage();
 };
 
 void LoginTest::firstStartCreatesUsersAndTables() {
@@ -351,6 +355,77 @@ void LoginTest::refusedStartPageStillLogsIn() {
         QVERIFY2(program.errors().first().contains(page), qPrintable(program.errors().first()));
     QCOMPARE(browser.opened, opened);
     QCOMPARE(readColumn(root.file("Samples/Options.cds"), "StartURL"), QStringList{startPage});
+}
+
+void LoginTest::pagesNoBrowserOpensGiveOneMessage_data() {
+    QTest::addColumn<QString>("startPage");
+    QTest::addColumn<QStringList>("listPages");
+    QTest::addColumn<QStringList>("named");     // in the message, in this order
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("more");          // the line that counts the pages not named
+    const QStringList five{"http://127.0.0.1/p1", "http://127.0.0.1/p2", "http://127.0.0.1/p3",
+                           "http://127.0.0.1/p4", "http://127.0.0.1/p5"};
+    QTest::newRow("start page and five list pages")
+        << "http://127.0.0.1/start" << five
+        << (QStringList{"http://127.0.0.1/start"} + five)
+        << "6 start pages could not be opened." << QString();
+    QTest::newRow("list pages only") << QString() << five.mid(0, 2)
+                                     << five.mid(0, 2) << "2 start pages could not be opened."
+                                     << QString();
+    QStringList many;
+    for (int i = 1; i <= 50; ++i)
+        many.append(QString("http://127.0.0.1/page%1").arg(i));
+    QTest::newRow("fifty list pages")
+        << "http://127.0.0.1/start" << many
+        << (QStringList{"http://127.0.0.1/start"} + many.mid(0, 9))
+        << "51 start pages could not be opened."
+        << "41 more pages could not be opened either.";
+}
+
+// Without a browser that starts, the start page and every start-list page are named in one
+// message after the log-in, which points to Options; no box per page.
+void LoginTest::pagesNoBrowserOpensGiveOneMessage() {
+    QFETCH(QString, startPage);
+    QFETCH(QStringList, listPages);
+    QFETCH(QStringList, named);
+    QFETCH(QString, heading);
+    QFETCH(QString, more);
+    TempDataRoot root;
+    QDir(root.path()).mkpath("Samples");
+    writeTable(root.file("Samples/Lists.cds"), "Lists.cds", {{"Daily", "every day"}});
+    QList<QVariantList> pages;
+    for (const QString& page : listPages)
+        pages.append({"Daily", "A page", page});
+    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds", pages);
+    QVariantList options;
+    for (int position = 1; position <= 34; ++position)
+        options.append(position == 4 ? QVariant(startPage)
+                                      : position == 5 ? QVariant("Daily") : QVariant());
+    writeTable(root.file("Samples/Options.cds"), "Options.cds", {options});
+
+    QStringList tried;
+    Launcher::SetOpenerForTests([&tried](const QUrl& url) {
+        tried.append(url.toString());
+        return false;
+    });
+    const auto systemOpener = qScopeGuard([] { Launcher::SetOpenerForTests({}); });
+    ProgramUnderTest program;
+    LoginScript script({{QString(), ""}});
+    QVERIFY(showAndWait());
+    QVERIFY(!Corvel1->ProgramEnded());
+    QCOMPARE(tried.size(), listPages.size() + (startPage.isEmpty() ? 0 : 1));
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(program.errors().size(), 1);
+    const QStringList lines = program.errors().first().split('\n');
+    QCOMPARE(lines.first(), heading +
+                                " You can change the start page and the start list in Options.");
+    QCOMPARE(lines.at(1), QString());
+    QStringList expected;
+    for (const QString& page : named)
+        expected.append("No web browser could be started to open " + page + ".");
+    if (!more.isEmpty())
+        expected.append(more);
+    QCOMPARE(lines.mid(2), expected);
 }
 
 QTEST_MAIN(LoginTest)
