@@ -278,6 +278,11 @@ private:
     bool FolderEditorChanged() const;
     // Whether a folder holds subfolders, bookmarks, site passwords or saved mail.
     bool FolderInUse(const QString& parent, const QString& folder);
+    // Whether folders are filed under a folder of this name.
+    bool HasSubfolders(const QString& folder) const;
+    // The editor shows the shown folder as stored (name, parent entry, kind boxes), or an
+    // empty name when there is none.
+    void ShowStoredFolder();
     // Whether a folder record other than exceptId has this parent and name.
     bool FolderExists(const QString& parent, const QString& folder, qint64 exceptId);
     // Whether bookmarks, site passwords or (withMail) saved mail are filed in the folder.
@@ -532,6 +537,13 @@ private:
     void ShowRunPicture(bool running);
     // The ID of the page of listName at location (the page box's filter is set), or null.
     QVariant FindListPage(const QString& listName, const QString& location);
+    // The locations of a list's pages in table order; the pages table's filter is put back.
+    QStringList ListPageLocations(const QString& listName);
+    // Starts running these pages (at least one), pausing after each as the duration item says.
+    void StartListRun(const QStringList& pages, int durationItem);
+    // The quarter hour each scheduled list was last started in, by lists file and list ID: a
+    // list starts once in its window, also when a post loads the schedule arrays again.
+    QHash<QString, QDateTime> m_scheduledStarts;
 
 public:
     // ---- end of the Lists tab block ---------------------------------------------------------

@@ -192,7 +192,7 @@ const char* const kHelp[] = {
     "the colour of the folder tiles.",
     "Grid lines: kept with your options; not drawn.",
     "Scheduled lists: switch the timed running of",
-    "lists on or off.",
+    "lists on or off (from the next log on).",
     "Mail: the number of messages read at once,",
     "the from address, and up to 10 to addresses",
     "that the new-message window offers.",

@@ -8,6 +8,7 @@
 #include "platform/table/Dataset.h"
 
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 namespace {
@@ -199,6 +200,23 @@ bool TCorvel1::EditShownFolder() {
     return true;
 }
 
+void TCorvel1::ShowStoredFolder() {
+    // Put back as stored, not changed: the kind boxes do not put the folder into edit.
+    const auto restoreSkip = qScopeGuard([this, skip = SKIP_FLG] { SKIP_FLG = skip; });
+    SKIP_FLG = true;
+    const QSignalBlocker blockName(CMBEdit1);
+    if (!m_shownFolder.shown ||
+        !ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
+                                 QVariantList{m_shownFolder.parent, m_shownFolder.name})) {
+        m_shownFolder = {};
+        CMBEdit1->clearEditText();
+        return;
+    }
+    CMBEdit1->setEditText(m_shownFolder.name);
+    SelectParentEntry(m_shownFolder.parent, ClientDataSet13->Fields(3)->AsLargeInt());
+    SetFolderType();
+}
+
 void TCorvel1::SetFolderType() {
     const QString kind = ClientDataSet13->Fields(5)->AsString();
     CHKBOOK->setChecked(false);
@@ -216,12 +234,16 @@ bool TCorvel1::ChkFoldersinDatabases(const QString& parent, const QString& folde
     return FolderFiledIn(parent, folder, CHKEMAIL->isChecked());
 }
 
-bool TCorvel1::FolderInUse(const QString& parent, const QString& folder) {
+bool TCorvel1::HasSubfolders(const QString& folder) const {
     const int parentField = ClientDataSet13->FieldByName(QStringLiteral("ParentFldr"))->Index();
     for (int row = 0; row < ClientDataSet13->RecordCount(); ++row)
         if (ClientDataSet13->ViewText(row, parentField) == folder)
-            return true; // a subfolder
-    return FolderFiledIn(parent, folder, true);
+            return true;
+    return false;
+}
+
+bool TCorvel1::FolderInUse(const QString& parent, const QString& folder) {
+    return HasSubfolders(folder) || FolderFiledIn(parent, folder, true);
 }
 
 bool TCorvel1::FolderExists(const QString& parent, const QString& folder, qint64 exceptId) {

@@ -37,6 +37,8 @@ const QString kGroupInUse =
     QStringLiteral("You cannot Delete Group Name. Group Present in Url Databases.");
 const QString kFolderExists =
     QStringLiteral("You cannot Save Folder Name. Folder already Present in Parent Folder");
+const QString kFolderGone =
+    QStringLiteral("You cannot Save Folder Name. Folder no longer Present in Folder Database");
 
 // The two icon choosers' filters; they differ in the blank after the first "Icons".
 const QString kEngineIconFilter =
@@ -162,6 +164,11 @@ void TCorvel1::ConnectInternetTab() {
     // a second folder or group of that name.
     CMBEdit1->setCompleter(nullptr);
     CMBGROUP1->setCompleter(nullptr);
+    // Names are cut to their field as they are typed, so that the checks and the editor see
+    // the name that is stored.
+    CMBEdit1->lineEdit()->setMaxLength(ClientDataSet13->FieldByName(QStringLiteral("Folder"))->Size());
+    CMBGROUP1->lineEdit()->setMaxLength(
+        ClientDataSet8->FieldByName(QStringLiteral("GroupName"))->Size());
 
     ClientDataSet13->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet13NewRecord(t); };
     ClientDataSet8->AfterPost = [this](TClientDataSet* t) { ClientDataSet8AfterPost(t); };
@@ -213,8 +220,10 @@ void TCorvel1::TISaveBtnClick() {
 }
 
 void TCorvel1::TIUndoBtnClick() {
-    if (TICMBMODE->currentIndex() == kFolderMode)
+    if (TICMBMODE->currentIndex() == kFolderMode) {
         ClientDataSet13->Cancel();
+        ShowStoredFolder();
+    }
     if (TICMBMODE->currentIndex() == kGroupMode)
         ClientDataSet8->Cancel();
     if (TICMBMODE->currentIndex() == kSearchMode)
@@ -223,16 +232,22 @@ void TCorvel1::TIUndoBtnClick() {
 
 void TCorvel1::TIDelBtnClick() {
     if (TICMBMODE->currentIndex() == kFolderMode) {
-        const QListWidgetItem* entry = SelectedFolderEntry();
-        if (!entry)
-            return; // no folder chosen
-        const QString text = entry->text();
-        const QString folder = entry->data(FolderNameRole).toString();
-        QString parent = text.trimmed();
-        const int delim = text.indexOf(FILE_DELIM);
-        if (delim >= 0)
-            parent = text.left(delim).trimmed();
-        if (ChkFoldersinDatabases(parent, folder)) {
+        // The folder the editor shows, as for a save; else the one picked in the parent list.
+        QString parent = m_shownFolder.parent;
+        QString folder = m_shownFolder.name;
+        if (!m_shownFolder.shown) {
+            const QListWidgetItem* entry = SelectedFolderEntry();
+            if (!entry)
+                return; // no folder chosen
+            const QString text = entry->text();
+            folder = entry->data(FolderNameRole).toString();
+            parent = text.trimmed();
+            const int delim = text.indexOf(FILE_DELIM);
+            if (delim >= 0)
+                parent = text.left(delim).trimmed();
+        }
+        // Subfolders of a deleted folder could no longer be reached.
+        if (HasSubfolders(folder) || ChkFoldersinDatabases(parent, folder)) {
             MessageDlg(kFolderInUse, TMsgDlgType::mtWarning, mbOK);
             return;
         }
@@ -301,9 +316,15 @@ void TCorvel1::TISrhIconBtnClick() {
 
 void TCorvel1::SaveFolderEntry() {
     const SkipFlagScope skip(SKIP_FLG);
-    // The reloads since the edit began may have moved the cursor: save the folder shown.
-    if (!editing(ClientDataSet13) || !EditShownFolder())
+    if (!editing(ClientDataSet13))
         return; // no folder added or being edited
+    // The reloads since the edit began may have moved the cursor: save the folder shown.
+    const bool shown = m_shownFolder.shown;
+    if (!EditShownFolder()) {
+        if (shown)
+            MessageDlg(kFolderGone, TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
 
     const QString name = CMBEdit1->currentText();
     for (const QChar c : name) {
@@ -474,9 +495,14 @@ void TCorvel1::ClientDataSet8AfterPost(TClientDataSet*) {
 
 void TCorvel1::LoadGroups() {
     SKIP_FLG = true;
+    // The group shown before the walk (the one just saved, say) is shown after it.
+    const QVariant shown = ClientDataSet8->State() == DataSetState::Browse
+                               ? ClientDataSet8->Fields(0)->Value()
+                               : QVariant();
     QStringList groups;
     for (ClientDataSet8->First(); !ClientDataSet8->Eof(); ClientDataSet8->Next())
         groups.append(ClientDataSet8->Fields(1)->AsString());
+    BackToRecord(ClientDataSet8, shown);
     refill(CMBGROUP, groups);
     refill(SetOptn1 ? SetOptn1->CMBGROUP : nullptr, groups);
     refill(CMBGROUP1, groups);

@@ -76,25 +76,28 @@ int timeItemIndex(const QString& startTime) {
     return -1;
 }
 
-// The time item of the quarter hour nearest to a clock time. Minutes 53 to 59 belong to the
-// next hour; the 6 o'clock item counts as 6:00 AM although it is written without its blank.
-int nearestQuarterItem(const QTime& time) {
-    int hour = time.hour();
-    const int minute = time.minute();
-    int quarter;
-    if (minute <= 7) {
-        quarter = 0;
-    } else if (minute <= 22) {
-        quarter = 1;
-    } else if (minute <= 37) {
-        quarter = 2;
-    } else if (minute <= 52) {
-        quarter = 3;
-    } else {
-        quarter = 0;
-        hour = (hour + 1) % 24;
-    }
-    return hour * 4 + quarter;
+// The quarter hour nearest to a clock time, by whole minutes: minutes 53 to 59 belong to the
+// next hour (and 11:53 PM to the next day).
+QDateTime nearestQuarter(const QDateTime& now) {
+    const int minute = now.time().minute();
+    const int quarter = minute <= 7 ? 0 : minute <= 22 ? 1 : minute <= 37 ? 2 : minute <= 52 ? 3 : 4;
+    return QDateTime(now.date(), QTime(now.time().hour(), 0)).addSecs(qint64(quarter) * 15 * 60);
+}
+
+// The time item of a quarter hour; the 6 o'clock item counts as 6:00 AM although it is written
+// without its blank.
+int quarterItem(const QDateTime& quarter) {
+    return quarter.time().hour() * 4 + quarter.time().minute() / 15;
+}
+
+// The position of a run time among the duration items, each compared trimmed; -1 for none.
+int durationItemIndex(const QString& runTime) {
+    const QString wanted = runTime.trimmed();
+    const QStringList& items = TCorvel1::ListDurationItems();
+    for (int i = 0; !wanted.isEmpty() && i < items.size(); ++i)
+        if (items.at(i).trimmed() == wanted)
+            return i;
+    return -1;
 }
 
 // Lets through the pages of one list, as the page box shows them.
@@ -126,18 +129,6 @@ protected:
 
 private:
     std::function<void()> m_exited;
-};
-
-// Sets a flag for the life of the object.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
 };
 } // namespace
 
@@ -176,6 +167,9 @@ void TCorvel1::ConnectLists() {
     CMBDURT->clear();
     CMBDURT->addItems(ListDurationItems());
     CMBDURT->setCurrentIndex(kDefaultDurationItem);
+    // A name is cut to its field as it is typed: the page box, the drops and the schedule
+    // find the list by the name as stored.
+    Edit29->setMaxLength(ClientDataSet4->FieldByName(QStringLiteral("ListName"))->Size());
 
     ClientDataSet4->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet4NewRecord(t); };
     ClientDataSet4->BeforePost = [this](TClientDataSet* t) { ClientDataSet4BeforePost(t); };
@@ -268,8 +262,11 @@ void TCorvel1::TLEditBtnClick() {
 
 void TCorvel1::TLSaveBtnClick() {
     ClientDataSet4->Post();
+    const QVariant id = ClientDataSet4->Fields(lID)->Value();
     ClientDataSet4->SaveToFile();
     MenuItem17Click();
+    // The tiles' walk leaves the cursor on the last list: the list saved stays in the editor.
+    BackToRecord(ClientDataSet4, id);
 }
 
 void TCorvel1::TLUndoBtnClick() {
@@ -408,6 +405,19 @@ QVariant TCorvel1::FindListPage(const QString& listName, const QString& location
     return pages->Fields(pID)->Value();
 }
 
+QStringList TCorvel1::ListPageLocations(const QString& listName) {
+    TClientDataSet* pages = ClientDataSet5;
+    const QString oldFilter = pages->Filter();
+    const bool oldFiltered = pages->Filtered();
+    QStringList locations;
+    filterPagesOf(pages, listName);
+    for (int row = 0; row < pages->RecordCount(); ++row)
+        locations.append(pages->ViewText(row, pURLLocation));
+    pages->setFilter(oldFilter);
+    pages->setFiltered(oldFiltered);
+    return locations;
+}
+
 QString TCorvel1::GetNameFrURL(const QString& url) {
     // The part after the marker, up to but not including the URL's last character.
     auto after = [&url](qsizetype marker, qsizetype markerLength) {
@@ -481,20 +491,26 @@ void TCorvel1::TLRunBtnClick() {
             return;
     }
 
+    QStringList pages;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        pages.append(ListBox1->item(i)->text());
+    StartListRun(pages, CMBDURT->currentIndex());
+}
+
+void TCorvel1::StartListRun(const QStringList& pages, int durationItem) {
     LISTRUNG_FLG = true;
     ShowRunPicture(true);
-    const int pages = ListBox1->count();
-    LISTURL_COUNT = std::min(pages, kArraySize);
+    LISTURL_COUNT = std::min(int(pages.size()), kArraySize);
     for (int i = 0; i < LISTURL_COUNT; ++i)
-        LISTURL_ARR[size_t(i)] = ListBox1->item(i)->text();
-    Timer2->setInterval(runTimeMs(CMBDURT->currentIndex()));
+        LISTURL_ARR[size_t(i)] = pages.at(i);
+    Timer2->setInterval(runTimeMs(durationItem));
     CURLST_INDEX = 0;
     RunBrowser(LISTURL_ARR[0]);
     CURLST_INDEX = 1;
 
-    if (pages > kArraySize)
+    if (pages.size() > kArraySize)
         MessageDlg(QStringLiteral("This List has %1 URLs. Only the first %2 URLs will be opened.")
-                       .arg(pages)
+                       .arg(pages.size())
                        .arg(kArraySize),
                    TMsgDlgType::mtWarning, mbOK);
 }
@@ -521,7 +537,10 @@ void TCorvel1::LoadListArrays() {
         LISTTIME_ARR[size_t(i)].clear();
     }
     TClientDataSet* lists = ClientDataSet4;
-    const DisabledControls quiet(lists); // the editor shows where the walk ends, once
+    const DisabledControls quiet(lists); // the editor is told of the walk once, at its end
+    // The list shown before the walk is shown after it.
+    const QVariant shown =
+        lists->State() == DataSetState::Browse ? lists->Fields(lID)->Value() : QVariant();
     const QString filter = lists->Filter();
     lists->setFilter(QString());
     int walked = 0;
@@ -534,6 +553,7 @@ void TCorvel1::LoadListArrays() {
     }
     LIST_COUNT = std::min(walked, kArraySize);
     lists->setFilter(filter);
+    BackToRecord(lists, shown);
 
     if (walked > kArraySize)
         MessageDlg(QStringLiteral("There are %1 Lists. Only the first %2 Lists can Run "
@@ -550,23 +570,38 @@ void TCorvel1::Timer3Timer() {
 
 void TCorvel1::CompareSchedule() {
     // Between users (the log-in dialog is open) there are no lists to start.
-    if (!ClientDataSet4->Active())
+    TClientDataSet* lists = ClientDataSet4;
+    if (!lists->Active())
         return;
-    const int now = nearestQuarterItem(Clock::Now().time());
-    // A post while the cursor moves loads the arrays again, so their count is read each time.
+    // The schedule reads the stored lists without moving the cursor: a list being added or
+    // edited in the editor is neither posted nor left, and the editor keeps showing it.
+    const QDateTime quarter = nearestQuarter(Clock::Now());
+    const int now = quarterItem(quarter);
     for (int i = 0; i < LIST_COUNT && i < kArraySize; ++i) {
         const int start = timeItemIndex(LISTTIME_ARR[size_t(i)]);
         if (start < 0 || start != now)
             continue;
-        if (!ClientDataSet4->Locate(QStringLiteral("ListName"), LISTNAME_ARR[size_t(i)]))
+        int row = -1;
+        for (int r = 0; row < 0 && r < lists->RecordCount(); ++r)
+            if (lists->ViewText(r, lListName).trimmed() == LISTNAME_ARR[size_t(i)])
+                row = r;
+        if (row < 0)
             continue;
         // Started once; due again only when the arrays are loaded again.
         LISTNAME_ARR[size_t(i)].clear();
         LISTTIME_ARR[size_t(i)].clear();
-        if (ClientDataSet4->Fields(lAutoRun)->AsBoolean()) {
-            const FlagScope noQuestion(SKIPLISTMSG_FLG);
-            LISTRUNG_FLG = false;
-            TLRunBtnClick();
-        }
+        if (!lists->ViewValue(row, lAutoRun).toBool())
+            continue;
+        const QString started =
+            lists->FileName() + QLatin1Char('|') + lists->ViewText(row, lID);
+        if (m_scheduledStarts.value(started) == quarter)
+            continue; // already started in this quarter hour
+        // A list without pages has nothing to open; a run going on is left to go on.
+        const QStringList pages = ListPageLocations(lists->ViewText(row, lListName).trimmed());
+        if (pages.isEmpty())
+            continue;
+        m_scheduledStarts.insert(started, quarter);
+        // In place of any list that was running.
+        StartListRun(pages, durationItemIndex(lists->ViewText(row, lRunTime)));
     }
 }

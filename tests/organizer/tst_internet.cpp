@@ -130,10 +130,16 @@ private slots:
     void folderNameRefused();
     void folderDelete_data();
     void folderDelete();
+    void longFolderNameSavedTwice();
+    void deleteActsOnTheFolderShown_data();
+    void deleteActsOnTheFolderShown();
+    void undoAfterRefusedRename();
     void nothingToActOn();
     void groupAddedAndSelectorsRefilled_data();
     void groupAddedAndSelectorsRefilled();
     void choosingGroupsRenamesNothing();
+    void groupSaveKeepsItCurrent_data();
+    void groupSaveKeepsItCurrent();
     void groupDelete_data();
     void groupDelete();
     void prioritiesFillFourSelectors();
@@ -531,14 +537,15 @@ void InternetTest::folderDelete_data() {
     QTest::addColumn<int>("reply");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("left");
-    const QStringList all = {"Bob's", "Mailed", "Projects", "Used", "Work"};
+    const QStringList all = {"Bob's", "Mailed", "Projects", "Spare", "Used", "Work"};
     const QString inUse = "You cannot Delete Parent / Folder Name. Folder Present in Url Database";
     const QString ask = "Do You want to Delete Parent / Folder Name: ";
-    QTest::newRow("top-level, yes") << " / Projects" << true << int(mrYes) << ask + "/Projects ?"
-                                    << QStringList{"Bob's", "Mailed", "Used", "Work"};
+    QTest::newRow("top-level, yes") << " / Spare" << true << int(mrYes) << ask + "/Spare ?"
+                                    << QStringList{"Bob's", "Mailed", "Projects", "Used", "Work"};
+    QTest::newRow("subfolder in it") << " / Projects" << true << int(mrYes) << inUse << all;
     QTest::newRow("nested, yes") << "Projects / Work" << true << int(mrYes)
                                  << ask + "Projects/Work ?"
-                                 << QStringList{"Bob's", "Mailed", "Projects", "Used"};
+                                 << QStringList{"Bob's", "Mailed", "Projects", "Spare", "Used"};
     QTest::newRow("nested, no") << "Projects / Work" << true << int(mrNo) << ask + "Projects/Work ?"
                                 << all;
     QTest::newRow("root entry") << "." << true << int(mrYes) << ask + "./. ?" << all;
@@ -548,7 +555,7 @@ void InternetTest::folderDelete_data() {
     QTest::newRow("mail in it") << " / Mailed" << true << int(mrYes) << inUse << all;
     QTest::newRow("mail in it, EMail box clear")
         << " / Mailed" << false << int(mrYes) << ask + "/Mailed ?"
-        << QStringList{"Bob's", "Projects", "Used", "Work"};
+        << QStringList{"Bob's", "Projects", "Spare", "Used", "Work"};
 }
 
 void InternetTest::folderDelete() {
@@ -559,7 +566,8 @@ void InternetTest::folderDelete() {
     QFETCH(QStringList, left);
     seed(root(), "FavFolders.cds",
          {folder("", "Projects", 0, "A"), folder("Projects", "Work", 1, "A"),
-          folder("", "Used", 0, "A"), folder("", "Bob's", 0, "A"), folder("", "Mailed", 0, "A")});
+          folder("", "Used", 0, "A"), folder("", "Bob's", 0, "A"), folder("", "Mailed", 0, "A"),
+          folder("", "Spare", 0, "A")});
     // A bookmark in Used, and one in a folder Work elsewhere that must not count.
     seed(root(), "Urls.cds",
          {{{"URL", "https://used.example/"}, {"Folder", "Used"}},
@@ -590,6 +598,101 @@ void InternetTest::folderDelete() {
     QCOMPARE(urls->IndexFieldNames(), urlIndex);
     QCOMPARE(urls->Filter(), urlFilter);
     QCOMPARE(urls->Filtered(), urlFiltered);
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+// A name longer than the field is cut as it is typed: saved twice under one parent, the second
+// save is refused, and the editor goes on acting on the folder saved.
+void InternetTest::longFolderNameSavedTwice() {
+    QVERIFY(logIn());
+    const QString file = root() + "/Samples/FavFolders.cds";
+    const QString typed = QString("abcdefghij").repeated(12);
+    const QString stored = QString("abcdefghij").repeated(10);
+    addFolder(typed);
+    QCOMPARE(widget<QComboBox>("CMBEdit1")->currentText(), stored);
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "Folder"), QStringList{stored});
+    widget<QCheckBox>("CHKEMAIL")->click();
+    click("TISaveBtn");
+    QCOMPARE(readColumn(file, "BookOrEMail"), QStringList{"E"});
+
+    addFolder(typed);
+    DialogSeam::clearRecords();
+    click("TISaveBtn");
+    QCOMPARE(messages(),
+             QStringList{"You cannot Save Folder Name. Folder already Present in Parent Folder"});
+    QCOMPARE(readColumn(file, "Folder"), QStringList{stored});
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+void InternetTest::deleteActsOnTheFolderShown_data() {
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<bool>("bookmarkInKid");
+    QTest::addColumn<QString>("parentEntry"); // selected when the folder is picked
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("left");
+    const QString inUse = "You cannot Delete Parent / Folder Name. Folder Present in Url Database";
+    QTest::newRow("empty subfolder") << "Kid" << false << " / Emptyparent"
+                                     << "Do You want to Delete Parent / Folder Name: Emptyparent/Kid ?"
+                                     << QStringList{"Emptyparent"};
+    QTest::newRow("subfolder with a bookmark")
+        << "Kid" << true << " / Emptyparent" << inUse << QStringList{"Emptyparent", "Kid"};
+    QTest::newRow("parent of a subfolder")
+        << "Emptyparent" << false << "." << inUse << QStringList{"Emptyparent", "Kid"};
+}
+
+void InternetTest::deleteActsOnTheFolderShown() {
+    QFETCH(QString, picked);
+    QFETCH(bool, bookmarkInKid);
+    QFETCH(QString, parentEntry);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
+    seed(root(), "FavFolders.cds",
+         {folder("", "Emptyparent", 0, "A"), folder("Emptyparent", "Kid", 1, "A")});
+    if (bookmarkInKid)
+        seed(root(), "Urls.cds",
+             {{{"URL", "https://kid.example/"}, {"ParentFldr", "Emptyparent"}, {"Folder", "Kid"}}});
+    QVERIFY(logIn());
+    pick(widget<QComboBox>("CMBEdit1"), picked);
+    QCOMPARE(widget<QListWidget>("LISTPTFLDR")->currentItem()->text(), parentEntry);
+    setMode(0);
+    answerQuestions(mrYes);
+    DialogSeam::clearRecords();
+    click("TIDelBtn");
+
+    QCOMPARE(messages(), QStringList{message});
+    QCOMPARE(column(Corvel1->ClientDataSet13, "Folder"), left);
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+// Undo after a refused rename shows the folder as stored, so that its next change is saved.
+void InternetTest::undoAfterRefusedRename() {
+    seed(root(), "FavFolders.cds", {folder("", "Spare", 0, "A"), folder("", "Used", 0, "A")});
+    seed(root(), "Urls.cds", {{{"URL", "https://used.example/"}, {"Folder", "Used"}}});
+    QVERIFY(logIn());
+    auto* name = widget<QComboBox>("CMBEdit1");
+    pick(name, "Used");
+    setMode(0);
+    click("TIEditBtn");
+    name->lineEdit()->selectAll();
+    QTest::keyClicks(name->lineEdit(), "Other");
+    focusOut(name);
+    DialogSeam::clearRecords();
+    click("TISaveBtn");
+    QCOMPARE(messages(),
+             QStringList{"You cannot Delete Parent / Folder Name. Folder Present in Url Database"});
+
+    click("TIUndoBtn");
+    QCOMPARE(name->currentText(), QString("Used"));
+    QCOMPARE(widget<QListWidget>("LISTPTFLDR")->currentItem()->text(), QString("."));
+    QVERIFY(widget<QCheckBox>("CHKBOOK")->isChecked());
+    DialogSeam::clearRecords();
+    widget<QCheckBox>("CHKBOOK")->click();
+    click("TISaveBtn");
+    QVERIFY(messages().isEmpty());
+    const QString file = root() + "/Samples/FavFolders.cds";
+    QCOMPARE(readColumn(file, "Folder"), (QStringList{"Spare", "Used"}));
+    QCOMPARE(readColumn(file, "BookOrEMail"), (QStringList{"A", "D"}));
     QVERIFY(m_session.program()->errors().isEmpty());
 }
 
@@ -659,6 +762,44 @@ void InternetTest::choosingGroupsRenamesNothing() {
     setMode(1);
     click("TISaveBtn");
     QCOMPARE(column(Corvel1->ClientDataSet8, "GroupName"), kDefaultGroups);
+}
+
+void InternetTest::groupSaveKeepsItCurrent_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("short name") << "Kunst"
+                                << "Kunst";
+    QTest::newRow("longer than the field") << "KunstUndKulturDerGegenwart2"
+                                           << "KunstUndKulturDerGegenwar";
+}
+
+// After a save the editor shows the group saved: Edit and Save change that group.
+void InternetTest::groupSaveKeepsItCurrent() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QVERIFY(logIn());
+    auto* groups = widget<QComboBox>("CMBGROUP1");
+    auto* description = widget<QLineEdit>("Edit2");
+    setMode(1);
+    click("TIAddBtn");
+    QTest::keyClicks(groups->lineEdit(), typed);
+    QTest::keyClicks(description, "Bilder");
+    click("TISaveBtn");
+    QCOMPARE(groups->currentText(), stored);
+    QCOMPARE(description->text(), QString("Bilder"));
+
+    click("TIEditBtn");
+    description->selectAll();
+    QTest::keyClicks(description, "Gemaelde");
+    click("TISaveBtn");
+    QStringList names = kDefaultGroups;
+    names.append(stored);
+    names.sort();
+    QCOMPARE(column(Corvel1->ClientDataSet8, "GroupName"), names);
+    const int kunst = int(names.indexOf(stored));
+    QCOMPARE(column(Corvel1->ClientDataSet8, "Description").at(kunst), QString("Gemaelde"));
+    QCOMPARE(column(Corvel1->ClientDataSet8, "Description").last(), QString("Videos Description"));
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 void InternetTest::groupDelete_data() {

@@ -33,6 +33,7 @@ struct ListRow {
 struct PageRow {
     QString list;
     QString url;
+    QString name = QStringLiteral("stored page"); // the display name kept with the page
 };
 
 QVariant textOrNull(const QString& text) {
@@ -54,7 +55,7 @@ public:
         writeTable(listsFile(), "Lists.cds", listRows);
         QList<QVariantList> pageRows;
         for (const PageRow& p : pages)
-            pageRows.append({p.list, TCorvel1::GetNameFrURL(p.url), p.url, "2024301000"});
+            pageRows.append({p.list, p.name, p.url, "2024301000"});
         writeTable(pagesFile(), "ListDetl.cds", pageRows);
 
         program = std::make_unique<ProgramUnderTest>();
@@ -119,6 +120,12 @@ public:
     bool loggedIn = false;
 };
 
+// Types text key by key into a box, letters outside ASCII included.
+void typeInto(QWidget* box, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 QWidget* dropTarget(const QString& name) {
     if (name == "page box")
         return Corvel1->ListBox1->viewport();
@@ -152,6 +159,11 @@ private slots:
     void schedule();
     void scheduledStartReplacesRunWithoutQuestion();
     void scheduleWaitsWhileNoUserIsLoggedIn();
+    void saveKeepsTheListForDrops_data();
+    void saveKeepsTheListForDrops();
+    void scheduleLeavesTheListBeingTyped();
+    void emptyListDueBesideAFullOne_data();
+    void emptyListDueBesideAFullOne();
     void deleteRules_data();
     void deleteRules();
     void deleteQuestionsActOnTheNamedRecord();
@@ -261,17 +273,21 @@ void ListsTest::dropAddsPages_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("asUriList");
     QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<QStringList>("names");
     const QStringList two = {"https://www.one.example/a", "https://two.example/b"};
-    QTest::newRow("page box, two links") << "page box" << true << two;
-    QTest::newRow("memo, two links") << "memo" << true << two;
-    QTest::newRow("panel, two links") << "panel" << true << two;
-    QTest::newRow("page box, text") << "page box" << false << QStringList{"https://text.example/"};
+    const QStringList twoNames = {"one.example/", "two.example/"};
+    QTest::newRow("page box, two links") << "page box" << true << two << twoNames;
+    QTest::newRow("memo, two links") << "memo" << true << two << twoNames;
+    QTest::newRow("panel, two links") << "panel" << true << two << twoNames;
+    QTest::newRow("page box, text") << "page box" << false << QStringList{"https://text.example/"}
+                                    << QStringList{"text.example"};
 }
 
 void ListsTest::dropAddsPages() {
     QFETCH(QString, target);
     QFETCH(bool, asUriList);
     QFETCH(QStringList, urls);
+    QFETCH(QStringList, names);
     Fixture f(kTwoLists, {{"Beta", "https://b1.example/"}});
     QVERIFY(f.loggedIn);
     f.select("Alpha");
@@ -291,11 +307,7 @@ void ListsTest::dropAddsPages() {
 
     QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
     QCOMPARE(readColumn(f.pagesFile(), "URLLocation"), QStringList{"https://b1.example/"} + urls);
-    QStringList names, owners;
-    for (const QString& u : urls) {
-        names.append(TCorvel1::GetNameFrURL(u));
-        owners.append("Alpha");
-    }
+    const QStringList owners(urls.size(), "Alpha");
     QCOMPARE(readColumn(f.pagesFile(), "URLName").mid(1), names);
     QCOMPARE(readColumn(f.pagesFile(), "ListName").mid(1), owners);
     // The list stays current and its page box shows the new pages; the memo took no text.
@@ -476,17 +488,21 @@ void ListsTest::scheduledStartReplacesRunWithoutQuestion() {
     f.scheduleTickAt("10:01");
     QVERIFY(f.asked.isEmpty());
     QVERIFY(!Corvel1->SKIPLISTMSG_FLG);
-    QCOMPARE(Corvel1->Edit29->text(), QString("Sched"));
+    // The editor stays on its list; the run takes the scheduled list's own run time.
+    QCOMPARE(Corvel1->Edit29->text(), QString("Alpha"));
+    QCOMPARE(f.pageBox(), (QStringList{"https://a1.example/", "https://a2.example/"}));
     QCOMPARE(Corvel1->Timer2->interval(), 30000);
     Corvel1->Timer2Timer();
     QCOMPARE(f.browser.opened,
              (QStringList{"https://a1.example/", "https://s1.example/", "https://s2.example/"}));
-    // A post of any list loads the arrays again: the list is due once more in its window.
+    // A post of any list loads the arrays again: the list started is not started again in
+    // the same quarter hour.
     f.lists()->Edit();
     f.lists()->FieldByName("ListDescription")->setAsString("changed");
     f.lists()->Post();
     f.scheduleTickAt("10:05");
-    QCOMPARE(f.browser.opened.size(), 4);
+    QCOMPARE(f.browser.opened.size(), 3);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
 }
 
 void ListsTest::scheduleWaitsWhileNoUserIsLoggedIn() {
@@ -498,6 +514,92 @@ void ListsTest::scheduleWaitsWhileNoUserIsLoggedIn() {
     f.scheduleTickAt("09:30");
     QVERIFY(f.program->errors().isEmpty());
     QVERIFY(f.browser.opened.isEmpty());
+}
+
+void ListsTest::saveKeepsTheListForDrops_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("accented") << "Zweite Liste über"
+                              << "Zweite Liste über";
+    QTest::newRow("longer than the field") << "ZweiteListeMitEinemLangenNamen"
+                                           << "ZweiteListeMitEinemLangen";
+}
+
+// A list saved with the editor stays current: links dropped next are its pages.
+void ListsTest::saveKeepsTheListForDrops() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Fixture f({{"Alpha"}, {"Zyklus"}}, {});
+    QVERIFY(f.loggedIn);
+    Corvel1->TLAddBtn->click();
+    typeInto(Corvel1->Edit29, typed);
+    Corvel1->TLSaveBtn->click();
+    QCOMPARE(Corvel1->Edit29->text(), stored);
+    QCOMPARE(readColumn(f.listsFile(), "ListName"), (QStringList{"Alpha", "Zyklus", stored}));
+
+    QMimeData data;
+    data.setUrls({QUrl("https://p1.example/"), QUrl("https://p2.example/")});
+    QCOMPARE(dropOn(Corvel1->Panel4, &data), Qt::LinkAction);
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"), (QStringList{stored, stored}));
+    QCOMPARE(Corvel1->Edit29->text(), stored);
+    QCOMPARE(f.pageBox(), (QStringList{"https://p1.example/", "https://p2.example/"}));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+}
+
+// An auto-run list comes due while a new list's name is half typed: the new list is neither
+// posted nor left, and the scheduled list opens once, untouched.
+void ListsTest::scheduleLeavesTheListBeingTyped() {
+    Fixture f({{"Night", " 9:30 AM", "30 Seconds", true}, {"Other"}},
+              {{"Night", "https://n1.example/"}, {"Night", "https://n2.example/"}});
+    QVERIFY(f.loggedIn);
+    Globals->RUNLIST_FLG = true;
+    f.select("Other");
+    Corvel1->TLAddBtn->click();
+    QTest::keyClicks(Corvel1->Edit29, "Hal");
+    f.scheduleTickAt("09:28");
+    QCOMPARE(f.lists()->State(), DataSetState::Insert);
+    QCOMPARE(Corvel1->Edit29->text(), QString("Hal"));
+    QCOMPARE(readColumn(f.listsFile(), "ListName"), (QStringList{"Night", "Other"}));
+    QCOMPARE(f.browser.opened, QStringList{"https://n1.example/"});
+    QCOMPARE(Corvel1->Timer2->interval(), 30000);
+
+    QTest::keyClicks(Corvel1->Edit29, "bzeit");
+    Corvel1->TLSaveBtn->click();
+    f.scheduleTickAt("09:33");
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened, (QStringList{"https://n1.example/", "https://n2.example/"}));
+    QCOMPARE(readColumn(f.listsFile(), "ListName"), (QStringList{"Night", "Other", "Halbzeit"}));
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"), (QStringList{"Night", "Night"}));
+    QCOMPARE(Corvel1->Edit29->text(), QString("Halbzeit"));
+    QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Halbzeit", "Night", "Other"}));
+    QVERIFY(f.asked.isEmpty());
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+}
+
+void ListsTest::emptyListDueBesideAFullOne_data() {
+    QTest::addColumn<QString>("emptyList");
+    QTest::newRow("empty list after the full one") << "Zweite";
+    QTest::newRow("empty list before the full one") << "Abend";
+}
+
+// A due list without pages is passed over; the other runs to its last page.
+void ListsTest::emptyListDueBesideAFullOne() {
+    QFETCH(QString, emptyList);
+    const QStringList pages = {"https://n1.example/", "https://n2.example/",
+                               "https://n3.example/"};
+    Fixture f({{"Night", "10:00 PM", "30 Seconds", true}, {emptyList, "10:00 PM", " 1 Minute", true}},
+              {{"Night", pages[0]}, {"Night", pages[1]}, {"Night", pages[2]}});
+    QVERIFY(f.loggedIn);
+    Globals->RUNLIST_FLG = true;
+    f.scheduleTickAt("22:01");
+    QVERIFY(Corvel1->LISTRUNG_FLG);
+    QCOMPARE(Corvel1->Timer2->interval(), 30000);
+    Corvel1->Timer2Timer();
+    Corvel1->Timer2Timer();
+    QCOMPARE(f.browser.opened, pages);
+    QVERIFY(!Corvel1->LISTRUNG_FLG);
+    QCOMPARE(f.runPicture(), QString("Item13"));
+    QVERIFY(f.asked.isEmpty());
 }
 
 void ListsTest::deleteRules_data() {
