@@ -13,6 +13,8 @@
 #include "platform/ui/ErrorReporter.h"
 #include "platform/tether/TetherManager.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenu>
@@ -803,6 +805,9 @@ public:
     void TethMangr1RequestManagerPassword(const QString& remoteIdentifier, QString& password);
     void TethMangr1EndProfilesDiscovery(const QList<TetherProfileInfo>& profiles);
     void TethMangr1RemoteManagerShutdown(const QString& managerIdentifier);
+    // A manager looking for peers made itself known: a device paired before that comes back
+    // (its program started again) is paired again.
+    void TethMangr1ManagerAnnounced(const TetherManagerInfo& manager);
     void RefreshList();
     void TetheringAppProfile1ResourceReceived(const TetherResource& resource);
     void AddTranBookMarks();
@@ -817,6 +822,9 @@ public:
                     const QByteArray& bytes);
     // The options dialog's peer list, where the dialog has one.
     QComboBox* PeerList() const;
+    // Shows what the link has to say on the status line: cut with an ellipsis when longer than
+    // the line, the whole text as the line's tip.
+    void ShowLinkStatus(const QString& text);
 
     TetherManager* TethMangr1 = nullptr;
     TetherAppProfile* TetheringAppProfile1 = nullptr;
@@ -827,12 +835,19 @@ private:
     void ReceiveLiteResource(const TetherResource& resource);
     // Stores a received transfer file in the data root; throws with a message when refused.
     void StoreTransferFile(const QString& name, const QByteArray& bytes);
+    // Pairs with the device and keeps its place when that worked.
+    void PairLiteDevice(const TetherManagerInfo& manager);
     // Whether a resource the device offers is taken now; empty when it is, else why not.
     QString LiteAdmission(const QString& description, qint64 size);
     QList<TetherResource> m_liteQueue;
     int m_liteAdmitted = 0; // taken while busy, on their way to the queue
     bool m_liteBusy = false;
     bool m_liteQueueFullReported = false;
+    // Where the devices paired since start listen (address and discovery port), and when a
+    // device coming back at each place was last paired again (on m_liteClock).
+    QSet<QString> m_litePairedAt;
+    QHash<QString, qint64> m_liteReturnedAt;
+    QElapsedTimer m_liteClock;
 
 public:
     // ---- end of the Lite link block ------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "organizer/LiteTransfer.h"
 #include "ui_SetOptions.h"
 
 #include <QDialog>
@@ -63,6 +64,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the transfer files written last left out, for the status line after the send.
+    QList<LiteTransfer::LeftOut> m_leftOutBookmarks, m_leftOutPages;
     void FormCreate();
     void ChooseIcon(QLineEdit* field, const QString& title);
     // One table of a restore: its backup file, its live file and how far it got.

@@ -140,6 +140,10 @@ void TSetOptn1::SendBtnClick() {
     PrePareTransferBookMarks();
     PrePareTransferList();
     SendFiles();
+    // Rows too long for the device's fields were not cut but left out: the user is told.
+    const QString note = LiteTransfer::LeftOutNote(m_leftOutBookmarks, m_leftOutPages);
+    if (!note.isEmpty())
+        Corvel1->ShowLinkStatus(note);
 }
 
 void TSetOptn1::OpenDataFile2() {
@@ -154,13 +158,13 @@ void TSetOptn1::OpenDataFile3() {
 
 void TSetOptn1::PrePareTransferBookMarks() {
     OpenDataFile2();
-    LiteTransfer::WriteBookmarks(ClientDataSet2, Corvel1->ClientDataSet2, CheckedItems(ListBox2),
+    m_leftOutBookmarks = LiteTransfer::WriteBookmarks(ClientDataSet2, Corvel1->ClientDataSet2, CheckedItems(ListBox2),
                                  Corvel1->FILE_DELIM);
 }
 
 void TSetOptn1::PrePareTransferList() {
     OpenDataFile3();
-    LiteTransfer::WriteListPages(ClientDataSet3, Corvel1->ClientDataSet4, Corvel1->ClientDataSet5,
+    m_leftOutPages = LiteTransfer::WriteListPages(ClientDataSet3, Corvel1->ClientDataSet4, Corvel1->ClientDataSet5,
                                  CheckedItems(ListBox3));
 }
 

@@ -211,7 +211,7 @@ void TCorvel1::TUNextBtnClick() {
 }
 
 void TCorvel1::TUPictBtnClick() {
-    HtmlExt1->show();
+    HtmlExt1->ShowForCurrentBookmark();
 }
 
 void TCorvel1::TAddBtnClick() {

@@ -8,6 +8,7 @@
 #include "core/Corvel.h"
 
 #include "organizer/AddFolder.h"
+#include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
@@ -265,7 +266,8 @@ void TCorvel1::SaveSearchList(const QString& url, const QString& name, const QSt
 }
 
 void TCorvel1::CMBSEARCHENGDragDrop(const QMimeData* data) {
-    const QString text = data->text();
+    // One line, as every dropped address: the name and the address carry no line break.
+    const QString text = WithoutControlCharacters(data->text());
     // The address is the engine's key: one longer than its field would be cut and no longer
     // be found again.
     const int longest = ClientDataSet12->Fields(2)->Size();

@@ -13,15 +13,28 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 const QString kManagerText = QStringLiteral("VantrelLite");
 const QString kProfilePrefix = QStringLiteral("VantrelLiteApp1");
+// A device that comes back is paired again at most this often at one place.
+constexpr qint64 kReturnWaitMs = 2000;
 
-// What the link has to say to the user goes to the status line; a text longer than the line is
-// cut with an ellipsis, and the whole text is the line's tip.
-void ShowStatus(QLabel* label, const QString& text) {
+// Where a manager listens for other managers: its address and discovery port. A program that
+// starts again there is the device that was there before.
+QString PlaceOf(const TetherManagerInfo& manager) {
+    bool v4 = false;
+    const quint32 ip = manager.Address.toIPv4Address(&v4);
+    return (v4 ? QHostAddress(ip).toString() : manager.Address.toString()) + QLatin1Char(' ') +
+           QString::number(manager.DiscoveryPort);
+}
+} // namespace
+
+void TCorvel1::ShowLinkStatus(const QString& text) {
+    QLabel* label = Label1;
     if (!label->isVisible())
         label->setVisible(true);
     const int room = label->maximumWidth() < QWIDGETSIZE_MAX ? label->maximumWidth()
@@ -29,7 +42,6 @@ void ShowStatus(QLabel* label, const QString& text) {
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
     label->setToolTip(text);
 }
-} // namespace
 
 void TCorvel1::ConnectLiteLink() {
     TethMangr1 = new TetherManager(this);
@@ -59,12 +71,20 @@ void TCorvel1::ConnectLiteLink() {
             });
     connect(TethMangr1, &TetherManager::RemoteManagerShutdown, this,
             [this](const QString& id) { Guarded([&] { TethMangr1RemoteManagerShutdown(id); }); });
+    // Paired from the event loop: pairing waits for the device, the datagrams are read first.
+    connect(TethMangr1, &TetherManager::ManagerAnnounced, this,
+            [this](const TetherManagerInfo& manager) {
+                QTimer::singleShot(0, this, [this, manager] {
+                    Guarded([&] { TethMangr1ManagerAnnounced(manager); });
+                });
+            });
+    m_liteClock.start();
     connect(TethMangr1, &TetherManager::PairingFailed, this,
             [this](const QString&, const QString& message) {
-                ShowStatus(Label1, QStringLiteral("A device was not paired: ") + message);
+                ShowLinkStatus(QStringLiteral("A device was not paired: ") + message);
             });
     connect(TethMangr1, &TetherManager::LinkRefused, this,
-            [this](const QString& message) { ShowStatus(Label1, message); });
+            [this](const QString& message) { ShowLinkStatus(message); });
     TetheringAppProfile1->Admission = [this](const QString& description, qint64 size) {
         return LiteAdmission(description, size);
     };
@@ -97,7 +117,39 @@ void TCorvel1::FindList() {
 void TCorvel1::TethMangr1EndManagersDiscovery(const QList<TetherManagerInfo>& managers) {
     for (const TetherManagerInfo& manager : managers)
         if (manager.ManagerText == kManagerText)
-            TethMangr1->PairManager(manager);
+            PairLiteDevice(manager);
+}
+
+void TCorvel1::PairLiteDevice(const TetherManagerInfo& manager) {
+    TethMangr1->PairManager(manager);
+    const QList<TetherManagerInfo> paired = TethMangr1->PairedManagers();
+    const bool done = std::any_of(paired.begin(), paired.end(), [&](const TetherManagerInfo& m) {
+        return m.ManagerIdentifier == manager.ManagerIdentifier;
+    });
+    if (done && m_litePairedAt.size() < TethMangr1->config().maxPeers)
+        m_litePairedAt.insert(PlaceOf(manager));
+}
+
+void TCorvel1::TethMangr1ManagerAnnounced(const TetherManagerInfo& manager) {
+    if (manager.ManagerText != kManagerText || !TethMangr1->Enabled())
+        return;
+    const QString where = PlaceOf(manager);
+    if (!m_litePairedAt.contains(where))
+        return; // a device never paired waits for the user's Connect
+    QList<TetherManagerInfo> paired = TethMangr1->PairedManagers();
+    for (const TetherManagerInfo& m : paired)
+        if (m.ManagerIdentifier == manager.ManagerIdentifier)
+            return; // still paired: its user only looks again
+    // Once in a while at most for one place, however often it asks.
+    const auto last = m_liteReturnedAt.constFind(where);
+    if (last != m_liteReturnedAt.constEnd() && m_liteClock.elapsed() - *last < kReturnWaitMs)
+        return;
+    m_liteReturnedAt.insert(where, m_liteClock.elapsed());
+    // The program that listened there before has gone without a word.
+    for (const TetherManagerInfo& m : paired)
+        if (PlaceOf(m) == where)
+            TethMangr1->UnPairManager(m);
+    PairLiteDevice(manager);
 }
 
 void TCorvel1::TethMangr1RequestManagerPassword(const QString&, QString& password) {
@@ -107,7 +159,16 @@ void TCorvel1::TethMangr1RequestManagerPassword(const QString&, QString& passwor
 
 void TCorvel1::TethMangr1EndProfilesDiscovery(const QList<TetherProfileInfo>&) { RefreshList(); }
 
-void TCorvel1::TethMangr1RemoteManagerShutdown(const QString&) { RefreshList(); }
+void TCorvel1::TethMangr1RemoteManagerShutdown(const QString&) {
+    RefreshList();
+    // The status line no longer says a device is connected once none is left.
+    const QList<TetherProfileInfo> profiles = TethMangr1->RemoteProfiles();
+    if (std::none_of(profiles.begin(), profiles.end(), [](const TetherProfileInfo& p) {
+            return p.ProfileText.startsWith(kProfilePrefix);
+        }))
+        ShowLinkStatus(QStringLiteral("Mobile Device Disconnected - it is connected again when it "
+                                      "comes back"));
+}
 
 QComboBox* TCorvel1::PeerList() const {
     return SetOptn1 ? SetOptn1->findChild<QComboBox*>(QStringLiteral("CMBUSERS")) : nullptr;
@@ -138,7 +199,7 @@ void TCorvel1::RefreshList() {
         if (button)
             button->setEnabled(true);
     if (connected)
-        ShowStatus(Label1, QStringLiteral("Sucessfully Connected to Mobile Device"));
+        ShowLinkStatus(QStringLiteral("Sucessfully Connected to Mobile Device"));
 }
 
 TetherProfileInfo TCorvel1::ChosenPeer() const {

@@ -18,8 +18,10 @@
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -74,11 +76,12 @@ private:
 
 // A value of the transfer files as the merge looks it up and stores it: without blanks at either
 // end (the program's own editors keep none, so the user's records are found again), and no
-// longer than the field keeps. A value of blanks only is empty.
+// longer than the field keeps, without the blanks such a cut leaves at its end. A value of
+// blanks only is empty.
 QString Stored(const QString& value, const TClientDataSet* table, int field) {
     const int size = table->Fields(field)->Size();
     const QString key = value.trimmed();
-    return size > 0 ? key.left(size) : key;
+    return size > 0 && key.size() > size ? key.left(size).trimmed() : key;
 }
 } // namespace
 
@@ -221,6 +224,40 @@ QList<QStringList> ReadTransferRows(TCorvel1* main, TClientDataSet* table, const
     }
     return rows;
 }
+
+// The names of the folders that can be opened from the top: those at the top, and below each
+// the folders of its name's children.
+void MarkReachable(const QString& from, const QHash<QString, QStringList>& childrenOf,
+                   QSet<QString>& reached) {
+    QStringList open{from};
+    while (!open.isEmpty()) {
+        const QString name = open.takeLast();
+        for (const QString& child : childrenOf.value(name))
+            if (!reached.contains(child)) {
+                reached.insert(child);
+                open.append(child);
+            }
+    }
+}
+
+// For each folder of added (parent and name, in order) that cannot be opened from the top, its
+// parent is made at the top level by makeAtTop (which gives the new folder's ID and adds it to
+// childrenOf, and may add to the list given). The IDs of the parents so made, by name.
+QHash<QString, qint64> HangUnreachable(const QList<std::pair<QString, QString>> added,
+                                       const QHash<QString, QStringList>& childrenOf,
+                                       const std::function<qint64(const QString&)>& makeAtTop) {
+    QSet<QString> reached;
+    MarkReachable(QString(), childrenOf, reached);
+    QHash<QString, qint64> made;
+    for (const auto& [parent, folder] : added) {
+        if (parent.isEmpty() || reached.contains(parent))
+            continue;
+        made.insert(parent, makeAtTop(parent));
+        reached.insert(parent);
+        MarkReachable(parent, childrenOf, reached);
+    }
+    return made;
+}
 } // namespace
 
 void TCorvel1::AddTranBookMarks() {
@@ -244,13 +281,42 @@ void TCorvel1::AddTranBookMarks() {
         // Every record counts, whatever the tabs show; the URL leads the lookup.
         UnfilteredView urlView(urls, QStringLiteral("URL"));
         UnfilteredView folderView(folders, QStringLiteral("ParentFldr;Folder"));
-        // The folder above a new folder: the first folder, in name order, named like the parent.
+        // The folder above a new folder: the first folder, in name order, named like the parent
+        // (a later folder of that name never takes its place).
         QHash<QString, qint64> firstOfName;
+        auto knowFolder = [&firstOfName](const QString& name, qint64 id) {
+            if (!firstOfName.contains(name))
+                firstOfName.insert(name, id);
+        };
+        // The names of the folders below each parent name: a folder is opened from a folder of
+        // its parent's name, so these say which folders can be reached from the top.
+        QHash<QString, QStringList> childrenOf;
         folders->setIndexFieldNames(QStringLiteral("Folder"));
-        for (folders->First(); !folders->Eof(); folders->Next())
-            firstOfName.insert(folders->Fields(fFolder)->AsString(),
-                               folders->Fields(fID)->AsLargeInt());
+        for (folders->First(); !folders->Eof(); folders->Next()) {
+            knowFolder(folders->Fields(fFolder)->AsString(), folders->Fields(fID)->AsLargeInt());
+            childrenOf[folders->Fields(fParent)->AsString()].append(
+                folders->Fields(fFolder)->AsString());
+        }
         folders->setIndexFieldNames(QStringLiteral("ParentFldr;Folder"));
+        // Folders made here, and those of them whose parent was not known when they were made.
+        QList<std::pair<QString, QString>> added, withoutParent;
+        auto addFolder = [&](const QString& parent, const QString& folder) {
+            folders->Append();
+            folders->Fields(fParent)->setAsString(parent);
+            folders->Fields(fFolder)->setAsString(folder);
+            folders->Fields(fParentID)->setAsLargeInt(firstOfName.value(parent, 0));
+            folders->Fields(fDateCreated)->setAsDateTime(Clock::Now());
+            folders->Fields(fKind)->setAsString(QStringLiteral("B"));
+            folders->Post();
+            folderAdded = true;
+            if (!parent.isEmpty() && !firstOfName.contains(parent))
+                withoutParent.append({parent, folder});
+            added.append({parent, folder});
+            childrenOf[parent].append(folder);
+            const qint64 id = folders->Fields(fID)->AsLargeInt();
+            knowFolder(folders->Fields(fFolder)->AsString(), id);
+            return id;
+        };
         QString lastParent, lastFolder = QStringLiteral("^");
         qint64 folderId = 0;
         bool firstRow = true;
@@ -265,17 +331,8 @@ void TCorvel1::AddTranBookMarks() {
                                     QVariantList{parent, folder})) {
                     folderId = folders->Fields(fID)->AsLargeInt();
                 } else {
-                    folders->Append();
-                    folders->Fields(fParent)->setAsString(parent);
-                    folders->Fields(fFolder)->setAsString(folder);
-                    folders->Fields(fParentID)->setAsLargeInt(firstOfName.value(parent, 0));
-                    folders->Fields(fDateCreated)->setAsDateTime(Clock::Now());
-                    folders->Fields(fKind)->setAsString(QStringLiteral("B"));
-                    folders->Post();
-                    folderAdded = true;
                     // The new folder's own ID goes with its bookmarks.
-                    folderId = folders->Fields(fID)->AsLargeInt();
-                    firstOfName.insert(folders->Fields(fFolder)->AsString(), folderId);
+                    folderId = addFolder(parent, folder);
                 }
             }
             const QString url = Stored(WithoutControlCharacters(row[tURL]), urls, bURL);
@@ -299,6 +356,21 @@ void TCorvel1::AddTranBookMarks() {
             urls->Fields(bDateCreated)->setAsString(FlopDate(Clock::Now()));
             urls->Post();
             bookmarkPosted = true;
+        }
+        // Every folder sent can be opened from the top: a parent the device did not send (or
+        // that hangs nowhere itself) is made at the top level, and a parent sent after its
+        // folders takes them.
+        const QHash<QString, qint64> madeAtTop =
+            HangUnreachable(added, childrenOf, [&](const QString& parent) {
+                return addFolder(QString(), parent);
+            });
+        for (const auto& [parent, folder] : std::as_const(withoutParent)) {
+            if (folders->Locate(QStringLiteral("ParentFldr;Folder"), QVariantList{parent, folder})) {
+                folders->Edit();
+                folders->Fields(fParentID)->setAsLargeInt(
+                    madeAtTop.value(parent, firstOfName.value(parent)));
+                folders->Post();
+            }
         }
     }
     if (folderAdded)

@@ -80,6 +80,17 @@ void THtmlExt1::FormShow() {
     ParseHTML();
 }
 
+void THtmlExt1::ShowForCurrentBookmark() {
+    if (!isVisible()) {
+        show(); // its showing loads the page
+        return;
+    }
+    // Already open, maybe on another bookmark: the current bookmark's page is loaded again.
+    FormShow();
+    raise();
+    activateWindow();
+}
+
 void THtmlExt1::ParseHTML() {
     ListBox1->clear();
     ListBox2->clear();
@@ -130,9 +141,15 @@ void THtmlExt1::ListBox3ItemClick() {
     QByteArray bytes;
     try {
         bytes = Corvel1->GetPageBytes(address);
-    } catch (const std::exception&) {
-        return; // a failed download changes nothing
+    } catch (const std::exception& e) {
+        // A failed download changes nothing shown; the user is told, each time, and Select
+        // says so for this link.
+        m_failedLink = link;
+        m_failure = QString::fromUtf8(e.what());
+        throw refusal(QStringLiteral("The picture could not be fetched: ") + m_failure);
     }
+    if (m_failedLink == link)
+        m_failedLink.clear();
     setWindowTitle(link);
     QImage picture;
     if (!picture.loadFromData(bytes))
@@ -166,6 +183,10 @@ void THtmlExt1::SelectBtnClick() {
     if (ListBox3->count() == 0 || !item || !item->isSelected())
         return;
     // The picture shown belongs to the link it was fetched from; another link has none yet.
+    if ((m_picture.isNull() || item->text() != m_pictureLink) && item->text() == m_failedLink)
+        throw refusal(QStringLiteral("The picture of the highlighted link could not be "
+                                     "fetched: ") +
+                      m_failure);
     if (m_picture.isNull() || item->text() != m_pictureLink)
         throw refusal(QStringLiteral("The picture shown is not the one of the highlighted link: "
                                      "click the link to fetch its picture, then Select."));

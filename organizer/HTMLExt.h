@@ -20,6 +20,9 @@ public:
     QString WKDOMAIN;
 
     void FormShow();
+    // Shows the window with the links of the current bookmark's page, also when it is open
+    // already (on the page of the bookmark it was opened for).
+    void ShowForCurrentBookmark();
     void ParseHTML();
     QString FindType(const QString& upperLink);
     static int InStr(int start, const QString& text, const QString& sought);
@@ -47,6 +50,8 @@ private:
     QImage m_picture;
     QByteArray m_pictureBytes; // as downloaded: saved as they came
     QString m_pictureLink;
+    QString m_failedLink; // the link whose picture could not be fetched last, and why
+    QString m_failure;
     bool m_fitted = true;
 };
 

@@ -433,6 +433,8 @@ void TetherManager::readDatagrams() {
         info.DiscoveryPort = quint16(o.value(QLatin1String("dport")).toInt());
         if (type == QLatin1String("q")) {
             sendDatagram(announcement("a"), d.senderAddress(), quint16(d.senderPort()));
+            if (info.TransferPort != 0)
+                emit ManagerAnnounced(info);
         } else if (type == QLatin1String("a") && m_discovering && info.TransferPort != 0) {
             const bool known = std::any_of(m_found.begin(), m_found.end(), [&](const auto& m) {
                 return m.ManagerIdentifier == id;

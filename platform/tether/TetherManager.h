@@ -93,6 +93,9 @@ signals:
     void RequestManagerPassword(const QString& remoteIdentifier, QString& password);
     void EndProfilesDiscovery(const QList<TetherProfileInfo>& profiles);
     void RemoteManagerShutdown(const QString& managerIdentifier);
+    // A manager that is looking for peers made itself known (a peer that started, or whose
+    // user looks again); it is not paired by that.
+    void ManagerAnnounced(const TetherManagerInfo& manager);
     void PairingFailed(const QString& managerIdentifier, const QString& message);
     // Something a peer sent was refused at this end (wrong code, too much, malformed).
     void LinkRefused(const QString& message);

@@ -105,6 +105,9 @@ private slots:
     void openingWebLinks_data();
     void openingWebLinks();
     void pictureFetchAndSelect();
+    void aPictureThatCannotBeFetched_data();
+    void aPictureThatCannotBeFetched();
+    void pressedAgainForAnotherBookmark();
 
 private:
     // Logs in with one bookmark holding the page address and source, and shows the window
@@ -304,24 +307,11 @@ void HtmlExtTest::pictureFetchAndSelect() {
     QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + "pic (2).png"});
     QCOMPARE(fileHash(images + "pic.png"), first);
 
-    // A failed download changes nothing, and Select then has no picture of that link.
-    Corvel1->TUPictBtn->click();
-    clickEntry(HtmlExt1->ListBox3, pic);
-    for (const QString& failing : {missing, huge}) {
-        clickEntry(HtmlExt1->ListBox3, failing);
-        QCOMPARE(HtmlExt1->windowTitle(), pic);
-        QCOMPARE(HtmlExt1->PictureLink(), pic);
-        HtmlExt1->SelectBtn->click();
-        QVERIFY(HtmlExt1->isVisible());
-        QVERIFY(m_session.program()->errors().last().contains(notShown));
-    }
-    QCOMPARE(QDir(images).entryList(QDir::Files).size(), 2);
-    QCOMPARE(m_session.program()->errors().size(), 3);
-
     // A link whose content is no picture: the caption changes, the error is reported.
+    Corvel1->TUPictBtn->click();
     clickEntry(HtmlExt1->ListBox3, sound);
     QCOMPARE(HtmlExt1->windowTitle(), sound);
-    QCOMPARE(m_session.program()->errors().size(), 4);
+    QCOMPARE(m_session.program()->errors().size(), 2);
     QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + "pic (2).png"});
 
     // A GIF (read, not written, by the toolkit) is kept byte for byte under its own name.
@@ -335,7 +325,100 @@ void HtmlExtTest::pictureFetchAndSelect() {
     QCOMPARE(saved.readAll(), kGif);
     QCOMPARE(QImage(images + "anim.gif").size(), QSize(3, 2));
     QVERIFY(ownerOnly(images + "anim.gif"));
-    QCOMPARE(m_session.program()->errors().size(), 4);
+    QCOMPARE(m_session.program()->errors().size(), 2);
+}
+
+// A picture that cannot be fetched changes nothing shown; each click says why, and Select says
+// that the highlighted link's picture could not be fetched (not that it is still to be fetched).
+void HtmlExtTest::aPictureThatCannotBeFetched_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not found") << "/missing.png" << "the server answered 404 Not Found";
+    QTest::newRow("too large") << "/huge.png" << "the page is larger than 10 MB; nothing was kept";
+}
+
+void HtmlExtTest::aPictureThatCannotBeFetched() {
+    QFETCH(QString, path);
+    QFETCH(QString, why);
+    PictureServer server;
+    QVERIFY(server.isListening());
+    const QString pic = "http://" + server.base() + "/pic.png";
+    const QString failing = "http://" + server.base() + path;
+    showFor("http://" + server.base() + "/index.htm",
+            "<img src=\"" + pic + "\"><img src=\"" + failing + "\">");
+    clickEntry(HtmlExt1->ListBox3, pic);
+    auto errors = [this] { return m_session.program()->errors(); };
+    QCOMPARE(errors(), QStringList());
+
+    const QString reason = "Could not get the page " + failing + ": " + why;
+    for (int click = 1; click <= 2; ++click) {
+        clickEntry(HtmlExt1->ListBox3, failing);
+        QCOMPARE(errors().size(), 2 * click - 1);
+        QCOMPARE(errors().last(), "The picture could not be fetched: " + reason);
+        QCOMPARE(HtmlExt1->windowTitle(), pic);
+        QCOMPARE(HtmlExt1->PictureLink(), pic);
+        HtmlExt1->SelectBtn->click();
+        QVERIFY(HtmlExt1->isVisible());
+        QCOMPARE(errors().size(), 2 * click);
+        QCOMPARE(errors().last(),
+                 "The picture of the highlighted link could not be fetched: " + reason);
+    }
+    QCOMPARE(QDir(m_session.root() + "/Images").entryList(QDir::Files), QStringList());
+    QCOMPARE(readColumn(m_session.root() + "/Samples/Urls.cds", "URLIconLoct"), QStringList{""});
+
+    // The picture that was fetched is still the one Select takes for its own link.
+    clickEntry(HtmlExt1->ListBox3, pic);
+    HtmlExt1->SelectBtn->click();
+    QVERIFY(!HtmlExt1->isVisible());
+    QCOMPARE(readColumn(m_session.root() + "/Samples/Urls.cds", "URLIconLoct"),
+             QStringList{m_session.root() + "/Images/pic.png"});
+}
+
+// "Add Icon to Url" pressed for a second bookmark while the window is open lists the second
+// bookmark's page, and Select gives the second bookmark the picture of its own page.
+void HtmlExtTest::pressedAgainForAnotherBookmark() {
+    PictureServer server;
+    QVERIFY(server.isListening());
+    const QString first = "http://" + server.base() + "/a.htm";
+    const QString second = "http://" + server.base() + "/b.htm";
+    const QString pic = "http://" + server.base() + "/pic.png";
+    const QString gif = "http://" + server.base() + "/anim.gif";
+    QDir().mkpath(m_session.root() + "/Samples");
+    QVariantList a(14), b(14);
+    a[0] = QStringLiteral("First");
+    a[1] = first;
+    a[8] = "<img src=\"" + pic + "\">";
+    b[0] = QStringLiteral("Second");
+    b[1] = second;
+    b[8] = "<a href=\"/b/next.htm\"><img src=\"" + gif + "\">";
+    const QString urls = m_session.root() + "/Samples/Urls.cds";
+    writeTable(urls, "Urls.cds", {a, b});
+    QVERIFY(m_session.logIn());
+    Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem2);
+    QCOMPARE(Corvel1->Edit5->text(), first);
+    Corvel1->TUPictBtn->click();
+    QVERIFY(HtmlExt1->isVisible());
+    QCOMPARE(texts(HtmlExt1->ListBox3), QStringList{pic});
+    QCOMPARE(texts(HtmlExt1->ListBox1), QStringList());
+    clickEntry(HtmlExt1->ListBox3, pic);
+
+    Corvel1->TUNextBtn->click();
+    QCOMPARE(Corvel1->Edit5->text(), second);
+    Corvel1->TUPictBtn->click();
+    QVERIFY(HtmlExt1->isVisible());
+    QCOMPARE(HtmlExt1->WKDOMAIN, server.base());
+    QCOMPARE(texts(HtmlExt1->ListBox1), QStringList{server.base() + "/b/next.htm"});
+    QCOMPARE(texts(HtmlExt1->ListBox3), QStringList{gif});
+    clickEntry(HtmlExt1->ListBox3, gif);
+    HtmlExt1->SelectBtn->click();
+    QVERIFY2(!HtmlExt1->isVisible(), qPrintable(m_session.program()->errors().join('\n')));
+    QCOMPARE(readColumn(urls, "URL"), (QStringList{first, second}));
+    QCOMPARE(readColumn(urls, "URLIconLoct"),
+             (QStringList{"", m_session.root() + "/Images/anim.gif"}));
+    QFile saved(m_session.root() + "/Images/anim.gif");
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), kGif);
+    QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
 QTEST_MAIN(HtmlExtTest)

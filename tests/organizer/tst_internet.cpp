@@ -145,6 +145,8 @@ private slots:
     void prioritiesFillFourSelectors();
     void searchEngineListSaveAndDelete();
     void searchEngineIcons();
+    void droppedEngineIsOneLine_data();
+    void droppedEngineIsOneLine();
 
 private:
     QString root() const { return m_session.root(); }
@@ -950,6 +952,38 @@ void InternetTest::searchEngineIcons() {
     }
     QCOMPARE(asked, filters);
     QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+// An engine dragged from a page often comes with a line break or a tab: the name and the
+// address are kept on one line, as any dropped address.
+void InternetTest::droppedEngineIsOneLine_data() {
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QStringList>("stored"); // the address, which is the name too
+    QTest::newRow("line break at the end") << "https://find.example/?q=\r\n"
+                                           << QStringList{"https://find.example/?q="};
+    QTest::newRow("line break inside") << "https://find.exa\nmple/?q="
+                                       << QStringList{"https://find.example/?q="};
+    QTest::newRow("tab before") << "\thttps://find.example/?q=" << QStringList{"https://find.example/?q="};
+    QTest::newRow("line breaks only") << "\r\n\n" << QStringList{};
+}
+
+void InternetTest::droppedEngineIsOneLine() {
+    QFETCH(QString, dropped);
+    QFETCH(QStringList, stored);
+    QVERIFY(logIn());
+    auto* engines = widget<QListWidget>("CMBSEARCHENG");
+    auto data = linkAsText(dropped);
+    QVERIFY(dropOn(engines, data.get()) != Qt::IgnoreAction);
+    const QString file = root() + "/Samples/Search.cds";
+    QCOMPARE(readColumn(file, "SearchURL"), stored);
+    QCOMPARE(readColumn(file, "SearchName"), stored);
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    // The same engine dropped again without the line break is the same engine.
+    if (!stored.isEmpty()) {
+        QVERIFY(dropOn(engines, linkAsText(stored.first()).get()) != Qt::IgnoreAction);
+        QCOMPARE(readColumn(file, "SearchURL"), stored);
+        QCOMPARE(engines->count(), 1);
+    }
 }
 
 QTEST_MAIN(InternetTest)

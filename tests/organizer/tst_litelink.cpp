@@ -36,22 +36,25 @@ const QString kQuestion = QStringLiteral("Do You want to Replace all Data with D
 // accounts; message boxes recorded and answered with `yes`.
 class Fixture {
 public:
-    Fixture() {
+    // The rows of a table given replace the fixture's.
+    explicit Fixture(const QMap<QString, QList<QVariantList>>& tables = {}) {
         Clock::setNow(kNow);
         QDir().mkpath(root.file("Samples"));
-        writeTable(user("FavFolders.cds"), "FavFolders.cds",
-                   {{QVariant(), "Work", 0, kNow, "B"}, {"Work", "Tools", 1, kNow, "B"}});
-        writeTable(user("Urls.cds"), "Urls.cds",
-                   {{"Old name", "http://tools.example/", "d", QVariant(), "Internet", "05-Keep",
-                     "old", "s2", "memo", "Work", "Tools", 2, "2020"}});
-        writeTable(user("Lists.cds"), "Lists.cds",
-                   {{"Alpha", "Alpha's own", QVariant(), QVariant(), "Internet", "05-Keep",
-                     " 8:00 AM", " 1 Minute", true, false, "2020"}});
-        writeTable(user("ListDetl.cds"), "ListDetl.cds",
-                   {{"Alpha", "a.example", "http://a.example/", "2020"}});
-        writeTable(user("EMailCfg.cds"), "EMailCfg.cds",
-                   {{"Work", "pop.work", 995, "me", "stored1", "me@work", "smtp.work", 465,
-                     "Simple Login", "me", "stored2", "x"}});
+        QMap<QString, QList<QVariantList>> rows{
+            {"FavFolders.cds", {{QVariant(), "Work", 0, kNow, "B"}, {"Work", "Tools", 1, kNow, "B"}}},
+            {"Urls.cds",
+             {{"Old name", "http://tools.example/", "d", QVariant(), "Internet", "05-Keep", "old",
+               "s2", "memo", "Work", "Tools", 2, "2020"}}},
+            {"Lists.cds",
+             {{"Alpha", "Alpha's own", QVariant(), QVariant(), "Internet", "05-Keep", " 8:00 AM",
+               " 1 Minute", true, false, "2020"}}},
+            {"ListDetl.cds", {{"Alpha", "a.example", "http://a.example/", "2020"}}},
+            {"EMailCfg.cds",
+             {{"Work", "pop.work", 995, "me", "stored1", "me@work", "smtp.work", 465,
+               "Simple Login", "me", "stored2", "x"}}}};
+        rows.insert(tables);
+        for (auto table = rows.cbegin(); table != rows.cend(); ++table)
+            writeTable(user(table.key()), table.key(), table.value());
         program = std::make_unique<ProgramUnderTest>();
         DialogSeam::setMessageAnswer([this](const QString& text, int buttons) {
             asked.append(text);
@@ -468,6 +471,14 @@ private slots:
     void anUndeletableTransferFileStopsTheSend();
     void folderItemsSplitAroundTheDelimiter_data();
     void folderItemsSplitAroundTheDelimiter();
+    void rowsTooLongForTheDeviceAreLeftOut_data();
+    void rowsTooLongForTheDeviceAreLeftOut();
+    void aListNameCutAtABlankKeepsNoBlank_data();
+    void aListNameCutAtABlankKeepsNoBlank();
+    void aNewFolderHangsUnderTheFirstOfItsParentsName();
+    void foldersWithoutTheirParentCanBeOpened_data();
+    void foldersWithoutTheirParentCanBeOpened();
+    void aDeviceThatComesBackIsPairedAgain();
 
     // An address longer than any address is refused to the device before it reaches a control;
     // while the question is open, what the queue has no room for is refused to the device
@@ -595,18 +606,19 @@ void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
     QCOMPARE(phone.received[0].Description, QStringLiteral("FileTranBookMrks.cds"));
     QCOMPARE(phone.received[1].Description, QStringLiteral("FileTranLists.cds"));
     const TetherResource& books = phone.received[0];
-    QCOMPARE(receivedColumn(books, "Folder"),
-             (QStringList{"Tools", "Tools", longFolder.left(20)}));
-    QCOMPARE(receivedColumn(books, "URLName").last(), QString(50, 'n'));
-    QCOMPARE(receivedColumn(books, "URL").last().size(), 150);
-    QCOMPARE(receivedColumn(books, "ParentFldr"), (QStringList{"Work", "Work", "Work"}));
+    // The bookmark too long for the device is left out, not cut, and the user is told.
+    QCOMPARE(receivedColumn(books, "Folder"), (QStringList{"Tools", "Tools"}));
+    QCOMPARE(receivedColumn(books, "ParentFldr"), (QStringList{"Work", "Work"}));
+    QCOMPARE(Corvel1->Label1->toolTip(),
+             QStringLiteral("Sent to Mobile Device - 1 left out as too long for the device: 1 "
+                            "bookmark with a folder name over 20 characters"));
     QCOMPARE(receivedColumn(phone.received[1], "URL"), QStringList{"http://a.example/"});
     QCOMPARE(receivedColumn(phone.received[1], "ListDesc"), QStringList{" "});
     // The tables are left unfiltered with their index, and the files stay in the data root.
     QCOMPARE(Corvel1->ClientDataSet2->Filter(), QString());
     QCOMPARE(Corvel1->ClientDataSet5->Filter(), QString());
     QVERIFY(!SetOptn1->ClientDataSet2->Active() && !SetOptn1->ClientDataSet3->Active());
-    QCOMPARE(readColumn(f.root.file("TranBookMrks.cds"), "URL").size(), 3);
+    QCOMPARE(readColumn(f.root.file("TranBookMrks.cds"), "URL").size(), 2);
 
     // Nothing checked: two empty files. Then the account dialog sends the account shown.
     phone.received.clear();
@@ -725,6 +737,238 @@ void TstLiteLink::folderItemsSplitAroundTheDelimiter() {
     const auto [p, f] = LiteTransfer::SplitFolderItem(item, QStringLiteral("/"));
     QCOMPARE(p, parent);
     QCOMPARE(f, folder);
+}
+
+// The device reads fields of fixed length: a row with a longer value is left out whole (a cut
+// address leads elsewhere, a cut name comes back as another record), and the status line says
+// how many and why. Values at the limits travel whole.
+void TstLiteLink::rowsTooLongForTheDeviceAreLeftOut_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("bookmarkSent");
+    QTest::addColumn<bool>("pageSent");
+    QTest::addColumn<QString>("note"); // the status line's whole text; empty: not touched
+    const QString folder20 = "Reiseberichte und Ta";
+    const QString url150 = "http://long.example/?q=" + QString(127, 'x');
+    const QString url151 = "http://long.example/?q=" + QString(128, 'x');
+    const QString name50(50, 'n');
+    const QString description100(100, 'd');
+    const QString lead = "Sent to Mobile Device - 1 left out as too long for the device: ";
+    QTest::newRow("all at the limits") << folder20 << name50 << url150 << description100 << url150
+                                       << true << true << QString();
+    QTest::newRow("address over 150")
+        << folder20 << name50 << url151 << description100 << url150 << false << true
+        << lead + "1 bookmark with an address over 150 characters";
+    QTest::newRow("folder name over 20")
+        << QString::fromUtf8("Reiseberichte und Tageb\u00fccher") << name50 << url150
+        << description100 << url150 << false << true
+        << lead + "1 bookmark with a folder name over 20 characters";
+    QTest::newRow("name over 50") << folder20 << QString(51, 'n') << url150 << description100
+                                  << url150 << false << true
+                                  << lead + "1 bookmark with a name over 50 characters";
+    QTest::newRow("page address over 150")
+        << folder20 << name50 << url150 << description100 << url151 << true << false
+        << lead + "1 list page with an address over 150 characters";
+    QTest::newRow("list description over 100")
+        << folder20 << name50 << url150 << QString(101, 'd') << url150 << true << false
+        << lead + "1 list page with a list description over 100 characters";
+    QTest::newRow("both addresses over 150")
+        << folder20 << name50 << url151 << description100 << url151 << false << false
+        << "Sent to Mobile Device - 2 left out as too long for the device: 1 bookmark with an "
+           "address over 150 characters, 1 list page with an address over 150 characters";
+}
+
+void TstLiteLink::rowsTooLongForTheDeviceAreLeftOut() {
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    QFETCH(QString, description);
+    QFETCH(QString, page);
+    QFETCH(bool, bookmarkSent);
+    QFETCH(bool, pageSent);
+    QFETCH(QString, note);
+    Fixture f({{"FavFolders.cds", {{QVariant(), "Work", 0, kNow, "B"}, {"Work", folder, 1, kNow, "B"}}},
+               {"Urls.cds",
+                {{name, url, "d", QVariant(), "Internet", "05-Keep", "s", QVariant(), QVariant(),
+                  "Work", folder, 2, "2020"}}},
+               {"Lists.cds",
+                {{"Alpha", description, QVariant(), QVariant(), "Internet", "05-Keep", QVariant(),
+                  QVariant(), false, false, "2020"}}},
+               {"ListDetl.cds", {{"Alpha", "long.example", page, "2020"}}}});
+    QVERIFY(f.loggedIn);
+    TetherPeer phone(kDeviceCode);
+    f.pairWith({&phone});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+    QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+    SetOptn1->show();
+    check(SetOptn1->ListBox2, "Work / " + folder);
+    check(SetOptn1->ListBox3, QStringLiteral("Alpha"));
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    SetOptn1->hide();
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QCOMPARE(receivedColumn(phone.received[0], "URL"), bookmarkSent ? QStringList{url} : QStringList{});
+    QCOMPARE(receivedColumn(phone.received[0], "Folder"),
+             bookmarkSent ? QStringList{folder} : QStringList{});
+    QCOMPARE(receivedColumn(phone.received[0], "URLName"),
+             bookmarkSent ? QStringList{name} : QStringList{});
+    QCOMPARE(receivedColumn(phone.received[1], "URL"), pageSent ? QStringList{page} : QStringList{});
+    QCOMPARE(receivedColumn(phone.received[1], "ListDesc"),
+             pageSent ? QStringList{description} : QStringList{});
+    if (note.isEmpty()) {
+        QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+    } else {
+        QCOMPARE(Corvel1->Label1->toolTip(), note);
+        QVERIFY(Corvel1->Label1->isVisible());
+    }
+}
+
+// A list name longer than the list's field is cut, and a blank the cut leaves at its end goes:
+// the name is stored and found again as the user would type it.
+void TstLiteLink::aListNameCutAtABlankKeepsNoBlank_data() {
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("blank at the cut") << "Reiseberichte aus Island und Norwegen";
+    QTest::newRow("blanks around too") << "  Reiseberichte aus Island und Norwegen ";
+}
+
+void TstLiteLink::aListNameCutAtABlankKeepsNoBlank() {
+    QFETCH(QString, sent);
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("FileTranBookMrks.cds"), transferFile("TranBookMrks.cds", {})},
+        {QStringLiteral("FileTranLists.cds"),
+         transferFile("TranLists.cds", {{sent, "Travel", "http://r.example/"}})}};
+    for (int delivery = 1; delivery <= 2; ++delivery) {
+        f.deviceSends(files);
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QCOMPARE(f.column("Lists.cds", "ListName"), (QStringList{"Alpha", "Reiseberichte aus Island"}));
+        QCOMPARE(f.column("ListDetl.cds", "ListName"),
+                 (QStringList{"Alpha", "Reiseberichte aus Island"}));
+    }
+}
+
+// Of two folders named like the parent of a new folder, the first (in name order, as the
+// favorites import takes it) is the new folder's parent.
+void TstLiteLink::aNewFolderHangsUnderTheFirstOfItsParentsName() {
+    Fixture f({{"FavFolders.cds",
+                {{QVariant(), "A", 0, kNow, "B"},
+                 {QVariant(), "B", 0, kNow, "B"},
+                 {"A", "Sub", 1, kNow, "B"},
+                 {"B", "Sub", 2, kNow, "B"}}}});
+    QVERIFY(f.loggedIn);
+    f.deviceSends({{QStringLiteral("FileTranBookMrks.cds"),
+                    transferFile("TranBookMrks.cds", {{"Sub", "New", "n", "http://new.example/"}})},
+                   {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}});
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(f.column("FavFolders.cds", "Folder"), (QStringList{"A", "B", "Sub", "Sub", "New"}));
+    QCOMPARE(f.column("FavFolders.cds", "PrntFolderID"), (QStringList{"0", "0", "1", "2", "3"}));
+}
+
+// A folder is opened from a folder of its parent's name: a parent the device never sent is made
+// at the top level, and a parent sent after its folder becomes that folder's parent. The
+// folders then show from the top of the bookmark folders.
+void TstLiteLink::foldersWithoutTheirParentCanBeOpened_data() {
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QStringList>("parents");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("parentIds");
+    QTest::addColumn<QStringList>("top"); // the folder tiles at the top, in name order
+    QTest::newRow("parent never sent")
+        << QList<QVariantList>{{"Ghost", "Child", "c", "http://c.example/"}}
+        << QStringList{"", "Work", "Ghost", ""} << QStringList{"Work", "Tools", "Child", "Ghost"}
+        << QStringList{"0", "1", "4", "0"} << QStringList{"Ghost", "Work"};
+    QTest::newRow("parent sent after its folder")
+        << QList<QVariantList>{{"Mid", "Leaf", "l", "http://l.example/"},
+                               {"Work", "Mid", "m", "http://m.example/"}}
+        << QStringList{"", "Work", "Mid", "Work"} << QStringList{"Work", "Tools", "Leaf", "Mid"}
+        << QStringList{"0", "1", "4", "1"} << QStringList{"Work"};
+    QTest::newRow("folder under its own name")
+        << QList<QVariantList>{{"Loop", "Loop", "l", "http://loop.example/"}}
+        << QStringList{"", "Work", "Loop", ""} << QStringList{"Work", "Tools", "Loop", "Loop"}
+        << QStringList{"0", "1", "4", "0"} << QStringList{"Loop", "Work"};
+    QTest::newRow("parent at the top already")
+        << QList<QVariantList>{{"Work", "Reading", "r", "http://r.example/"}}
+        << QStringList{"", "Work", "Work"} << QStringList{"Work", "Tools", "Reading"}
+        << QStringList{"0", "1", "1"} << QStringList{"Work"};
+}
+
+void TstLiteLink::foldersWithoutTheirParentCanBeOpened() {
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QStringList, parents);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, parentIds);
+    QFETCH(QStringList, top);
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("FileTranBookMrks.cds"), transferFile("TranBookMrks.cds", rows)},
+        {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}};
+    for (int delivery = 1; delivery <= 2; ++delivery) {
+        f.deviceSends(files);
+        QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+        QCOMPARE(f.column("FavFolders.cds", "ParentFldr"), parents);
+        QCOMPARE(f.column("FavFolders.cds", "Folder"), folders);
+        QCOMPARE(f.column("FavFolders.cds", "PrntFolderID"), parentIds);
+    }
+    QStringList shown;
+    for (int i = 0; i < Corvel1->TileList2->Count(); ++i)
+        if (Corvel1->TileList2->Badge(i).isEmpty())
+            shown.append(Corvel1->TileList2->Caption(i));
+    QCOMPARE(shown, top);
+}
+
+// When the program of a paired device ends and starts again, the device leaves the list and
+// the status line says so; when it looks for its peers again, it is paired and listed again
+// without the user's pressing Connect, and a send reaches it.
+void TstLiteLink::aDeviceThatComesBackIsPairedAgain() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    auto phone = std::make_unique<TetherPeer>(kDeviceCode);
+    phone->profile.Text = QStringLiteral("VantrelLiteApp1:Phone");
+    f.pairWith({phone.get()});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+    QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+
+    const quint16 port = phone->manager.DiscoveryPort();
+    phone.reset(); // its program ends and says so
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 0; }));
+    QVERIFY(!SetOptn1->SendBtn->isEnabled());
+    QCOMPARE(Corvel1->Label1->toolTip(),
+             QStringLiteral("Mobile Device Disconnected - it is connected again when it comes back"));
+
+    // Started again where it listened before, under a new identity.
+    TetherPeer again(kDeviceCode);
+    TetherConfig c = again.manager.config();
+    c.discoveryPort = port;
+    again.manager.setEnabled(false);
+    again.manager.setConfig(c);
+    again.manager.setEnabled(true);
+    again.profile.Text = QStringLiteral("VantrelLiteApp1:Phone again");
+    again.peerCode = f.code();
+    again.looksAt(Corvel1->TethMangr1->DiscoveryPort());
+    QCOMPARE(again.pairAll().size(), 1); // the device looks for its peers at its start
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+    QCOMPARE(SetOptn1->CMBUSERS->currentText(), QStringLiteral("VantrelLiteApp1:Phone again"));
+    QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+    QVERIFY(SetOptn1->SendBtn->isEnabled());
+    SetOptn1->show();
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    SetOptn1->hide();
+    QVERIFY(waitFor([&] { return again.received.size() == 2; }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+
+    // A device never paired (here one at another port) that looks for its peers is not paired
+    // by that.
+    TetherPeer stranger(kDeviceCode);
+    stranger.profile.Text = QStringLiteral("VantrelLiteApp1:Stranger");
+    stranger.looksAt(Corvel1->TethMangr1->DiscoveryPort());
+    QVERIFY(!stranger.discover().isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(SetOptn1->CMBUSERS->count(), 1);
 }
 
 QTEST_MAIN(TstLiteLink)
