@@ -97,6 +97,16 @@ int RunVantrel(int argc, char** argv) {
                    TMsgDlgType::mtWarning, mbOK);
         return 1;
     }
+    if (lock.notLockable()) {
+        MessageDlg(QStringLiteral("Vantrel cannot start on this data folder: its lock file\n\n%1\n\n"
+                                  "is a folder, a link or a file Vantrel may not open, so Vantrel "
+                                  "cannot keep a second copy of itself off the folder. Quit any "
+                                  "other copy of Vantrel, remove the lock file and start Vantrel "
+                                  "again.")
+                       .arg(QDir::toNativeSeparators(lock.path())),
+                   TMsgDlgType::mtWarning, mbOK);
+        return 1;
+    }
     // The lock file can be removed under the program: each save checks that the folder is
     // still this copy's before it writes.
     TClientDataSet::setWriteCheck([&lock] {

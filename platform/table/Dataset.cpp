@@ -1701,8 +1701,7 @@ void TClientDataSet::LoadFromFile(const QString& path) {
 }
 
 bool TClientDataSet::HasUnsavedChanges() const {
-    return Active() && (m_pendingSave || !m_synced ||
-                        (!m_fileName.isEmpty() && !FileStamp::of(m_fileName).exists()));
+    return Active() && (m_pendingSave || !m_synced || changedElsewhere());
 }
 
 void TClientDataSet::Close() {

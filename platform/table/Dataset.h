@@ -64,17 +64,20 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 using LocateOptions = int;
 
-// Engine internals. A file as it was seen: the same file, its size and the time of its last
-// change. A file that is missing (or not a plain file) has the null stamp.
+// Engine internals. A file as it was seen: the same file, its size and the times of its last
+// change (the content's, which a copy can set back, and the inode's, which it cannot). A file
+// that is missing (or not a plain file) has the null stamp.
 struct FileStamp {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = -1;
     timespec modified{};
+    timespec changed{};
     bool exists() const { return size >= 0; }
     bool operator==(const FileStamp& o) const {
         return dev == o.dev && ino == o.ino && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
     }
     static FileStamp of(const QString& path);
 };
@@ -260,9 +263,10 @@ public:
     bool ControlsDisabled() const { return m_controlsDisabled > 0; }
 
     bool Modified() const { return m_modified; } // the edit buffer was assigned to
-    // Posted changes not yet in the own file, or an own file that is gone (removed with its
-    // folder, say): the table is then written whole at the next save or close. An own file that
-    // another program changed is written whole at the next save of a change.
+    // Posted changes not yet in the own file, or an own file that another program removed
+    // (with its folder, say), replaced, cut or wrote into since this table last read or wrote
+    // it: the table is then written whole at the next save of any table, or at its close, and
+    // what the other program had put in the file is kept beside it (<file>.changed-<time>).
     bool HasUnsavedChanges() const;
 
     // Called before anything is written to a table's own file; it raises DataSetError to keep
@@ -270,8 +274,10 @@ public:
     static void setWriteCheck(std::function<void()> check);
     static void checkWrite();
     // Where the engine tells the user which of its files it wrote again from memory because
-    // they had been removed or changed by another program (a box unless a test takes them).
-    static void setReplacedFilesHook(std::function<void(const QStringList& paths)> hook);
+    // they had been removed or changed by another program, and per file where the other
+    // version was kept ("" when there was nothing to keep): one box unless a test takes them.
+    static void setReplacedFilesHook(
+        std::function<void(const QStringList& paths, const QStringList& kept)> hook);
 
     // The visible rows without moving the cursor (row 0-based, as the grids show them).
     QVariant ViewValue(int row, int field) const;
@@ -349,13 +355,22 @@ private:
     void markSaved();
     // The own file is as this table last read or wrote it.
     bool ownFileIntact() const;
+    // The own file removed, replaced or written into since this table last read or wrote it,
+    // and not by another table of this program.
+    bool changedElsewhere() const;
     // Writes the whole table to its own file, which is then the table's.
     void saveWhole(const TableRows& rows);
-    // Writes every open table whose own file has gone (its folder removed, say) in full.
-    static void rewriteMissingFiles();
+    // The own file as written by this table (before: as it was just before).
+    void noteOwnWrite(const FileStamp& before);
+    // The file at path copied beside it under a new name (owner-only); that name, or "" when
+    // there is nothing in it to keep.
+    static QString keepOtherVersion(const QString& path);
+    // Writes every open table whose own file changed elsewhere (its folder removed, an older
+    // copy put in its place, say) in full.
+    static void rewriteChangedFiles();
     static void registerTable(TClientDataSet* table, bool add);
     void closeTable(bool save);
-    static void tellReplaced(const QString& path);
+    static void tellReplaced(const QString& path, const QString& kept);
 
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -8,10 +8,12 @@
 #include "platform/ui/ErrorReporter.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <atomic>
@@ -493,6 +495,8 @@ void settleJournal(const QString& path) {
 }
 
 const char kTempInfix[] = ".tmp-";
+// What another program had put in a table file, kept beside it as <file>.changed-<time>.
+const char kChangedInfix[] = ".changed-";
 
 // A new temporary name beside a table file, in its folder (made when missing), that the
 // table's next open clears away if it was left behind.
@@ -708,6 +712,7 @@ FileStamp FileStamp::of(const QString& path) {
         s.ino = st.st_ino;
         s.size = st.st_size;
         s.modified = st.st_mtim;
+        s.changed = st.st_ctim;
     }
     return s;
 }
@@ -1043,8 +1048,8 @@ void TClientDataSet::SaveToFile(const QString& path) {
         return;
     checkWrite();
     const bool known = m_synced; // the table read or wrote the file before
-    const bool missing = known && !FileStamp::of(target).exists();
     bool delta = false;
+    QString kept; // the other version of the file, set beside it
     try {
         if (intact) {
             if (!m_file)
@@ -1054,14 +1059,20 @@ void TClientDataSet::SaveToFile(const QString& path) {
                     QStringLiteral("Table file %1 does not have the fields %2 expects: %3")
                         .arg(shown(target), tableName(),
                              layoutDifference(m_defs, m_file->layout().defs)));
+            const FileStamp before = FileStamp::of(target);
             delta = m_file->writeDelta(rows);
             if (delta) {
                 m_generation = rows.generation;
-                m_ownStamp = FileStamp::of(target);
+                noteOwnWrite(before);
             }
         }
-        if (!delta)
+        if (!delta) {
+            // What another program (or another copy of this one) put in the file since this
+            // table last read or wrote it is kept beside it before the table writes its own.
+            if (known)
+                kept = keepOtherVersion(target);
             saveWhole(rows);
+        }
     } catch (const WriteRefused& e) {
         m_file.reset(); // the next save starts from a new connection
         // Changes are kept for a file the table has: a new table's first file (a new user's
@@ -1075,26 +1086,76 @@ void TClientDataSet::SaveToFile(const QString& path) {
     }
     markSaved();
     if (known && !delta)
-        tellReplaced(target);
-    if (missing)
-        rewriteMissingFiles();
+        tellReplaced(target, kept);
+    rewriteChangedFiles();
+}
+
+namespace {
+// The table files as this program last wrote them, by file: a file that one of its tables
+// wrote after another read it is not another program's change.
+std::map<std::pair<dev_t, ino_t>, FileStamp> g_written;
+
+void noteWritten(const FileStamp& before, const FileStamp& after) {
+    if (before.exists() && !(before.dev == after.dev && before.ino == after.ino))
+        g_written.erase({before.dev, before.ino}); // replaced: gone from the folder
+    if (after.exists())
+        g_written[{after.dev, after.ino}] = after;
+}
+
+bool writtenHere(const FileStamp& stamp) {
+    const auto it = g_written.find({stamp.dev, stamp.ino});
+    return stamp.exists() && it != g_written.end() && it->second == stamp;
+}
+} // namespace
+
+void TClientDataSet::noteOwnWrite(const FileStamp& before) {
+    m_ownStamp = FileStamp::of(m_fileName);
+    noteWritten(before, m_ownStamp);
 }
 
 void TClientDataSet::saveWhole(const TableRows& rows) {
     m_file.reset();
+    const FileStamp before = FileStamp::of(m_fileName);
     TableFile::writeFull(m_fileName, rows);
     m_generation = rows.generation;
-    m_ownStamp = FileStamp::of(m_fileName);
+    noteOwnWrite(before);
 }
 
 bool TClientDataSet::ownFileIntact() const {
     return m_synced && !m_fileName.isEmpty() && FileStamp::of(m_fileName) == m_ownStamp;
 }
 
+bool TClientDataSet::changedElsewhere() const {
+    if (!m_synced || m_fileName.isEmpty())
+        return false;
+    const FileStamp now = FileStamp::of(m_fileName);
+    return !(now == m_ownStamp) && !writtenHere(now);
+}
+
+QString TClientDataSet::keepOtherVersion(const QString& path) {
+    const FileStamp found = FileStamp::of(path);
+    if (found.size <= 0)
+        return QString(); // missing, emptied, or not a plain file: nothing in it to keep
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString beside = path + QLatin1String(kChangedInfix) + stamp +
+                               (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        if (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink())
+            continue;
+        // Byte for byte, owner-only, on the disk before the table's own version replaces it.
+        TableFile::copyFile(path, beside, true);
+        return beside;
+    }
+    throw DataSetError(QStringLiteral("Cannot keep the other version of %1 beside it: too many "
+                                      "copies of it were kept this second")
+                           .arg(shown(path)));
+}
+
 namespace {
 std::function<void()> g_writeCheck;
-std::function<void(const QStringList&)> g_replacedHook;
+std::function<void(const QStringList&, const QStringList&)> g_replacedHook;
 QStringList g_replaced; // written again, not yet told
+QStringList g_kept;     // per file written again: its other version kept beside it, or ""
 // Every table object, for the tables whose files are written again together.
 QList<TClientDataSet*>& allTables() {
     static QList<TClientDataSet*> tables;
@@ -1111,7 +1172,8 @@ void TClientDataSet::checkWrite() {
         g_writeCheck();
 }
 
-void TClientDataSet::setReplacedFilesHook(std::function<void(const QStringList&)> hook) {
+void TClientDataSet::setReplacedFilesHook(
+    std::function<void(const QStringList& paths, const QStringList& kept)> hook) {
     g_replacedHook = std::move(hook);
 }
 
@@ -1122,12 +1184,17 @@ void TClientDataSet::registerTable(TClientDataSet* table, bool add) {
         allTables().removeAll(table);
 }
 
-void TClientDataSet::rewriteMissingFiles() {
+void TClientDataSet::rewriteChangedFiles() {
+    // Once per save: the saves made here come back to this.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
     // A copy: a write may report an error, and the report may run the event loop.
     const QList<TClientDataSet*> tables = allTables();
     for (TClientDataSet* t : tables) {
-        if (!allTables().contains(t) || !t->Active() || !t->m_synced ||
-            t->m_fileName.isEmpty() || FileStamp::of(t->m_fileName).exists())
+        if (!allTables().contains(t) || !t->Active() || !t->changedElsewhere())
             continue;
         try {
             t->SaveToFile();
@@ -1141,9 +1208,14 @@ void TClientDataSet::rewriteMissingFiles() {
     }
 }
 
-void TClientDataSet::tellReplaced(const QString& path) {
-    if (!g_replaced.contains(path))
+void TClientDataSet::tellReplaced(const QString& path, const QString& kept) {
+    const qsizetype at = g_replaced.indexOf(path);
+    if (at < 0) {
         g_replaced.append(path);
+        g_kept.append(kept);
+    } else if (!kept.isEmpty()) {
+        g_kept[at] = kept; // written again twice before the message: the latest other version
+    }
     // One message for the files of one event (a removed folder takes several), once the
     // handler that saved them is done.
     if (g_replaced.size() > 1 || !QCoreApplication::instance())
@@ -1152,29 +1224,36 @@ void TClientDataSet::tellReplaced(const QString& path) {
         QCoreApplication::instance(),
         [] {
             const QStringList paths = std::exchange(g_replaced, {});
+            const QStringList kept = std::exchange(g_kept, {});
             if (paths.isEmpty())
                 return;
             if (g_replacedHook) {
-                g_replacedHook(paths);
+                g_replacedHook(paths, kept);
                 return;
             }
-            QStringList shownPaths;
+            QStringList shownPaths, shownKept;
             for (const QString& p : paths)
                 shownPaths.append(shown(p));
+            for (const QString& k : kept)
+                if (!k.isEmpty())
+                    shownKept.append(shown(k));
+            const bool one = paths.size() == 1;
             const QString text =
-                (paths.size() == 1
-                     ? QStringLiteral("This file was removed or changed by another program while "
+                (one ? QStringLiteral("This file was removed or changed by another program while "
                                       "Vantrel had it open:")
                      : QStringLiteral("These files were removed or changed by another program "
                                       "while Vantrel had them open:")) +
                 QStringLiteral("\n\n") + shownPaths.join(QLatin1Char('\n')) +
-                (paths.size() == 1
-                     ? QStringLiteral("\n\nVantrel wrote it again with everything it shows, so "
-                                      "nothing you saved is lost. What the other program put "
-                                      "in it is not kept.")
+                (one ? QStringLiteral("\n\nVantrel wrote it again with everything it shows, so "
+                                      "nothing you saved is lost. ")
                      : QStringLiteral("\n\nVantrel wrote them again with everything it shows, "
-                                      "so nothing you saved is lost. What the other program put "
-                                      "in them is not kept."));
+                                      "so nothing you saved is lost. ")) +
+                (shownKept.isEmpty()
+                     ? (one ? QStringLiteral("What the other program put in it is not kept.")
+                            : QStringLiteral("What the other program put in them is not kept."))
+                     : (one ? QStringLiteral("What the other program put in it is kept in:")
+                            : QStringLiteral("What the other program put in them is kept in:")) +
+                           QStringLiteral("\n\n") + shownKept.join(QLatin1Char('\n')));
             if (qobject_cast<QApplication*>(QCoreApplication::instance()))
                 MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
             else

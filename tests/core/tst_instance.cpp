@@ -178,6 +178,9 @@ private slots:
     void secondCopyRefused();
     void removedLockTakenAgain();
     void copyStartedOnRemovedLockStopsTheFirst();
+    void endedSecondCopysRecordKept();
+    void lockPlaceTaken_data();
+    void lockPlaceTaken();
     void signalEndsThroughClose_data();
     void signalEndsThroughClose();
     void realProgramEndsAtLogIn_data();
@@ -253,6 +256,119 @@ void InstanceTest::copyStartedOnRemovedLockStopsTheFirst() {
     QVERIFY(first.endedWith(0));
     QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"second"});
     QVERIFY(!first.errors().contains(QStringLiteral("UNIQUE")));
+}
+
+// A second copy that got in while the lock file was gone, saved and ended before the first
+// saves again: the first writes its own version, and what the second saved is kept beside the
+// file and named.
+void InstanceTest::endedSecondCopysRecordKept() {
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy first(root.path());
+    QVERIFY(first.waitForLine(QStringLiteral("logged in")));
+    QVERIFY(QFile::remove(root.file(QStringLiteral(".vantrel.lock"))));
+    {
+        Copy second(root.path());
+        QVERIFY2(second.waitForLine(QStringLiteral("logged in")),
+                 qPrintable(second.lines().join('\n')));
+        second.send(QStringLiteral("post second"));
+        QVERIFY(second.waitForLine(QStringLiteral("posted")));
+        second.signal(SIGTERM);
+        QVERIFY(second.endedWith(0));
+    }
+    first.send(QStringLiteral("post first"));
+    QVERIFY(first.waitForLine(QStringLiteral("posted")));
+    first.signal(SIGTERM);
+    QVERIFY(first.endedWith(0));
+    QCOMPARE(first.errors(), QString());
+
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"first"});
+    const QStringList kept =
+        QDir(root.file(QStringLiteral("Samples"))).entryList({"Urls.cds.changed-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = root.file(QStringLiteral("Samples/") + kept.first());
+    QCOMPARE(readColumn(keptPath, QStringLiteral("Search2")), QStringList{"second"});
+    const QString said = first.lines().join('\n');
+    QVERIFY2(said.contains(QStringLiteral("changed by another program")) && said.contains(urls) &&
+                 said.contains(keptPath),
+             qPrintable(said));
+}
+
+void InstanceTest::lockPlaceTaken_data() {
+    QTest::addColumn<QString>("what");  // in the lock file's place
+    QTest::addColumn<bool>("running"); // put there while a copy runs, or before any starts
+    QTest::newRow("a folder before start") << "folder" << false;
+    QTest::newRow("a link before start") << "link" << false;
+    QTest::newRow("a folder while running") << "folder" << true;
+    QTest::newRow("a folder with a file in it while running") << "full folder" << true;
+    QTest::newRow("a link while running") << "link" << true;
+}
+
+// A folder or a link in the lock file's place lets no copy start; a copy that runs takes the
+// place back at its next save (a link is never followed), so the next copy is refused again.
+void InstanceTest::lockPlaceTaken() {
+    QFETCH(QString, what);
+    QFETCH(bool, running);
+    TempDataRoot root;
+    QTemporaryDir elsewhere;
+    const QString urls = seedBookmark(root);
+    const QString lock = root.file(QStringLiteral(".vantrel.lock"));
+    const QString target = elsewhere.filePath(QStringLiteral("target")); // what a link points to
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a lock");
+    }
+    const QByteArray targetHash = fileHash(target);
+    auto takePlace = [&] {
+        QFile::remove(lock);
+        if (what == QLatin1String("link"))
+            return QFile::link(target, lock);
+        if (!QDir().mkdir(lock))
+            return false;
+        QFile inside(lock + QStringLiteral("/inside"));
+        return what == QLatin1String("folder") || inside.open(QIODevice::WriteOnly);
+    };
+    const QString refused = QStringLiteral("message: Vantrel cannot start on this data folder: its "
+                                           "lock file");
+    if (!running) {
+        QVERIFY(takePlace());
+        Copy copy(root.path());
+        QVERIFY2(copy.endedWith(1), qPrintable(copy.lines().join('\n')));
+        QCOMPARE(copy.lines().filter(refused).size(), 1);
+        QVERIFY(copy.lines().contains(lock));
+        QVERIFY(!copy.lines().contains(QStringLiteral("logged in")));
+        QCOMPARE(fileHash(target), targetHash);
+        return;
+    }
+    Copy first(root.path());
+    QVERIFY(first.waitForLine(QStringLiteral("logged in")));
+    QVERIFY(takePlace());
+    {
+        Copy second(root.path());
+        QVERIFY2(second.endedWith(1), qPrintable(second.lines().join('\n')));
+        QCOMPARE(second.lines().filter(refused).size(), 1);
+    }
+    first.send(QStringLiteral("post kept"));
+    QVERIFY(first.waitForLine(QStringLiteral("posted")));
+    const QFileInfo place(lock);
+    QVERIFY(place.isFile() && !place.isSymLink());
+    QCOMPARE(fileHash(target), targetHash);
+    if (what == QLatin1String("full folder")) { // moved aside whole
+        const QStringList aside = QDir(root.path()).entryList(
+            {".vantrel.lock.moved-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFileInfo::exists(root.file(aside.first() + QStringLiteral("/inside"))));
+    }
+    {
+        Copy third(root.path());
+        QVERIFY2(third.endedWith(1), qPrintable(third.lines().join('\n')));
+        QVERIFY(third.lines().contains(QStringLiteral("message: ") + kRefusal));
+    }
+    first.signal(SIGTERM);
+    QVERIFY(first.endedWith(0));
+    QCOMPARE(first.errors(), QString());
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"kept"});
 }
 
 void InstanceTest::signalEndsThroughClose_data() {

@@ -44,6 +44,8 @@ private slots:
     void fullDiskAtCloseAsksAndTriesAgain();
     void filesChangedUnderProgram_data();
     void filesChangedUnderProgram();
+    void changedFileWrittenBackWithoutSave_data();
+    void changedFileWrittenBackWithoutSave();
 };
 
 void SafetyTest::bookmarkInFileWhenClickHandled() {
@@ -189,8 +191,16 @@ void SafetyTest::filesChangedUnderProgram() {
     const QStringList told = messages().filter("changed by another program");
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(urls), qPrintable(told.first()));
-    if (change != "older copy")
+    if (change == "older copy") { // kept beside it, and named
+        const QStringList kept =
+            QDir(root.file("Samples")).entryList({"Urls.cds.changed-*"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(told.first().contains(root.file("Samples/" + kept.first())),
+                 qPrintable(told.first()));
+        QCOMPARE(fileHash(root.file("Samples/" + kept.first())), fileHash(older));
+    } else {
         QVERIFY2(told.first().contains(root.file("Samples/Group.cds")), qPrintable(told.first()));
+    }
     if (change == "data root")
         QVERIFY2(told.first().contains(root.file("Users.cds")), qPrintable(told.first()));
     QVERIFY(program->errors().isEmpty());
@@ -203,6 +213,80 @@ void SafetyTest::filesChangedUnderProgram() {
             QCOMPARE(tableRows(root.file(file)), shown.value(file));
     }
     QCOMPARE(readColumn(urls, "URL"), (QStringList{"https://first.example.org/", kUrl}));
+}
+
+void SafetyTest::changedFileWrittenBackWithoutSave_data() {
+    QTest::addColumn<QString>("file");  // changed under the program
+    QTest::addColumn<QString>("after"); // what the user does then: nothing saved into that file
+    QTest::newRow("an older Urls.cds, the window closed") << "Samples/Urls.cds" << "close";
+    QTest::newRow("an older Urls.cds, a password saved") << "Samples/Urls.cds" << "password";
+    QTest::newRow("Users.cds cut, the window closed") << "Users.cds" << "close";
+}
+
+// A bookmark saved, then another program puts an older copy of its file back (or cuts the users
+// file), and the user saves nothing more into it: what the window showed is in the file after
+// the close, the other program's version is kept beside it, and one message names both.
+void SafetyTest::changedFileWrittenBackWithoutSave() {
+    QFETCH(QString, file);
+    QFETCH(QString, after);
+    TempDataRoot root;
+    QTemporaryDir elsewhere;
+    const QString urls = root.file("Samples/Urls.cds");
+    const QString changed = root.file(file);
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    const QString older = elsewhere.filePath("Urls.cds"); // without the bookmark
+    QVERIFY(QFile::copy(urls, older));
+    addBookmark(kUrl);
+    QCoreApplication::processEvents();
+    QCOMPARE(readColumn(urls, "URL"), QStringList{kUrl});
+    const QStringList users = readColumn(root.file("Users.cds"), "UserName");
+    QCOMPARE(users, QStringList{"Samples"});
+
+    QByteArray left; // what the other program leaves in the file, written into it as cp does
+    {
+        QFile in(file == "Users.cds" ? changed : older);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        left = in.readAll();
+        if (file == "Users.cds")
+            left.truncate(left.size() / 2);
+        QFile out(changed);
+        QVERIFY(out.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(out.write(left), qint64(left.size()));
+    }
+    DialogSeam::clearRecords();
+    if (after == "password") {
+        Corvel1->findChild<QAbstractButton*>("TPAddBtn")->click();
+        QTest::keyClicks(Corvel1->Edit9, "Acme");
+        QTest::keyClicks(Corvel1->Edit11, "https://acme.example/");
+        Corvel1->findChild<QAbstractButton*>("TPSaveBtn")->click();
+        QCoreApplication::processEvents(); // the save
+        QCOMPARE(readColumn(urls, "URL"), QStringList{kUrl});
+    }
+    QVERIFY(Corvel1->close());
+    QCoreApplication::processEvents(); // what it has to say
+    const QStringList told = messages().filter("changed by another program");
+    program.reset();
+
+    QCOMPARE(readColumn(urls, "URL"), QStringList{kUrl});
+    QCOMPARE(readColumn(root.file("Users.cds"), "UserName"), users);
+    const QFileInfo info(changed);
+    const QStringList kept =
+        QDir(info.absolutePath()).entryList({info.fileName() + ".changed-*"}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = info.absolutePath() + '/' + kept.first();
+    QFile copy(keptPath);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), left);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(changed + '\n') && told.first().contains(keptPath),
+             qPrintable(told.first()));
+
+    // The next log-in finds every user.
+    program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), 1);
 }
 
 QTEST_MAIN(SafetyTest)

@@ -255,6 +255,8 @@ private slots:
     void failedWriteKeepsChanges();
     void fileChangedUnderTable_data();
     void fileChangedUnderTable();
+    void changedFileWrittenBackWithoutSave_data();
+    void changedFileWrittenBackWithoutSave();
     void removedFolderWritesEveryTable();
     void newTableOnReadOnlyDisk();
 };
@@ -1396,7 +1398,11 @@ void TstDataset::fileChangedUnderTable() {
     QVERIFY(QFile::copy(path, older));
     QCoreApplication::processEvents(); // what earlier tests left to say
     QStringList told;
-    TClientDataSet::setReplacedFilesHook([&](const QStringList& paths) { told += paths; });
+    QStringList kept;
+    TClientDataSet::setReplacedFilesHook([&](const QStringList& paths, const QStringList& beside) {
+        told += paths;
+        kept += beside;
+    });
     const auto unhook = qScopeGuard([] { TClientDataSet::setReplacedFilesHook({}); });
     TClientDataSet ds;
     openPeople(ds, path);
@@ -1426,6 +1432,19 @@ void TstDataset::fileChangedUnderTable() {
     ds.SaveToFile();
     QCoreApplication::processEvents();
     QCOMPARE(told.join('\n'), path);
+    // The older copy is kept beside the file, owner-only; a removed file left nothing to keep.
+    const QStringList beside = QDir(dir.path()).entryList({"People.cds.changed-*"}, QDir::Files);
+    if (how == "removed") {
+        QCOMPARE(kept, QStringList{""});
+        QCOMPARE(beside, QStringList());
+    } else {
+        QCOMPARE(beside.size(), 1);
+        QCOMPARE(kept, QStringList{dir.filePath(beside.first())});
+        QCOMPARE(RawDb(kept.first()).value("SELECT count(*) FROM records").toInt(), 3);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(kept.first()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
     const QString names = "SELECT group_concat(\"Name\", ',') FROM records WHERE \"Index\" >= 10";
     QCOMPARE(RawDb(path).value(names).toString(), QString("First,Second"));
     QCOMPARE(RawDb(path).value("SELECT count(*) FROM records").toInt(), 5);
@@ -1443,6 +1462,88 @@ void TstDataset::fileChangedUnderTable() {
     QCOMPARE(again.RecordCount(), 6);
 }
 
+void TstDataset::changedFileWrittenBackWithoutSave_data() {
+    QTest::addColumn<QString>("how");  // what another program does to the file
+    QTest::addColumn<QString>("when"); // what the user does next: no save into this table
+    QTest::addColumn<bool>("keeps");   // the other version is kept beside the file
+    for (const char* when : {"closed", "another table saved"}) {
+        QTest::addRow("older copy written into it, %s", when) << "older" << when << true;
+        QTest::addRow("older copy put in its place, %s", when) << "renamed" << when << true;
+        QTest::addRow("cut to half, %s", when) << "cut" << when << true;
+        QTest::addRow("emptied, %s", when) << "emptied" << when << false;
+    }
+}
+
+// A file changed under an open table that is not saved into again: the table writes it back
+// from memory at the save of any other table, or at the latest as it closes, and keeps what
+// the other program left in it beside it.
+void TstDataset::changedFileWrittenBackWithoutSave() {
+    QFETCH(QString, how);
+    QFETCH(QString, when);
+    QFETCH(bool, keeps);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("People.cds");
+    const QString older = dir.filePath("older.cds");
+    const QString otherPath = dir.filePath("Other.cds");
+    writePeopleFile(path, 3);
+    writePeopleFile(otherPath, 1);
+    QVERIFY(QFile::copy(path, older));
+    QCoreApplication::processEvents(); // what earlier tests left to say
+    QStringList told, kept;
+    TClientDataSet::setReplacedFilesHook([&](const QStringList& paths, const QStringList& beside) {
+        told += paths;
+        kept += beside;
+    });
+    const auto unhook = qScopeGuard([] { TClientDataSet::setReplacedFilesHook({}); });
+    TClientDataSet ds, other;
+    openPeople(ds, path);
+    openPeople(other, otherPath);
+    add(ds, {{"Name", "Shown"}, {"Index", 10}});
+    ds.SaveToFile();
+    QCOMPARE(RawDb(path).value("SELECT count(*) FROM records").toInt(), 4);
+
+    QByteArray left; // what the other program leaves in the file
+    if (how == "renamed") {
+        QFile in(older);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        left = in.readAll();
+        QCOMPARE(::rename(QFile::encodeName(older).constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        QFile in(how == "older" ? older : path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        left = in.readAll();
+        in.close();
+        if (how == "cut")
+            left.truncate(left.size() / 2);
+        else if (how == "emptied")
+            left.clear();
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(out.write(left), qint64(left.size()));
+    }
+    if (when == "closed") {
+        ds.Close();
+    } else {
+        add(other, {{"Name", "Elsewhere"}});
+        other.SaveToFile();
+    }
+    QCoreApplication::processEvents(); // what it has to say
+    QCOMPARE(RawDb(path).value("SELECT group_concat(\"Name\", ',') FROM records").toString(),
+             QString("P1,P2,P3,Shown"));
+    QCOMPARE(told, QStringList{path});
+    const QStringList beside = QDir(dir.path()).entryList({"People.cds.changed-*"}, QDir::Files);
+    if (!keeps) {
+        QCOMPARE(beside, QStringList());
+        QCOMPARE(kept, QStringList{""});
+        return;
+    }
+    QCOMPARE(beside.size(), 1);
+    QCOMPARE(kept, QStringList{dir.filePath(beside.first())});
+    QFile copy(kept.first());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), left);
+}
+
 // The folder of several open tables removed: the next save of any of them writes every one
 // whose file went, in full, and one message names them all.
 void TstDataset::removedFolderWritesEveryTable() {
@@ -1451,7 +1552,8 @@ void TstDataset::removedFolderWritesEveryTable() {
     QVERIFY(QDir().mkpath(folder));
     QCoreApplication::processEvents(); // what earlier tests left to say
     QStringList told;
-    TClientDataSet::setReplacedFilesHook([&](const QStringList& paths) { told += paths; });
+    TClientDataSet::setReplacedFilesHook(
+        [&](const QStringList& paths, const QStringList&) { told += paths; });
     const auto unhook = qScopeGuard([] { TClientDataSet::setReplacedFilesHook({}); });
     QStringList paths;
     std::vector<std::unique_ptr<TClientDataSet>> tables;
