@@ -769,15 +769,14 @@ QHash<qint64, ExportedBookmarks> bookmarksOfFolders(TClientDataSet* bookmarks,
 QString leftOutNote(const ExportRun& run) {
     QString note;
     if (run.unreachableFolders > 0)
-        note += QStringLiteral(" - %1 folders skipped: their parent folder is missing")
-                    .arg(run.unreachableFolders);
+        note += QStringLiteral(" - %1 folders skipped: no parent").arg(run.unreachableFolders);
     QStringList why;
     if (run.inSkippedFolders > 0)
-        why << QStringLiteral("%1 in folders skipped").arg(run.inSkippedFolders);
+        why << QStringLiteral("%1 folder skipped").arg(run.inSkippedFolders);
     if (run.withoutFolder > 0)
-        why << QStringLiteral("%1 whose folder is missing").arg(run.withoutFolder);
+        why << QStringLiteral("%1 no folder").arg(run.withoutFolder);
     if (run.notWritten > 0)
-        why << QStringLiteral("%1 whose file could not be written").arg(run.notWritten);
+        why << QStringLiteral("%1 not written").arg(run.notWritten);
     const int bookmarks = run.inSkippedFolders + run.withoutFolder + run.notWritten;
     if (bookmarks > 0)
         note += QStringLiteral(" - %1 bookmarks left out: ").arg(bookmarks) +
