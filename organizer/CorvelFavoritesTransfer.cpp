@@ -543,9 +543,10 @@ QString skippedNote(int count) {
                             .arg(count);
 }
 
-// How many bookmarks of each folder bear each (name, address), for the presence check.
-QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTree& folders,
-                                      const QString& delim) {
+// Calls visit(holder, name, url) for every bookmark of the table, whatever it shows, with
+// the folder that holds it (FolderTree::kNowhere for none).
+template <typename Visit>
+void eachBookmark(TClientDataSet* bookmarks, const FolderTree& folders, Visit visit) {
     const KeptView kept(bookmarks);
     bookmarks->setFiltered(false);
     const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
@@ -553,15 +554,20 @@ QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTre
     const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
     const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
     const int folderId = bookmarks->FieldByName(QStringLiteral("FolderID"))->Index();
+    for (int row = 0; row < bookmarks->RecordCount(); ++row)
+        visit(folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
+                             bookmarks->ViewText(row, folderId).toLongLong()),
+              bookmarks->ViewText(row, name), bookmarks->ViewText(row, url));
+}
+
+// How many bookmarks of each folder bear each (name, address), for the presence check.
+QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTree& folders,
+                                      const QString& delim) {
     QHash<QString, int> counts;
-    for (int row = 0; row < bookmarks->RecordCount(); ++row) {
-        const qint64 holder =
-            folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
-                           bookmarks->ViewText(row, folderId).toLongLong());
+    eachBookmark(bookmarks, folders, [&](qint64 holder, const QString& name, const QString& url) {
         if (holder != FolderTree::kNowhere)
-            ++counts[holderKey(holder, twinKey(bookmarks->ViewText(row, name),
-                                               bookmarks->ViewText(row, url), delim))];
-    }
+            ++counts[holderKey(holder, twinKey(name, url, delim))];
+    });
     return counts;
 }
 } // namespace
@@ -745,23 +751,13 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
 // counted.
 QHash<qint64, ExportedBookmarks> bookmarksOfFolders(TClientDataSet* bookmarks,
                                                     const FolderTree& folders, int& homeless) {
-    const KeptView kept(bookmarks);
-    bookmarks->setFiltered(false);
-    const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
-    const int url = bookmarks->FieldByName(QStringLiteral("URL"))->Index();
-    const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
-    const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
-    const int folderId = bookmarks->FieldByName(QStringLiteral("FolderID"))->Index();
     QHash<qint64, ExportedBookmarks> held;
-    for (int row = 0; row < bookmarks->RecordCount(); ++row) {
-        const qint64 holder =
-            folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
-                           bookmarks->ViewText(row, folderId).toLongLong());
+    eachBookmark(bookmarks, folders, [&](qint64 holder, const QString& name, const QString& url) {
         if (holder == FolderTree::kNowhere)
             ++homeless;
         else
-            held[holder].append({bookmarks->ViewText(row, name), bookmarks->ViewText(row, url)});
-    }
+            held[holder].append({name, url});
+    });
     return held;
 }
 
