@@ -4,8 +4,9 @@
 // bookmark folders and bookmarks as directories and shortcut files.
 //
 // Every name taken from the tables or the disk becomes exactly one path component inside the
-// favorites folder; a name that cannot is skipped and counted, and the status line says how
-// many were.
+// favorites folder; a folder name that cannot is skipped and counted, and the status line says
+// how many were. Each bookmark gets a visible file of its own ("Name (2).Url" when the name is
+// taken); what an export still leaves out is counted in the status line with its reason.
 
 #include "core/Corvel.h"
 
@@ -142,14 +143,6 @@ public:
         }
         return names;
     }
-
-    // Every folder number, in the table's order of numbers.
-    QList<qint64> ids() const {
-        QList<qint64> all = m_byId.keys();
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    QString name(qint64 id) const { return m_byId.value(id).name; }
 
 private:
     struct Folder {
