@@ -4,8 +4,9 @@
 // bookmark folders and bookmarks as directories and shortcut files.
 //
 // Every name taken from the tables or the disk becomes exactly one path component inside the
-// favorites folder; a name that cannot is skipped and counted, and the status line says how
-// many were.
+// favorites folder; a folder name that cannot is skipped and counted, and the status line says
+// how many were. Each bookmark gets a visible file of its own ("Name (2).Url" when the name is
+// taken); what an export still leaves out is counted in the status line with its reason.
 
 #include "core/Corvel.h"
 
@@ -142,14 +143,6 @@ public:
         }
         return names;
     }
-
-    // Every folder number, in the table's order of numbers.
-    QList<qint64> ids() const {
-        QList<qint64> all = m_byId.keys();
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    QString name(qint64 id) const { return m_byId.value(id).name; }
 
 private:
     struct Folder {
@@ -543,9 +536,10 @@ QString skippedNote(int count) {
                             .arg(count);
 }
 
-// How many bookmarks of each folder bear each (name, address), for the presence check.
-QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTree& folders,
-                                      const QString& delim) {
+// Calls visit(holder, name, url) for every bookmark of the table, whatever it shows, with
+// the folder that holds it (FolderTree::kNowhere for none).
+template <typename Visit>
+void eachBookmark(TClientDataSet* bookmarks, const FolderTree& folders, Visit visit) {
     const KeptView kept(bookmarks);
     bookmarks->setFiltered(false);
     const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
@@ -553,15 +547,20 @@ QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTre
     const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
     const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
     const int folderId = bookmarks->FieldByName(QStringLiteral("FolderID"))->Index();
+    for (int row = 0; row < bookmarks->RecordCount(); ++row)
+        visit(folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
+                             bookmarks->ViewText(row, folderId).toLongLong()),
+              bookmarks->ViewText(row, name), bookmarks->ViewText(row, url));
+}
+
+// How many bookmarks of each folder bear each (name, address), for the presence check.
+QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTree& folders,
+                                      const QString& delim) {
     QHash<QString, int> counts;
-    for (int row = 0; row < bookmarks->RecordCount(); ++row) {
-        const qint64 holder =
-            folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
-                           bookmarks->ViewText(row, folderId).toLongLong());
+    eachBookmark(bookmarks, folders, [&](qint64 holder, const QString& name, const QString& url) {
         if (holder != FolderTree::kNowhere)
-            ++counts[holderKey(holder, twinKey(bookmarks->ViewText(row, name),
-                                               bookmarks->ViewText(row, url), delim))];
-    }
+            ++counts[holderKey(holder, twinKey(name, url, delim))];
+    });
     return counts;
 }
 } // namespace
@@ -745,23 +744,13 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
 // counted.
 QHash<qint64, ExportedBookmarks> bookmarksOfFolders(TClientDataSet* bookmarks,
                                                     const FolderTree& folders, int& homeless) {
-    const KeptView kept(bookmarks);
-    bookmarks->setFiltered(false);
-    const int name = bookmarks->FieldByName(QStringLiteral("LocationName"))->Index();
-    const int url = bookmarks->FieldByName(QStringLiteral("URL"))->Index();
-    const int parent = bookmarks->FieldByName(QStringLiteral("ParentFldr"))->Index();
-    const int folder = bookmarks->FieldByName(QStringLiteral("Folder"))->Index();
-    const int folderId = bookmarks->FieldByName(QStringLiteral("FolderID"))->Index();
     QHash<qint64, ExportedBookmarks> held;
-    for (int row = 0; row < bookmarks->RecordCount(); ++row) {
-        const qint64 holder =
-            folders.holder(bookmarks->ViewText(row, parent), bookmarks->ViewText(row, folder),
-                           bookmarks->ViewText(row, folderId).toLongLong());
+    eachBookmark(bookmarks, folders, [&](qint64 holder, const QString& name, const QString& url) {
         if (holder == FolderTree::kNowhere)
             ++homeless;
         else
-            held[holder].append({bookmarks->ViewText(row, name), bookmarks->ViewText(row, url)});
-    }
+            held[holder].append({name, url});
+    });
     return held;
 }
 
@@ -769,15 +758,14 @@ QHash<qint64, ExportedBookmarks> bookmarksOfFolders(TClientDataSet* bookmarks,
 QString leftOutNote(const ExportRun& run) {
     QString note;
     if (run.unreachableFolders > 0)
-        note += QStringLiteral(" - %1 folders skipped: their parent folder is missing")
-                    .arg(run.unreachableFolders);
+        note += QStringLiteral(" - %1 folders skipped: no parent").arg(run.unreachableFolders);
     QStringList why;
     if (run.inSkippedFolders > 0)
-        why << QStringLiteral("%1 in folders skipped").arg(run.inSkippedFolders);
+        why << QStringLiteral("%1 folder skipped").arg(run.inSkippedFolders);
     if (run.withoutFolder > 0)
-        why << QStringLiteral("%1 whose folder is missing").arg(run.withoutFolder);
+        why << QStringLiteral("%1 no folder").arg(run.withoutFolder);
     if (run.notWritten > 0)
-        why << QStringLiteral("%1 whose file could not be written").arg(run.notWritten);
+        why << QStringLiteral("%1 not written").arg(run.notWritten);
     const int bookmarks = run.inSkippedFolders + run.withoutFolder + run.notWritten;
     if (bookmarks > 0)
         note += QStringLiteral(" - %1 bookmarks left out: ").arg(bookmarks) +

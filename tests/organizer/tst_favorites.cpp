@@ -366,8 +366,8 @@ void FavoritesTest::exportGivesEachBookmarkAFile_data() {
                       bookmark("Nowhere", "http://n.example/", "X", "Y"),
                       bookmark("Top", "http://t.example/", "", "")}
         << QStringList{"Top.Url"} << QStringList{"http://t.example/"}
-        << "Url Files added to Favorites - 1 folders skipped: their parent folder is missing - "
-           "2 bookmarks left out: 1 in folders skipped, 1 whose folder is missing";
+        << "Url Files added to Favorites - 1 folders skipped: no parent - 2 bookmarks left "
+           "out: 1 folder skipped, 1 no folder";
 }
 
 void FavoritesTest::exportGivesEachBookmarkAFile() {
