@@ -7,7 +7,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/Pop3Session.h"
 
-#include "bench/PeerScript.h"
+#include "bench/Pop3Bench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,40 +16,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kMessages = 1000;
-const char* const kUser = "alice";
+const char* const kUser = "alice"; // Pop3Bench.h's mailbox
 const char* const kPassword = "secret";
-
-// Our session: connect, STAT, TOP n 0 for each message, QUIT. Returns the milliseconds, or
-// -1 on failure.
-double ourRun(int port) {
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        Pop3Session pop;
-        pop.connect(QStringLiteral("127.0.0.1"), port, QString::fromLatin1(kUser),
-                    QString::fromLatin1(kPassword));
-        const int count = pop.messageCount();
-        qint64 bytes = 0;
-        for (int n = 1; n <= count; ++n)
-            bytes += pop.headers(n).size();
-        pop.quit();
-        if (count != kMessages || bytes < count * 100) {
-            std::fprintf(stderr, "unexpected mailbox: %d messages, %lld bytes\n", count,
-                         static_cast<long long>(bytes));
-            return -1;
-        }
-    } catch (const MailError& e) {
-        std::fprintf(stderr, "pop3 session: %s\n", e.what());
-        return -1;
-    }
-    return clock.nsecsElapsed() / 1e6;
-}
 
 // The same with one curl invocation: a STAT without body, then one TOP per message, all
 // given as successive URLs so that curl reuses the connection.
@@ -92,37 +65,27 @@ double curlRun(const QString& config, int* connections = nullptr) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (::geteuid() != 0) {
-        std::fprintf(stderr, "bench_pop3 needs root: the Dovecot peer gives its mailbox to "
-                             "uid 65534.\n");
-        return 1;
-    }
     QTemporaryDir dir;
-    QByteArray started;
-    if (!dir.isValid() || !runPeerScript(QStringLiteral("dovecot.py"),
-                                         {QStringLiteral("start"), dir.path(),
-                                          QStringLiteral("--tls-port"), QStringLiteral("0"),
-                                          QStringLiteral("--generate"), QString::number(kMessages)},
-                                         &started))
+    const int port = StartGeneratedDovecot(dir, kMessages, "bench_pop3");
+    if (port <= 0)
         return 1;
-    const int port = startedPort(started);
 
     int status = 1;
     const QString config = writeCurlConfig(dir.path(), port);
     int connections = 0;
     // One run of each first: Dovecot builds its index of the mailbox on the first visit.
-    if (port > 0 && !config.isEmpty() && ourRun(port) >= 0 && curlRun(config, &connections) >= 0) {
+    if (port > 0 && !config.isEmpty() && SessionHeadersRun(port, kMessages) >= 0 && curlRun(config, &connections) >= 0) {
         if (connections != 1)
             std::fprintf(stderr, "note: curl opened %d connections\n", connections);
         std::vector<double> ours, theirs;
         for (int i = 0; i < 3; ++i) {
-            ours.push_back(ourRun(port));
+            ours.push_back(SessionHeadersRun(port, kMessages));
             theirs.push_back(curlRun(config));
         }
         if (printPair("pop3_headers_1000_ms", ours, "curl_headers_1000_ms", theirs))
             status = 0;
     }
-    if (!runPeerScript(QStringLiteral("dovecot.py"), {QStringLiteral("stop"), dir.path()}))
+    if (!StopDovecot(dir))
         status = 1;
     return status;
 }

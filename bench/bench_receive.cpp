@@ -5,17 +5,15 @@
 // Usage: bench_receive   prints: receive_list_10k_ms, pop3_headers_10k_ms (medians of 3)
 
 #include "core/Corvel.h"
-#include "platform/mail/Pop3Session.h"
 #include "support/mailfixture.h"
 
-#include "bench/PeerScript.h"
+#include "bench/Pop3Bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,29 +21,6 @@ namespace {
 constexpr int kMessages = 10000;
 const QString kUser = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("secret");
-
-// The session alone; -1 on failure.
-double sessionRun(int port) {
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        Pop3Session pop;
-        pop.connect(QStringLiteral("127.0.0.1"), port, kUser, kPassword);
-        const int count = pop.messageCount();
-        qint64 bytes = 0;
-        for (int n = 1; n <= count; ++n)
-            bytes += pop.headers(n).size();
-        pop.quit();
-        if (count != kMessages || bytes < count * 100) {
-            std::fprintf(stderr, "unexpected mailbox: %d messages\n", count);
-            return -1;
-        }
-    } catch (const MailError& e) {
-        std::fprintf(stderr, "pop3 session: %s\n", e.what());
-        return -1;
-    }
-    return clock.nsecsElapsed() / 1e6;
-}
 
 // The program logged in with an account on the server (outside the clock), then Receive
 // clicked; -1 on failure.
@@ -73,33 +48,23 @@ double receiveRun(int port) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (::geteuid() != 0) {
-        std::fprintf(stderr, "bench_receive needs root: the Dovecot peer gives its mailbox to "
-                             "uid 65534.\n");
-        return 1;
-    }
     QTemporaryDir dir;
-    QByteArray started;
-    if (!dir.isValid() || !runPeerScript(QStringLiteral("dovecot.py"),
-                                         {QStringLiteral("start"), dir.path(),
-                                          QStringLiteral("--tls-port"), QStringLiteral("0"),
-                                          QStringLiteral("--generate"), QString::number(kMessages)},
-                                         &started))
+    const int port = StartGeneratedDovecot(dir, kMessages, "bench_receive");
+    if (port <= 0)
         return 1;
-    const int port = startedPort(started);
 
     int status = 1;
     // One run of the session first: Dovecot builds its index of the mailbox on the first visit.
-    if (port > 0 && sessionRun(port) >= 0) {
+    if (port > 0 && SessionHeadersRun(port, kMessages) >= 0) {
         std::vector<double> receives, sessions;
         for (int i = 0; i < 3; ++i) {
             receives.push_back(receiveRun(port));
-            sessions.push_back(sessionRun(port));
+            sessions.push_back(SessionHeadersRun(port, kMessages));
         }
         if (printPair("receive_list_10k_ms", receives, "pop3_headers_10k_ms", sessions))
             status = 0;
     }
-    if (!runPeerScript(QStringLiteral("dovecot.py"), {QStringLiteral("stop"), dir.path()}))
+    if (!StopDovecot(dir))
         status = 1;
     return status;
 }

@@ -8,7 +8,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -129,7 +128,7 @@ void TCorvel1::ConnectLayout() {
         new PanelResizeWatch(panel, [this, routine = routines[i]] { (this->*routine)(); });
     }
     // The date line and the zip error text are hidden until there is something to tell: when
-    // they appear the panel is laid out again to show them.
+    // they appear the rules make room for them.
     new PanelResizeWatch(Label35, [this] { ResizePanel5(); }, true);
 }
 
@@ -225,18 +224,7 @@ void TCorvel1::ResizePanel4() {
 }
 
 void TCorvel1::ResizePanel5() {
-    // The room the panel was given beyond the window for the date line or the zip error text
-    // (below); the rules lay out the rest as if it were not there.
-    const char* const kExtra = "dateLineRoom";
-    const char* const kBaseMinimum = "dateLineBaseMinimum";
-    int extra = Panel5->property(kExtra).toInt();
-    if (extra > 0 && !Label35->isVisibleTo(Panel5)) {
-        Panel5->setProperty(kExtra, 0);
-        Panel5->setMinimumHeight(Panel5->property(kBaseMinimum).toInt());
-        extra = 0;
-    }
-    fitRules(Panel5, kMinPanelHeight[4], [this, extra](int w, int h) {
-        h -= extra;
+    fitRules(Panel5, kMinPanelHeight[4], [this](int w, int h) {
         for (QWidget* c :
              std::initializer_list<QWidget*>{Edit17, Edit21, Edit22, Edit23, Edit24, Memo4})
             setWidth(c, w - 200);
@@ -257,26 +245,14 @@ void TCorvel1::ResizePanel5() {
         setY(Edit17, bottom(ListBox2) + 2);
         setY(Label32, ListBox2->y() + 5);
         setY(CHKZIP, bottom(Edit17) + 5);
-        // The date line and the zip error text go under the check box, clear of its caption.
-        Label35->move(CHKZIP->x(), bottom(CHKZIP) + 2);
-        setWidth(Label35, Edit17->width());
+        // The date line and the zip error text go under the check box, clear of its caption:
+        // one line from the column of captions (free there) to the fields' right edge, so that
+        // they show inside the panel at the start size too, where the rules have no room left.
+        Label35->setGeometry(Label27->x(), bottom(CHKZIP) + 2,
+                             Edit17->x() + Edit17->width() - Label27->x(),
+                             Label35->fontMetrics().height() + 2);
         setY(Label27, Edit17->y() + 5);
     });
-    // The date line or the zip error text, once shown, lies inside the panel: where the rules
-    // have no room left for it at this size, the panel grows by what it needs and its tab
-    // scrolls it into view.
-    const int missing = bottom(Label35) + 4 - Panel5->height();
-    if (Label35->isVisibleTo(Panel5) && missing > 0) {
-        if (extra == 0)
-            Panel5->setProperty(kBaseMinimum, Panel5->minimumHeight());
-        Panel5->setProperty(kExtra, extra + missing);
-        Panel5->setMinimumHeight(Panel5->height() + missing);
-        QTimer::singleShot(0, Label35, [this] {
-            if (auto* scroller = qobject_cast<QScrollArea*>(
-                    Panel5->parentWidget() ? Panel5->parentWidget()->parentWidget() : nullptr))
-                scroller->ensureWidgetVisible(Label35, 0, 4);
-        });
-    }
 }
 
 void TCorvel1::ResizePanel6() {

@@ -136,7 +136,8 @@ void LayoutTest::panelsFollowWindow() {
         QCOMPARE(c->ListBox2->y(), bottom(c->Memo4) + 2);
         QCOMPARE(c->Edit17->y(), bottom(c->ListBox2) + 2);
         QCOMPARE(c->CHKZIP->y(), bottom(c->Edit17) + 5);
-        QCOMPARE(c->Label35->pos(), QPoint(c->CHKZIP->x(), bottom(c->CHKZIP) + 2));
+        QCOMPARE(c->Label35->pos(), QPoint(c->Label27->x(), bottom(c->CHKZIP) + 2));
+        QCOMPARE(c->Label35->x() + c->Label35->width(), c->Edit17->x() + c->Edit17->width());
         QCOMPARE(c->AttachBtn->y(), c->ListBox2->y() + 50);
         QCOMPARE(c->DellAttBtn->y(), bottom(c->SaveAttBtn) + 3);
         break;

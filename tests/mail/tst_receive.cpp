@@ -514,8 +514,10 @@ void ReceiveTest::closeDuringCall() {
                       : answers(Script::Silent));
     Fixture f("alice", server.port(), kPassword, QString());
     QVERIFY(f.loggedIn);
-    Corvel1->MailConnectTimeoutMs = 20000;
-    Corvel1->MailTransferTimeoutMs = 20000;
+    // The call's own time limit is an hour: only giving the call up ends it (the test's own
+    // time limit ends the test otherwise).
+    Corvel1->MailConnectTimeoutMs = 3600 * 1000;
+    Corvel1->MailTransferTimeoutMs = 3600 * 1000;
     bool closed = false;
     QTimer::singleShot(500, Corvel1, [&closed] { closed = Corvel1->close(); });
     f.receive();
