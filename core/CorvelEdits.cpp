@@ -22,9 +22,8 @@ QString tabsText(const QStringList& tabs) {
 } // namespace
 
 QList<TCorvel1::TabEditor> TCorvel1::TabEditors() const {
-    return {{ClientDataSet2, TabItem2},  {ClientDataSet3, TabItem3},
-            {ClientDataSet4, TabItem4},  {ClientDataSet6, TabItem6},
-            {ClientDataSet13, TabItem1}, {ClientDataSet8, TabItem1},
+    return {{ClientDataSet2, TabItem2}, {ClientDataSet3, TabItem3},  {ClientDataSet4, TabItem4},
+            {ClientDataSet6, TabItem6}, {ClientDataSet13, TabItem1}, {ClientDataSet8, TabItem1},
             {ClientDataSet12, TabItem1}};
 }
 

@@ -11,8 +11,8 @@ namespace {
 QMargins marginsOf(const QWidget* w) {
     const QRect frame = w->frameGeometry();
     const QRect inner = w->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(),
-            frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
 }
 
 // The window's frame: its own once the window system has framed it, else that of another

@@ -67,6 +67,22 @@ void writeUsers(const QString& root) {
         {{"Samples", TNewUser1::HashLoginPassword("Secret42"), true}, {"Bob", QVariant(), false}});
 }
 
+// Samples' options name the start page and the start list "Daily" of these pages.
+void writeStartPages(const TempDataRoot& root, const QString& startPage,
+                     const QStringList& listPages) {
+    QDir(root.path()).mkpath("Samples");
+    writeTable(root.file("Samples/Lists.cds"), "Lists.cds", {{"Daily", "every day"}});
+    QList<QVariantList> pages;
+    for (const QString& page : listPages)
+        pages.append({"Daily", "A page", page});
+    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds", pages);
+    QVariantList options;
+    for (int position = 1; position <= 34; ++position)
+        options.append(position == 4 ? QVariant(startPage)
+                                      : position == 5 ? QVariant("Daily") : QVariant());
+    writeTable(root.file("Samples/Options.cds"), "Options.cds", {options});
+}
+
 bool showAndWait() {
     Corvel1->show();
     return waitFor(
@@ -327,17 +343,7 @@ void LoginTest::refusedStartPageStillLogsIn() {
     QFETCH(QStringList, refused);
     QFETCH(QStringList, opened);
     TempDataRoot root;
-    QDir(root.path()).mkpath("Samples");
-    writeTable(root.file("Samples/Lists.cds"), "Lists.cds", {{"Daily", "every day"}});
-    QList<QVariantList> pages;
-    for (const QString& page : listPages)
-        pages.append({"Daily", "A page", page});
-    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds", pages);
-    QVariantList options;
-    for (int position = 1; position <= 34; ++position)
-        options.append(position == 4 ? QVariant(startPage)
-                                      : position == 5 ? QVariant("Daily") : QVariant());
-    writeTable(root.file("Samples/Options.cds"), "Options.cds", {options});
+    writeStartPages(root, startPage, listPages);
 
     OpenedPages browser;
     ProgramUnderTest program;
@@ -391,17 +397,7 @@ void LoginTest::pagesNoBrowserOpensGiveOneMessage() {
     QFETCH(QString, heading);
     QFETCH(QString, more);
     TempDataRoot root;
-    QDir(root.path()).mkpath("Samples");
-    writeTable(root.file("Samples/Lists.cds"), "Lists.cds", {{"Daily", "every day"}});
-    QList<QVariantList> pages;
-    for (const QString& page : listPages)
-        pages.append({"Daily", "A page", page});
-    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds", pages);
-    QVariantList options;
-    for (int position = 1; position <= 34; ++position)
-        options.append(position == 4 ? QVariant(startPage)
-                                      : position == 5 ? QVariant("Daily") : QVariant());
-    writeTable(root.file("Samples/Options.cds"), "Options.cds", {options});
+    writeStartPages(root, startPage, listPages);
 
     QStringList tried;
     Launcher::SetOpenerForTests([&tried](const QUrl& url) {

@@ -114,7 +114,8 @@ void ScreenFitTest::optionsDialogStaysOnScreen() {
                                                          .arg(frame.width())
                                                          .arg(frame.height())));
     // Its buttons at the bottom are reachable.
-    QVERIFY(available().contains(SetOptn1->OKBtn->mapToGlobal(SetOptn1->OKBtn->rect().bottomRight())));
+    QVERIFY(
+        available().contains(SetOptn1->OKBtn->mapToGlobal(SetOptn1->OKBtn->rect().bottomRight())));
 }
 
 void ScreenFitTest::fileDialogButtonsShowTheirPictures_data() {

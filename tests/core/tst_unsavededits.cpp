@@ -32,8 +32,8 @@ void writeFixture(const QString& root) {
 
 // What the user does in an editor before the change of user or the close.
 struct Typing {
-    QString tab;    // the tab the editor is on
-    QString button; // pressed first (empty: none)
+    QString tab;     // the tab the editor is on
+    QString button;  // pressed first (empty: none)
     QString control; // typed into
     QString text;
 };
@@ -121,10 +121,10 @@ private:
 };
 
 void UnsavedEditsTest::typedChangesAreAskedAbout_data() {
-    QTest::addColumn<bool>("close");              // else Users, another user, OK
+    QTest::addColumn<bool>("close"); // else Users, another user, OK
     QTest::addColumn<QList<Typing>>("typing");
     QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("tabsNamed");       // in the question
+    QTest::addColumn<QString>("tabsNamed"); // in the question
     // Each "file field" of Samples' folder with its values after the close or change of user.
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QList<QStringList>>("values");
