@@ -24,10 +24,12 @@
 #include "platform/ui/StandardIcon.h"
 #include "reports/PrntRept.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -39,6 +41,16 @@ template <class T> void make(T*& instance) {
 template <class T> void destroy(T*& instance) {
     delete instance;
     instance = nullptr;
+}
+
+// The event loop ends once no message is open: one the close itself gave (the files it wrote
+// again, say) would otherwise vanish unread with the loop.
+void quitOnceAnswered() {
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, qApp, quitOnceAnswered);
+        return;
+    }
+    QCoreApplication::quit();
 }
 } // namespace
 
@@ -128,7 +140,7 @@ int RunVantrel(int argc, char** argv) {
         // What is connected to this acts only while the event loop runs.
         const QObject running;
         QObject::connect(
-            Corvel1, &TCorvel1::programEnded, &running, [] { QCoreApplication::quit(); },
+            Corvel1, &TCorvel1::programEnded, &running, [] { quitOnceAnswered(); },
             Qt::QueuedConnection);
         // A log-out, a closed terminal or the end of the desktop session closes the main window
         // as the user would, so the tables are closed and written on the way out.
