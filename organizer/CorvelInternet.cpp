@@ -166,7 +166,8 @@ void TCorvel1::ConnectInternetTab() {
     CMBGROUP1->setCompleter(nullptr);
     // Names are cut to their field as they are typed, so that the checks and the editor see
     // the name that is stored.
-    CMBEdit1->lineEdit()->setMaxLength(ClientDataSet13->FieldByName(QStringLiteral("Folder"))->Size());
+    CMBEdit1->lineEdit()->setMaxLength(
+        ClientDataSet13->FieldByName(QStringLiteral("Folder"))->Size());
     CMBGROUP1->lineEdit()->setMaxLength(
         ClientDataSet8->FieldByName(QStringLiteral("GroupName"))->Size());
 

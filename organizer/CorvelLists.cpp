@@ -79,8 +79,8 @@ int timeItemIndex(const QString& startTime) {
 // The quarter hour nearest to a clock time, by whole minutes: minutes 53 to 59 belong to the
 // next hour (and 11:53 PM to the next day).
 QDateTime nearestQuarter(const QDateTime& now) {
-    const int minute = now.time().minute();
-    const int quarter = minute <= 7 ? 0 : minute <= 22 ? 1 : minute <= 37 ? 2 : minute <= 52 ? 3 : 4;
+    // The quarters begin at minutes 8, 23, 38 and 53.
+    const int quarter = (now.time().minute() + 7) / 15;
     return QDateTime(now.date(), QTime(now.time().hour(), 0)).addSecs(qint64(quarter) * 15 * 60);
 }
 
@@ -587,13 +587,12 @@ void TCorvel1::CompareSchedule() {
                 row = r;
         if (row < 0)
             continue;
-        // Started once; due again only when the arrays are loaded again.
+        // Due again only when the arrays are loaded again.
         LISTNAME_ARR[size_t(i)].clear();
         LISTTIME_ARR[size_t(i)].clear();
         if (!lists->ViewValue(row, lAutoRun).toBool())
             continue;
-        const QString started =
-            lists->FileName() + QLatin1Char('|') + lists->ViewText(row, lID);
+        const QString started = lists->FileName() + QLatin1Char('|') + lists->ViewText(row, lID);
         if (m_scheduledStarts.value(started) == quarter)
             continue; // already started in this quarter hour
         // A list without pages has nothing to open; a run going on is left to go on.

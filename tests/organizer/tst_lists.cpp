@@ -585,10 +585,10 @@ void ListsTest::emptyListDueBesideAFullOne_data() {
 // A due list without pages is passed over; the other runs to its last page.
 void ListsTest::emptyListDueBesideAFullOne() {
     QFETCH(QString, emptyList);
-    const QStringList pages = {"https://n1.example/", "https://n2.example/",
-                               "https://n3.example/"};
-    Fixture f({{"Night", "10:00 PM", "30 Seconds", true}, {emptyList, "10:00 PM", " 1 Minute", true}},
-              {{"Night", pages[0]}, {"Night", pages[1]}, {"Night", pages[2]}});
+    const QStringList pages = {"https://n1.example/", "https://n2.example/", "https://n3.example/"};
+    Fixture f(
+        {{"Night", "10:00 PM", "30 Seconds", true}, {emptyList, "10:00 PM", " 1 Minute", true}},
+        {{"Night", pages[0]}, {"Night", pages[1]}, {"Night", pages[2]}});
     QVERIFY(f.loggedIn);
     Globals->RUNLIST_FLG = true;
     f.scheduleTickAt("22:01");
