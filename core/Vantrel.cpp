@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QStyleFactory>
@@ -46,7 +47,7 @@ template <class T> void destroy(T*& instance) {
 // The event loop ends once no message is open: one the close itself gave (the files it wrote
 // again, say) would otherwise vanish unread with the loop.
 void quitOnceAnswered() {
-    if (QApplication::activeModalWidget()) {
+    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         QTimer::singleShot(100, qApp, quitOnceAnswered);
         return;
     }
