@@ -69,24 +69,34 @@ int countFiles(const QString& dir) {
     }
     return n;
 }
-// The import of the one folder the program found; prints its time.
-int importOneFolder(int files) {
-    if (Corvel1->FINDARR_CTN != 1) {
-        std::fprintf(stderr, "the walk listed %d folders\n", Corvel1->FINDARR_CTN);
-        return 1;
-    }
+// Imports what the program found and prints the time under the name given; false when the
+// import did not make the bookmarks expected.
+bool timedImport(int expected, const char* name) {
     QElapsedTimer clock;
     clock.start();
     Corvel1->ImpFavBtnClick();
     const double importMs = clock.nsecsElapsed() / 1e6;
     Corvel1->ClientDataSet2->setFiltered(false);
-    if (Corvel1->ClientDataSet2->RecordCount() != files) {
+    if (Corvel1->ClientDataSet2->RecordCount() != expected) {
         std::fprintf(stderr, "the import made %d bookmarks\n",
                      Corvel1->ClientDataSet2->RecordCount());
+        return false;
+    }
+    std::printf("%s %.0f ms\n", name, importMs);
+    std::fflush(stdout);
+    return true;
+}
+
+// The import of the one folder the program found.
+int importOneFolder(int files) {
+    if (Corvel1->FINDARR_CTN != 1) {
+        std::fprintf(stderr, "the walk listed %d folders\n", Corvel1->FINDARR_CTN);
         return 1;
     }
-    std::printf("favorites_import_%dk_one_folder_ms %.0f ms\n", files / 1000, importMs);
-    std::fflush(stdout);
+    const QByteArray name =
+        "favorites_import_" + QByteArray::number(files / 1000) + "k_one_folder_ms";
+    if (!timedImport(files, name.constData()))
+        return 1;
     DialogSeam::reset();
     DestroyForms();
     return 0;
@@ -130,22 +140,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
-    Corvel1->ImpFavBtnClick();
-    const double importMs = clock.nsecsElapsed() / 1e6;
-    Corvel1->ClientDataSet2->setFiltered(false);
-    if (Corvel1->ClientDataSet2->RecordCount() != kTop * (kSub + 1) * kFilesPerFolder) {
-        std::fprintf(stderr, "the import made %d bookmarks\n",
-                     Corvel1->ClientDataSet2->RecordCount());
+    if (!timedImport(kTop * (kSub + 1) * kFilesPerFolder, "import_10k_ms"))
         return 1;
-    }
-    std::printf("import_10k_ms %.0f ms\n", importMs);
-    std::fflush(stdout);
 
+    QElapsedTimer clock;
     QDir(favorites).removeRecursively();
     QDir().mkpath(favorites);
-    clock.restart();
+    clock.start();
     Corvel1->ExpFavBtnClick();
     const double exportMs = clock.nsecsElapsed() / 1e6;
     if (countFiles(favorites) != kTop * (kSub + 1) * kFilesPerFolder) {

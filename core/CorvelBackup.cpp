@@ -192,15 +192,6 @@ QByteArray encodeRecord(const RestoreRecord& record) {
     return text;
 }
 
-bool isUserFolderName(const QString& name) {
-    if (name.isEmpty() || name.size() > 25)
-        return false;
-    for (const QChar c : name)
-        if (!c.isLetterOrNumber())
-            return false;
-    return true;
-}
-
 // Only the live files of the set, inside the data root, are accepted from the record.
 bool decodeRecord(const QStringList& lines, RestoreRecord* record) {
     if (lines.size() < 3 || lines.at(0) != kRestoreHeader)
@@ -229,7 +220,7 @@ bool decodeRecord(const QStringList& lines, RestoreRecord* record) {
         const QString file = QLatin1String(kBackupNames[t.row]) + QStringLiteral(".cds");
         const QStringList path = t.live.split(QLatin1Char('/'));
         const bool valid = t.row == 0 ? path == QStringList{file}
-                                      : path.size() == 2 && isUserFolderName(path.at(0)) &&
+                                      : path.size() == 2 && IsValidUserName(path.at(0)) &&
                                             path.at(1) == file;
         if (!valid)
             return false;

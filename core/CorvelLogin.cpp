@@ -20,16 +20,6 @@ namespace {
 const QString kLoginWarning =
     QStringLiteral("You must Enter a Valid User ID or Samples to Continue.");
 
-// A user name becomes a folder name: 1 to 25 letters or digits, nothing else.
-bool isValidUserName(const QString& name) {
-    if (name.isEmpty() || name.size() > 25)
-        return false;
-    for (const QChar c : name)
-        if (!c.isLetterOrNumber())
-            return false;
-    return true;
-}
-
 // A user's tables live in a real folder inside the data folder: a folder that is a symbolic
 // link, or whose real path leaves the data folder, is refused.
 void checkUserFolder(const QString& root, const QString& path) {
@@ -190,7 +180,7 @@ bool TCorvel1::OpenDataFile() {
     if (!QFileInfo::exists(path)) {
         if (Globals->USER_ID.isEmpty())
             Globals->USER_ID = QStringLiteral("Samples");
-        if (!isValidUserName(Globals->USER_ID))
+        if (!IsValidUserName(Globals->USER_ID))
             return false;
         if (ClientDataSet1->Active())
             ClientDataSet1->Close();
@@ -212,7 +202,7 @@ bool TCorvel1::OpenDataFile() {
     if (!ClientDataSet1->Active())
         ClientDataSet1->Open();
     ClientDataSet1->setIndexFieldNames(QStringLiteral("UserName"));
-    if (!isValidUserName(Globals->USER_ID))
+    if (!IsValidUserName(Globals->USER_ID))
         return false;
     if (ClientDataSet1->Locate(QStringLiteral("UserName"), Globals->USER_ID)) {
         if (ClientDataSet1->Fields(3)->AsBoolean())

@@ -47,3 +47,6 @@ public:
 
 // Created before any window and kept until the process ends.
 extern TGlobals* Globals;
+
+// A user name becomes a folder name: 1 to 25 letters or digits, nothing else.
+bool IsValidUserName(const QString& name);
