@@ -320,6 +320,7 @@ void TCorvel1::AddTranBookMarks() {
         QString lastParent, lastFolder = QStringLiteral("^");
         qint64 folderId = 0;
         bool firstRow = true;
+        QSet<qint64> merged; // the bookmarks this delivery wrote
         for (const QStringList& row : rows) {
             const QString parent = Stored(row[tParent], folders, fParent);
             const QString folder = Stored(row[tFolder], folders, fFolder);
@@ -338,8 +339,15 @@ void TCorvel1::AddTranBookMarks() {
             const QString url = Stored(WithoutControlCharacters(row[tURL]), urls, bURL);
             const QString urlParent = Stored(row[tParent], urls, bParent);
             const QString urlFolder = Stored(row[tFolder], urls, bFolder);
-            if (urls->Locate(QStringLiteral("URL;ParentFldr;Folder"),
-                             QVariantList{url, urlParent, urlFolder}))
+            // A bookmark of the same name and address in the folder takes the row; else one of
+            // the address that no row before took (the device may have renamed it), so two
+            // bookmarks of one address sent together stay two.
+            const QString urlName = row[tName].left(urls->Fields(bName)->Size());
+            if (urls->Locate(QStringLiteral("URL;ParentFldr;Folder;LocationName"),
+                             QVariantList{url, urlParent, urlFolder, urlName}) ||
+                (urls->Locate(QStringLiteral("URL;ParentFldr;Folder"),
+                              QVariantList{url, urlParent, urlFolder}) &&
+                 !merged.contains(urls->Fields(0)->AsLargeInt())))
                 urls->Edit();
             else
                 urls->Append();
@@ -355,6 +363,7 @@ void TCorvel1::AddTranBookMarks() {
             urls->Fields(bFolderID)->setAsLargeInt(folderId);
             urls->Fields(bDateCreated)->setAsString(FlopDate(Clock::Now()));
             urls->Post();
+            merged.insert(urls->Fields(0)->AsLargeInt());
             bookmarkPosted = true;
         }
         // Every folder sent can be opened from the top: a parent the device did not send (or

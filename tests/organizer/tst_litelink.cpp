@@ -476,6 +476,7 @@ private slots:
     void aListNameCutAtABlankKeepsNoBlank_data();
     void aListNameCutAtABlankKeepsNoBlank();
     void aNewFolderHangsUnderTheFirstOfItsParentsName();
+    void twoBookmarksOfOneAddressStayTwo();
     void foldersWithoutTheirParentCanBeOpened_data();
     void foldersWithoutTheirParentCanBeOpened();
     void aDeviceThatComesBackIsPairedAgain();
@@ -866,6 +867,24 @@ void TstLiteLink::aNewFolderHangsUnderTheFirstOfItsParentsName() {
     QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
     QCOMPARE(f.column("FavFolders.cds", "Folder"), (QStringList{"A", "B", "Sub", "Sub", "New"}));
     QCOMPARE(f.column("FavFolders.cds", "PrntFolderID"), (QStringList{"0", "0", "1", "2", "3"}));
+}
+
+// Two bookmarks of different names and one address in a folder arrive as two, and the same files
+// again add nothing.
+void TstLiteLink::twoBookmarksOfOneAddressStayTwo() {
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("FileTranBookMrks.cds"),
+         transferFile("TranBookMrks.cds", {{"", "Tech", "Twin B", "http://twin.example/"},
+                                           {"", "Tech", "Twin A", "http://twin.example/"}})},
+        {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}};
+    const QStringList fixtureNames = f.column("Urls.cds", "LocationName");
+    f.deviceSends(files);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(f.column("Urls.cds", "LocationName"), fixtureNames + (QStringList{"Twin B", "Twin A"}));
+    f.deviceSends(files);
+    QCOMPARE(f.column("Urls.cds", "LocationName"), fixtureNames + (QStringList{"Twin B", "Twin A"}));
 }
 
 // A folder is opened from a folder of its parent's name: a parent the device never sent is made
