@@ -35,6 +35,8 @@ const QString kFolderInUse =
     QStringLiteral("You cannot Delete Parent / Folder Name. Folder Present in Url Database");
 const QString kGroupInUse =
     QStringLiteral("You cannot Delete Group Name. Group Present in Url Databases.");
+const QString kGroupExists =
+    QStringLiteral("You cannot Save Group Name. Group Name already Present.");
 const QString kFolderExists =
     QStringLiteral("You cannot Save Folder Name. Folder already Present in Parent Folder");
 const QString kFolderGone =
@@ -214,8 +216,19 @@ void TCorvel1::TISaveBtnClick() {
     if (TICMBMODE->currentIndex() == kFolderMode)
         SaveFolderEntry();
     // Without a pending append or edit there is nothing to save.
-    if (TICMBMODE->currentIndex() == kGroupMode && editing(ClientDataSet8))
+    if (TICMBMODE->currentIndex() == kGroupMode && editing(ClientDataSet8)) {
+        // Two groups of one name could not be told apart by the selectors or by a delete.
+        const QString name = CMBGROUP1->currentText();
+        const QString id = ClientDataSet8->State() == DataSetState::Edit
+                               ? ClientDataSet8->Fields(0)->AsString()
+                               : QString();
+        for (int row = 0; row < ClientDataSet8->RecordCount(); ++row)
+            if (ClientDataSet8->ViewText(row, 1) == name && ClientDataSet8->ViewText(row, 0) != id) {
+                MessageDlg(kGroupExists, TMsgDlgType::mtWarning, mbOK);
+                return;
+            }
         ClientDataSet8->Post();
+    }
     if (TICMBMODE->currentIndex() == kSearchMode)
         SaveSearchEntry();
 }

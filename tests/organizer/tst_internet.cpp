@@ -142,6 +142,8 @@ private slots:
     void groupSaveKeepsItCurrent();
     void groupDelete_data();
     void groupDelete();
+    void groupOfAnExistingNameRefused_data();
+    void groupOfAnExistingNameRefused();
     void prioritiesFillFourSelectors();
     void searchEngineListSaveAndDelete();
     void searchEngineIcons();
@@ -839,6 +841,36 @@ void InternetTest::groupDelete() {
     QStringList expected = kDefaultGroups;
     if (deleted)
         expected.removeOne(group);
+    QCOMPARE(column(Corvel1->ClientDataSet8, "GroupName"), expected);
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
+void InternetTest::groupOfAnExistingNameRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a default group's name") << "Music";
+    QTest::newRow("cut to the field, a group's name") << "Gruppe_mit_sehr_langem_Namen_0123";
+}
+
+// Two groups of one name could not be told apart in the selectors, nor by a delete.
+void InternetTest::groupOfAnExistingNameRefused() {
+    QFETCH(QString, typed);
+    QVERIFY(logIn());
+    auto* groups = widget<QComboBox>("CMBGROUP1");
+    setMode(1);
+    click("TIAddBtn");
+    QTest::keyClicks(groups->lineEdit(), "Gruppe_mit_sehr_langem_Namen_0123");
+    click("TISaveBtn");
+    QStringList expected = kDefaultGroups;
+    expected.append("Gruppe_mit_sehr_langem_Na");
+    expected.sort();
+    QCOMPARE(column(Corvel1->ClientDataSet8, "GroupName"), expected);
+
+    DialogSeam::clearRecords();
+    click("TIAddBtn");
+    QTest::keyClicks(groups->lineEdit(), typed);
+    click("TISaveBtn");
+    QCOMPARE(messages(),
+             QStringList{"You cannot Save Group Name. Group Name already Present."});
     QCOMPARE(column(Corvel1->ClientDataSet8, "GroupName"), expected);
     QVERIFY(m_session.program()->errors().isEmpty());
 }
