@@ -14,6 +14,10 @@
 
 // Starts Dovecot in dir with messages generated messages for "alice" (password "secret");
 // returns its plain port, 0 on failure (with the reason printed). Needs root.
+// The log-in of the generated mailbox.
+inline constexpr const char* kBenchUser = "alice";
+inline constexpr const char* kBenchPassword = "secret";
+
 inline int StartGeneratedDovecot(const QTemporaryDir& dir, int messages, const char* bench) {
     if (::geteuid() != 0) {
         std::fprintf(stderr, "%s needs root: the Dovecot peer gives its mailbox to uid 65534.\n",
@@ -34,14 +38,14 @@ inline bool StopDovecot(const QTemporaryDir& dir) {
     return runPeerScript(QStringLiteral("dovecot.py"), {QStringLiteral("stop"), dir.path()});
 }
 
-// The session alone over the mailbox of "alice"; the milliseconds, or -1 on failure.
+// The session alone over the generated mailbox; the milliseconds, or -1 on failure.
 inline double SessionHeadersRun(int port, int expected) {
     QElapsedTimer clock;
     clock.start();
     try {
         Pop3Session pop;
-        pop.connect(QStringLiteral("127.0.0.1"), port, QStringLiteral("alice"),
-                    QStringLiteral("secret"));
+        pop.connect(QStringLiteral("127.0.0.1"), port, QString::fromLatin1(kBenchUser),
+                    QString::fromLatin1(kBenchPassword));
         const int count = pop.messageCount();
         qint64 bytes = 0;
         for (int n = 1; n <= count; ++n)

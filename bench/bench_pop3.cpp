@@ -5,7 +5,6 @@
 // Usage: bench_pop3   prints: pop3_headers_1000_ms, curl_headers_1000_ms (medians of 3)
 
 #include "platform/mail/MailMessage.h"
-#include "platform/mail/Pop3Session.h"
 
 #include "bench/Pop3Bench.h"
 
@@ -21,8 +20,6 @@
 namespace {
 
 constexpr int kMessages = 1000;
-const char* const kUser = "alice"; // Pop3Bench.h's mailbox
-const char* const kPassword = "secret";
 
 // The same with one curl invocation: a STAT without body, then one TOP per message, all
 // given as successive URLs so that curl reuses the connection.
@@ -32,7 +29,7 @@ QString writeCurlConfig(const QString& folder, int port) {
     if (!f.open(QIODevice::WriteOnly))
         return {};
     const QByteArray url = QStringLiteral("url = \"pop3://127.0.0.1:%1/\"\n").arg(port).toLatin1();
-    const QByteArray user = QByteArray("user = \"") + kUser + ":" + kPassword + "\"\n";
+    const QByteArray user = QByteArray("user = \"") + kBenchUser + ":" + kBenchPassword + "\"\n";
     f.write(url + user + "request = \"STAT\"\nhead\noutput = \"/dev/null\"\n");
     for (int n = 1; n <= kMessages; ++n) {
         f.write("next\n" + url + user);

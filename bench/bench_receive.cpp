@@ -19,13 +19,12 @@
 namespace {
 
 constexpr int kMessages = 10000;
-const QString kUser = QStringLiteral("alice");
-const QString kPassword = QStringLiteral("secret");
 
 // The program logged in with an account on the server (outside the clock), then Receive
 // clicked; -1 on failure.
 double receiveRun(int port) {
-    MailTabFixture f(kUser, port, kPassword, QString());
+    MailTabFixture f(QString::fromLatin1(kBenchUser), port,
+                     QString::fromLatin1(kBenchPassword), QString());
     if (!f.loggedIn) {
         std::fprintf(stderr, "the program did not log in\n");
         return -1;

@@ -152,6 +152,10 @@ QString backupFileName(int row) {
     return QLatin1String(kBackupNames[row]) + QStringLiteral(".CDS");
 }
 
+QString liveFileName(int row) {
+    return QLatin1String(kBackupNames[row]) + QStringLiteral(".cds");
+}
+
 // The set a backup folder records: file name to digest. False when the record is damaged.
 bool readBackupSet(const QString& path, QMap<QString, QByteArray>* set) {
     QStringList lines;
@@ -217,7 +221,7 @@ bool decodeRecord(const QStringList& lines, RestoreRecord* record) {
             return false;
         t.hadLive = parts.at(2) == QLatin1String("1");
         t.live = QUrl::fromPercentEncoding(parts.at(3).toLatin1());
-        const QString file = QLatin1String(kBackupNames[t.row]) + QStringLiteral(".cds");
+        const QString file = liveFileName(t.row);
         const QStringList path = t.live.split(QLatin1Char('/'));
         const bool valid = t.row == 0 ? path == QStringList{file}
                                       : path.size() == 2 && IsValidUserName(path.at(0)) &&
@@ -370,13 +374,12 @@ void TSetOptn1::RestoreDatabase() {
     const QList<TClientDataSet*> tables = backupTables();
     QList<RestoreStep> steps;
     for (int row = 0; row < tables.size(); ++row) {
-        const QString name = QLatin1String(kBackupNames[row]);
-        const QString source = WKFOLDER + delim + name + QStringLiteral(".CDS");
+        const QString source = WKFOLDER + delim + backupFileName(row);
         if (!QFileInfo::exists(source))
             continue;
-        const QString live = liveFolder(row) + delim + name + QStringLiteral(".cds");
+        const QString live = liveFolder(row) + delim + liveFileName(row);
         if (QFileInfo::exists(live) &&
-            !replaceAllowed(liveFolder(row) + delim + name + QStringLiteral(".CDS")))
+            !replaceAllowed(liveFolder(row) + delim + backupFileName(row)))
             continue;
         RestoreStep step;
         step.table = tables.at(row);

@@ -40,12 +40,12 @@ bool colourOf(const TField* field, quint32* colour) {
     return true;
 }
 
-// The window's place and size, its size no larger than the screen that shows most of it (or
-// the first screen), and placed so that its top edge lies on that screen.
 // A start-up message names this many pages that could not be opened, each cut to this length.
 constexpr qsizetype kNamedRefusedPages = 10;
 constexpr int kLongestNamedPage = 200;
 
+// The window's place and size, its size no larger than the screen that shows most of it (or
+// the first screen), and placed so that its top edge lies on that screen.
 QRect onScreen(QRect wanted) {
     const QScreen* screen = nullptr;
     qint64 best = 0;

@@ -148,10 +148,9 @@ bool UserRecordExists(const QString& name) {
 }
 
 QString SetUserFolderAside(const QString& folder) {
-    const QString stamp = Clock::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = folder + QStringLiteral("-deleted-") + stamp;
+    QString aside = Clock::StampedName(folder + QStringLiteral("-deleted-"));
     for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = folder + QStringLiteral("-deleted-") + stamp + QLatin1Char('-') + QString::number(n);
+        aside = Clock::StampedName(folder + QStringLiteral("-deleted-"), n);
     if (!QDir().rename(folder, aside))
         throw std::runtime_error(QStringLiteral("The folder %1 could not be renamed to %2.")
                                      .arg(QDir::toNativeSeparators(folder),

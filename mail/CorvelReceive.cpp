@@ -25,6 +25,8 @@ namespace {
 const QString kReceiveMode = QStringLiteral(" - Receive Mode - ");
 const QString kMarkedForDeletion =
     QStringLiteral("Message marked for Deletion. It is removed from the Server at the next Receive.");
+const QString kConnectionEndedFirst =
+    QStringLiteral("The connection to the mail server ended first.");
 
 // The grid shows the date as day, short month name, year and the time; the date line of a
 // shown message as month, day and year in digits and the time. Both in the local time.
@@ -104,7 +106,7 @@ int TCorvel1::ConnectPOP() {
     // their unique ids (the numbers may have moved) and removed before anything is listed.
     const QStringList ids = m_markedDeletions.values();
     if (m_markedAccount != MailAccountKey() || ids.contains(QString())) {
-        DropMarkedDeletions(QStringLiteral("The connection to the mail server ended first."));
+        DropMarkedDeletions(kConnectionEndedFirst);
         return count;
     }
     const int after = MailCall([&] {
@@ -326,7 +328,7 @@ void TCorvel1::EndPOPConnection() {
     const bool keepable = !m_markedDeletions.values().contains(QString());
     if (!POP.isConnected()) {
         if (!m_markedDeletions.isEmpty() && !keepable)
-            DropMarkedDeletions(QStringLiteral("The connection to the mail server ended first."));
+            DropMarkedDeletions(kConnectionEndedFirst);
         return;
     }
     try {
@@ -373,7 +375,7 @@ void TCorvel1::ClearReceivedMail() {
     BlockingCall::WaitForAll();
     EndPOPConnection();
     if (!m_markedDeletions.isEmpty()) // kept from a lost connection: never for the next user
-        DropMarkedDeletions(QStringLiteral("The connection to the mail server ended first."));
+        DropMarkedDeletions(kConnectionEndedFirst);
     ForgetCloudMail();
     FMsgCount = 0;
     m_listedMessages = 0;

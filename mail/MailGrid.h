@@ -14,7 +14,10 @@ constexpr int kCellChars = 256;
 inline QString CellText(const QString& text) {
     if (text.size() <= kCellChars)
         return text;
-    return text.left(kCellChars - 1) + QChar(0x2026); // "…"
+    QString start = text.left(kCellChars - 1);
+    if (start.back().isHighSurrogate())
+        start.chop(1); // never half of a character
+    return start + QChar(0x2026); // "…"
 }
 
 inline void SetCell(QTableWidget* grid, int row, int column, const QString& text) {

@@ -183,13 +183,14 @@ void THtmlExt1::SelectBtnClick() {
     if (ListBox3->count() == 0 || !item || !item->isSelected())
         return;
     // The picture shown belongs to the link it was fetched from; another link has none yet.
-    if ((m_picture.isNull() || item->text() != m_pictureLink) && item->text() == m_failedLink)
-        throw refusal(QStringLiteral("The picture of the highlighted link could not be "
-                                     "fetched: ") +
-                      m_failure);
-    if (m_picture.isNull() || item->text() != m_pictureLink)
+    if (m_picture.isNull() || item->text() != m_pictureLink) {
+        if (item->text() == m_failedLink)
+            throw refusal(QStringLiteral("The picture of the highlighted link could not be "
+                                         "fetched: ") +
+                          m_failure);
         throw refusal(QStringLiteral("The picture shown is not the one of the highlighted link: "
                                      "click the link to fetch its picture, then Select."));
+    }
     const QString link = item->text();
     const QString name = link.mid(link.lastIndexOf(QLatin1Char('/')) + 1).trimmed();
     if (!TCorvel1::IsPlainName(name))

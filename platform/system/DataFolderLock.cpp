@@ -1,6 +1,7 @@
 #include "platform/system/DataFolderLock.h"
 
-#include <QDateTime>
+#include "platform/system/Clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,11 +71,9 @@ void DataFolderLock::clearPlace() {
     if (::rmdir(m_path.constData()) == 0)
         return;
     // A folder with something in it: kept whole under a new name, never over anything.
-    const QByteArray stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
     for (int n = 1; n < 100; ++n) {
-        const QByteArray aside = m_path + ".moved-" + stamp +
-                                 (n > 1 ? '-' + QByteArray::number(n) : QByteArray());
+        const QByteArray aside =
+            QFile::encodeName(Clock::StampedName(QFile::decodeName(m_path + ".moved-"), n));
         if (::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, aside.constData(),
                         RENAME_NOREPLACE) == 0 ||
             errno != EEXIST)

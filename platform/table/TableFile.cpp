@@ -3,12 +3,12 @@
 
 #include "platform/table/TableFile.h"
 
+#include "platform/system/Clock.h"
 #include "platform/table/SqliteLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1136,10 +1136,8 @@ QString TClientDataSet::keepOtherVersion(const QString& path) {
     const FileStamp found = FileStamp::of(path);
     if (found.size <= 0)
         return QString(); // missing, emptied, or not a plain file: nothing in it to keep
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1; n < 1000; ++n) {
-        const QString beside = path + QLatin1String(kChangedInfix) + stamp +
-                               (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        const QString beside = Clock::StampedName(path + QLatin1String(kChangedInfix), n);
         if (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink())
             continue;
         // Byte for byte, owner-only, on the disk before the table's own version replaces it.

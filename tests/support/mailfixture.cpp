@@ -1,4 +1,5 @@
 #include "support/mailfixture.h"
+#include "support/testsupport.h"
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
@@ -38,13 +39,7 @@ MailTabFixture::MailTabFixture(const QString& user, int port, const QString& pas
 }
 
 void MailTabFixture::changeUserTo(const QString& user) {
-    DialogSeam::setModalDriver([user](QDialog* dialog) {
-        if (auto* login = qobject_cast<TDBLogin1*>(dialog)) {
-            login->UserID->setText(user);
-            login->OKBtn->click();
-        }
-    });
-    Corvel1->ChangeUsers();
+    ::changeUserTo(user);
 }
 
 void MailTabFixture::receive() {
