@@ -7,6 +7,7 @@
 #include "platform/mail/MailCompose.h"
 #include "platform/mail/SmtpSession.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DoubleClickWatch.h"
 #include "platform/ui/ErrorReporter.h"
@@ -64,12 +65,10 @@ QList<OutgoingAttachment> listedAttachments(const QListWidget* list, const MailM
 // The name an entry gets in the zip file: its file name, or "name (2).ext" and so on when an
 // earlier entry has it (in any mix of case, for the folders it is unpacked into).
 QString distinctEntryName(const QString& name, QSet<QString>& used) {
-    QString candidate = name;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2; used.contains(candidate.toLower()); ++n)
-        candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
+    const QString candidate =
+        FreeName(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot) : QString(),
+                 [&used](const QString& n) { return used.contains(n.toLower()); });
     used.insert(candidate.toLower());
     return candidate;
 }

@@ -12,6 +12,7 @@
 
 #include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -726,14 +727,9 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
         }
         const QString stem = fileStem(b.name, b.url, delim);
         const QString extension = fileExtension(b.name, delim);
-        int& counter = nextCounter[stem.toLower()];
-        QString fileName;
-        do {
-            ++counter;
-            fileName = counter == 1
-                           ? stem + extension
-                           : QStringLiteral("%1 (%2)%3").arg(stem).arg(counter).arg(extension);
-        } while (taken.contains(fileName.toLower()));
+        const QString fileName = FreeName(
+            stem, extension, [&taken](const QString& n) { return taken.contains(n.toLower()); },
+            &nextCounter[stem.toLower()]);
         taken.insert(fileName.toLower());
         if (!window.CreateNewFavorite(dir, fileName, b.url) && s_export)
             ++s_export->notWritten;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/HelpWin.h"
 #include "organizer/LinkScanner.h"
+#include "platform/system/FreeName.h"
 #include "platform/ui/ErrorReporter.h"
 
 #include <QDir>
@@ -24,13 +25,13 @@ std::runtime_error refusal(const QString& text) {
 // A free name in folder for the file name: the name itself, or the name with " (2)", " (3)"...
 // before its extension, so that no picture saved before is replaced.
 QString freePath(const QDir& folder, const QString& name) {
-    QString path = folder.filePath(name);
     const QFileInfo info(name);
-    const QString stem = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = folder.filePath(stem + QStringLiteral(" (%1)").arg(n) + suffix);
-    return path;
+    const QString stem = name.left(name.size() - suffix.size());
+    return folder.filePath(FreeName(stem, suffix, [&folder](const QString& n) {
+        const QString path = folder.filePath(n);
+        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    }));
 }
 } // namespace
 

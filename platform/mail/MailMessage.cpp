@@ -8,6 +8,7 @@
 
 #include "platform/mail/GMimeLibrary.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -464,10 +465,12 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
     QString path = folderPath + QLatin1Char('/') + name;
     if (keepExisting) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString stem = dot > 0 ? name.left(dot) : name;
-        const QString extension = dot > 0 ? name.mid(dot) : QString();
-        for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-            path = folderPath + QLatin1Char('/') + stem + QStringLiteral(" (%1)").arg(n) + extension;
+        path = folderPath + QLatin1Char('/') +
+               FreeName(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot) : QString(),
+                        [&folderPath](const QString& n) {
+                            const QString p = folderPath + QLatin1Char('/') + n;
+                            return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                        });
     }
     if (QFileInfo(path).absoluteDir().canonicalPath() != QDir(folderPath).canonicalPath())
         throw MailError(

@@ -339,6 +339,13 @@ void FavoritesTest::exportGivesEachBookmarkAFile_data() {
         << QStringList{"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b",
                        "http://127.0.0.1:8080/c"}
         << "Url Files added to Favorites";
+    QTest::newRow("a name holding a percent sign twice")
+        << QList<Row>{}
+        << QList<Row>{bookmark("Rabatt 50%2", "http://r.example/a", "", ""),
+                      bookmark("Rabatt 50%2", "http://r.example/b", "", "")}
+        << QStringList{"Rabatt 50%2 (2).Url", "Rabatt 50%2.Url"}
+        << QStringList{"http://r.example/a", "http://r.example/b"}
+        << "Url Files added to Favorites";
     QTest::newRow("one name and one address twice, in a folder")
         << QList<Row>{folder("", "Work", 0)}
         << QList<Row>{bookmark("Long address", "http://long.example/", "", "Work"),

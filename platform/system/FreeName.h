@@ -1,0 +1,23 @@
+#pragma once
+// A name that nothing holds yet: "stem.ext", else "stem (2).ext", "stem (3).ext" and so on, so
+// that a file or entry of the same name is never replaced.
+
+#include <QString>
+
+// `taken(name)` says whether a name is in use. With `counter`, the numbers go on from the
+// one it holds (0 to begin with) and it keeps the one given, so that many names of one stem
+// are found without trying every earlier number again.
+template <typename Taken>
+QString FreeName(const QString& stem, const QString& extension, Taken taken,
+                 int* counter = nullptr) {
+    for (int n = counter ? *counter + 1 : 1;; ++n) {
+        const QString name = n <= 1 ? stem + extension
+                                    : stem + QStringLiteral(" (") + QString::number(n) +
+                                          QLatin1Char(')') + extension;
+        if (!taken(name)) {
+            if (counter)
+                *counter = n;
+            return name;
+        }
+    }
+}
