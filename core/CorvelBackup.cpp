@@ -3,9 +3,10 @@
 //
 // A backup folder holds one set of files: a backup writes every file under a temporary name
 // first and moves the files into place only when all are written, and it records beside them
-// (".vantrel-backup-set") a digest of each file of the set; a restore refuses a file that is not
-// the one the record names. A folder without the record (written before it was kept) is read as
-// it always was.
+// (".vantrel-backup-set") a digest of each file of the set before it moves them. A backup ended
+// during the moves is finished by the next backup or restore in that folder; a restore refuses
+// a file that is not the one the record names. A folder without the record (written before it
+// was kept) is read as it always was.
 //
 // A restore records its progress in the data folder (".vantrel-restore") before it replaces the
 // first live file; the next start finishes or undoes a restore that the program's end cut short.
@@ -25,6 +26,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,7 +85,7 @@ bool replaceAllowed(const QString& shownPath) {
                       TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes;
 }
 
-void step(const QString& name) {
+void reached(const QString& name) {
     if (TSetOptn1::StepSeam)
         TSetOptn1::StepSeam(name);
 }
@@ -140,6 +142,10 @@ bool readRecord(const QString& path, QStringList* lines) {
     return true;
 }
 
+bool renamePath(const QString& from, const QString& to) {
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 QByteArray digestOf(const QString& path) {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -173,6 +179,45 @@ bool readBackupSet(const QString& path, QMap<QString, QByteArray>* set) {
     return true;
 }
 
+// A file of a backup while it is written, beside its place.
+QString stagedPath(const QString& folder, const QString& fileName) {
+    return folder + Corvel1->FILE_DELIM + QLatin1Char('.') + fileName + QStringLiteral(".new");
+}
+
+// A backup ended after it recorded its set, while it moved its files into place, left the
+// files not yet moved beside their places under their temporary names; the record names their
+// digests. They are moved now, so that the folder holds the set the record names. A file there
+// that the record does not name (a backup ended before it recorded its set) is left alone.
+void finishBackupMoves(const QString& folder) {
+    QMap<QString, QByteArray> set;
+    if (!readBackupSet(folder + Corvel1->FILE_DELIM + kSetRecord, &set))
+        return;
+    bool moved = false;
+    for (auto it = set.cbegin(); it != set.cend(); ++it) {
+        const QString staged = stagedPath(folder, it.key());
+        const QString target = folder + Corvel1->FILE_DELIM + it.key();
+        const QFileInfo stagedInfo(staged), targetInfo(target);
+        if (stagedInfo.isSymLink() || !stagedInfo.isFile() || targetInfo.isSymLink() ||
+            (targetInfo.exists() && !targetInfo.isFile()) || digestOf(staged) != it.value())
+            continue;
+        moved = renamePath(staged, target) || moved;
+    }
+    if (moved)
+        syncPath(folder, true);
+}
+
+// The restore gave up with every table as it was before it. The reason says what failed, and
+// backupFile names the backup's file when the fault is in the backup.
+DataSetError nothingRestored(const QString& reason, const QString& backupFile = QString()) {
+    const QString head =
+        backupFile.isEmpty()
+            ? QStringLiteral("Nothing was restored: ")
+            : QStringLiteral("Nothing was restored, because of the backup file %1: ")
+                  .arg(shown(backupFile));
+    return DataSetError(head + sentence(reason) +
+                        QStringLiteral(" Every table is as it was before the restore."));
+}
+
 // The progress of a restore: each table's live file (relative to the data root) and whether
 // it existed before; "undoing" once a failed restore started to put the old files back.
 struct RestoreRecord {
@@ -194,6 +239,17 @@ QByteArray encodeRecord(const RestoreRecord& record) {
         text += "table " + QByteArray::number(t.row) + ' ' + (t.hadLive ? '1' : '0') + ' ' +
                 QUrl::toPercentEncoding(t.live) + '\n';
     return text;
+}
+
+// Marked before the first old file is put back, so that a start after an end in the middle of
+// that puts back the rest instead of finishing the restore. A record that cannot be written
+// stays as it was.
+void markUndoing(RestoreRecord& record, const QString& path) {
+    record.undoing = true;
+    try {
+        writeDurably(path, encodeRecord(record));
+    } catch (const DataSetError&) {
+    }
 }
 
 // Only the live files of the set, inside the data root, are accepted from the record.
@@ -249,18 +305,15 @@ QString previousOf(const QString& live) {
     return live + QStringLiteral(".before-restore");
 }
 
-bool renamePath(const QString& from, const QString& to) {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 // The old live file put back (or the restored one removed when there was none before); true
 // when the table holds what it held before the restore.
 bool putBackAtStart(const RestoreRecord::Table& t, const QString& live) {
     QFile::remove(incomingOf(live));
     const QString previous = previousOf(live);
     if (QFileInfo::exists(previous)) {
-        // A second name of the live file itself (the step stopped before the swap) is only
-        // dropped; rename leaves two names of one file as they are.
+        // The old file under its second name: the only one where there are no hard links, or a
+        // second name of the live file itself (the step stopped before the swap), which is only
+        // dropped, since rename leaves two names of one file as they are.
         if (!renamePath(previous, live))
             return false;
         QFile::remove(previous);
@@ -287,6 +340,8 @@ bool readsAsTable(int row, const QString& path) {
 void TSetOptn1::BackupDatabase() {
     const QString delim = Corvel1->FILE_DELIM;
     const QList<TClientDataSet*> tables = backupTables();
+    // The files a user keeps by answering No then belong to the set the folder's record names.
+    finishBackupMoves(WKFOLDER);
     QList<int> rows;
     for (int row = 0; row < tables.size(); ++row) {
         const QString target = WKFOLDER + delim + backupFileName(row);
@@ -297,9 +352,7 @@ void TSetOptn1::BackupDatabase() {
     if (rows.isEmpty())
         return;
 
-    auto staged = [&](int row) {
-        return WKFOLDER + delim + QLatin1Char('.') + backupFileName(row) + QStringLiteral(".new");
-    };
+    auto staged = [&](int row) { return stagedPath(WKFOLDER, backupFileName(row)); };
     auto dropStaged = [&] {
         for (int row : rows)
             QFile::remove(staged(row));
@@ -327,7 +380,7 @@ void TSetOptn1::BackupDatabase() {
             throw notWritten(target);
         }
     }
-    step(QStringLiteral("backup written"));
+    reached(QStringLiteral("backup written"));
 
     // The set as the folder will hold it: the files just written and those the user kept.
     QByteArray record = QByteArray(kSetHeader.data()) + '\n';
@@ -346,7 +399,7 @@ void TSetOptn1::BackupDatabase() {
                                           "file in the backup folder was changed.")
                                .arg(shown(recordPath), sentence(e.message())));
     }
-    step(QStringLiteral("backup recorded"));
+    reached(QStringLiteral("backup recorded"));
 
     for (int i = 0; i < rows.size(); ++i) {
         const QString target = WKFOLDER + delim + backupFileName(rows.at(i));
@@ -359,7 +412,7 @@ void TSetOptn1::BackupDatabase() {
                                "which a restore refuses; back up again.")
                     .arg(shown(target), sentence(reason)));
         }
-        step(QStringLiteral("backup moved %1").arg(i + 1));
+        reached(QStringLiteral("backup moved %1").arg(i + 1));
     }
     syncPath(WKFOLDER, true);
 }
@@ -372,6 +425,7 @@ void TSetOptn1::BackupDatabase() {
 void TSetOptn1::RestoreDatabase() {
     const QString delim = Corvel1->FILE_DELIM;
     const QList<TClientDataSet*> tables = backupTables();
+    finishBackupMoves(WKFOLDER);
     QList<RestoreStep> steps;
     for (int row = 0; row < tables.size(); ++row) {
         const QString source = WKFOLDER + delim + backupFileName(row);
@@ -392,42 +446,31 @@ void TSetOptn1::RestoreDatabase() {
         return;
     TClientDataSet::checkWrite(); // the data folder is still this copy's
 
-    auto nothingRestored = [](const RestoreStep& step, const QString& reason) {
-        return DataSetError(
-            QStringLiteral("Nothing was restored, because of the backup file %1: %2 Every table "
-                           "is as it was before the restore.")
-                .arg(shown(step.source), sentence(reason)));
-    };
-    // A failure in the data folder, not in the backup.
-    auto nothingRestoredHere = [](const QString& what) {
-        return DataSetError(QStringLiteral("Nothing was restored: %1 Every table is as it was "
-                                           "before the restore.")
-                                .arg(sentence(what)));
-    };
     const QString setPath = WKFOLDER + delim + kSetRecord;
     QMap<QString, QByteArray> set;
     const bool marked = QFileInfo::exists(setPath) || QFileInfo(setPath).isSymLink();
     if (marked && !readBackupSet(setPath, &set))
-        throw DataSetError(
-            QStringLiteral("Nothing was restored: the record of the backup's files %1 cannot be "
-                           "read. Every table is as it was before the restore.")
-                .arg(shown(setPath)));
+        throw nothingRestored(QStringLiteral("the record of the backup's files %1 cannot be read")
+                                  .arg(shown(setPath)));
     for (const RestoreStep& step : steps) {
         try {
             CheckBackupFile(step);
         } catch (const DataSetError& e) {
-            throw nothingRestored(step, e.message());
+            throw nothingRestored(e.message(), step.source);
         }
         if (marked && digestOf(step.source) != set.value(backupFileName(step.row)))
             throw nothingRestored(
-                step, QStringLiteral("it is not the file the last backup into this folder wrote "
-                                     "(that backup stopped part-way, or the file came from "
-                                     "another backup), so the folder does not hold one backup."));
+                QStringLiteral("it is not the file the last backup into this folder wrote (that "
+                               "backup stopped part-way, or the file came from another backup), so "
+                               "the folder does not hold one backup."),
+                step.source);
     }
-    auto dropIncoming = [&steps] {
+    // From here on the copies beside the live files go with the restore given up.
+    auto givenUp = [&steps](const QString& reason) {
         for (const RestoreStep& step : steps)
             if (!step.incoming.isEmpty())
                 QFile::remove(step.incoming);
+        return nothingRestored(reason);
     };
     for (RestoreStep& step : steps) {
         try {
@@ -436,14 +479,13 @@ void TSetOptn1::RestoreDatabase() {
             QFile::remove(step.incoming);
             TClientDataSet::CopyTableFile(step.source, step.incoming, true);
         } catch (const DataSetError& e) {
-            dropIncoming();
-            throw nothingRestoredHere(
+            throw givenUp(
                 QStringLiteral("the backup file %1 could not be copied into the data folder as "
                                "%2: %3")
                     .arg(shown(step.source), shown(step.incoming), sentence(e.message())));
         }
     }
-    step(QStringLiteral("restore copied"));
+    reached(QStringLiteral("restore copied"));
     // The tables' latest changes are in their files before the files are recorded.
     RestoreRecord record;
     record.from = shown(WKFOLDER);
@@ -452,10 +494,9 @@ void TSetOptn1::RestoreDatabase() {
             if (step.table->Active())
                 step.table->SaveToFile();
         } catch (const DataSetError& e) {
-            dropIncoming();
-            throw nothingRestoredHere(QStringLiteral("the latest changes of the table file %1 "
-                                                     "could not be saved before it was replaced: %2")
-                                          .arg(shown(step.live), sentence(e.message())));
+            throw givenUp(QStringLiteral("the latest changes of the table file %1 could not be "
+                                         "saved before it was replaced: %2")
+                              .arg(shown(step.live), sentence(e.message())));
         }
         step.hadLive = QFileInfo::exists(step.live);
         record.tables.append({step.row, relativeToRoot(step.live), step.hadLive});
@@ -464,34 +505,27 @@ void TSetOptn1::RestoreDatabase() {
     try {
         writeDurably(recordPath, encodeRecord(record));
     } catch (const DataSetError& e) {
-        dropIncoming();
-        throw nothingRestoredHere(
-            QStringLiteral("the restore's progress could not be recorded in %1: %2")
-                .arg(shown(recordPath), sentence(e.message())));
+        throw givenUp(QStringLiteral("the restore's progress could not be recorded in %1: %2")
+                          .arg(shown(recordPath), sentence(e.message())));
     }
-    step(QStringLiteral("restore recorded"));
+    reached(QStringLiteral("restore recorded"));
 
     for (int i = 0; i < steps.size(); ++i) {
         try {
             SwapInBackup(steps[i]);
         } catch (const DataSetError& e) {
-            // Marked first, so that a start after an end in the middle of this puts back the rest.
-            record.undoing = true;
-            try {
-                writeDurably(recordPath, encodeRecord(record));
-            } catch (const DataSetError&) {
-            }
+            markUndoing(record, recordPath);
             QStringList stuck; // tables that could not be put back
             for (int j = i; j >= 0; --j)
                 if (!PutBackLiveFile(steps[j]))
                     stuck.append(shownName(steps.at(j).live));
-            dropIncoming();
+            const DataSetError nothing = givenUp(e.message());
             if (stuck.isEmpty()) {
                 for (const RestoreStep& step : steps)
                     if (!step.previous.isEmpty())
                         QFile::remove(step.previous);
                 QFile::remove(recordPath);
-                throw nothingRestoredHere(e.message());
+                throw nothing;
             }
             QFile::remove(recordPath);
             throw DataSetError(
@@ -500,7 +534,7 @@ void TSetOptn1::RestoreDatabase() {
                                "was before the restore.")
                     .arg(sentence(e.message()), stuck.join(QStringLiteral(", "))));
         }
-        step(QStringLiteral("restore swapped %1").arg(i + 1));
+        reached(QStringLiteral("restore swapped %1").arg(i + 1));
     }
     for (const RestoreStep& step : steps)
         QFile::remove(step.previous);
@@ -527,15 +561,28 @@ void TSetOptn1::SwapInBackup(RestoreStep& step) {
         throw DataSetError(QStringLiteral("the table file %1 could not be closed: %2")
                                .arg(shown(step.live), sentence(e.message())));
     }
-    // The old file stays reachable under a second name until the restore is complete.
+    // The old file stays reachable under a second name until the restore is complete: a hard
+    // link, so that the table's name always holds a file; where the file system has no hard
+    // links (FAT, exFAT, some network shares) the file itself moves to that name, and until the
+    // copy takes its place the restore's record lets the next start finish or undo the step.
     step.previous = previousOf(step.live);
     QFile::remove(step.previous);
-    if (step.hadLive && ::link(QFile::encodeName(step.live).constData(),
-                               QFile::encodeName(step.previous).constData()) != 0)
-        throw DataSetError(QStringLiteral("the table file %1 could not be kept under the name %2 "
-                                          "while it is replaced: %3")
-                               .arg(shown(step.live), shownName(step.previous),
-                                    sentence(systemError(errno))));
+    if (step.hadLive) {
+        const QByteArray live = QFile::encodeName(step.live);
+        const QByteArray previous = QFile::encodeName(step.previous);
+        int err = ::link(live.constData(), previous.constData()) == 0 ? 0 : errno;
+        if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
+            err = ::rename(live.constData(), previous.constData()) == 0 ? 0 : errno;
+            step.swapped = err == 0; // the live name no longer holds the old file
+            if (err == 0)
+                reached(QStringLiteral("restore kept aside %1").arg(step.row + 1));
+        }
+        if (err != 0)
+            throw DataSetError(QStringLiteral("the table file %1 could not be kept under the name "
+                                              "%2 while it is replaced: %3")
+                                   .arg(shown(step.live), shownName(step.previous),
+                                        sentence(systemError(err))));
+    }
     if (!renamePath(step.incoming, step.live))
         throw DataSetError(QStringLiteral("the copy of the backup file %1 could not take the "
                                           "place of the table file %2: %3")
@@ -612,13 +659,8 @@ void TSetOptn1::FinishInterruptedRestore() {
             for (const RestoreRecord::Table& t : record.tables)
                 QFile::remove(previousOf(livePath(t)));
     } else {
-        if (!record.undoing) {
-            record.undoing = true;
-            try {
-                writeDurably(recordPath, encodeRecord(record));
-            } catch (const DataSetError&) {
-            }
-        }
+        if (!record.undoing)
+            markUndoing(record, recordPath);
         for (const RestoreRecord::Table& t : record.tables)
             if (!putBackAtStart(t, livePath(t)))
                 failed.append(shown(livePath(t)));

@@ -14,6 +14,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -38,6 +42,67 @@ void checkUserFolder(const QString& root, const QString& path) {
                            "user's tables only in a folder inside its data folder.")
                 .arg(QDir::toNativeSeparators(path))
                 .toStdString());
+}
+
+// The name a damaged table file is kept under beside its place: "<file>.damaged-<time>".
+QString damagedAsideName(const QString& path) {
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = Clock::StampedName(path + QStringLiteral(".damaged-"), n);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+    return QString();
+}
+
+// Runs open as Guarded does, reporting what it throws; true when it ran through. A table file
+// of the log-in found damaged is not only reported: the user may have it set aside (renamed,
+// never removed) so that its table opens empty, the log-in goes on and the table can be
+// restored from a backup. closeOpened then closes what open had opened, and open runs again.
+bool openOfferingAside(const std::function<void()>& open,
+                       const std::function<void()>& closeOpened) {
+    for (;;) {
+        QString damaged, text;
+        if (!Guarded([&] {
+                try {
+                    open();
+                } catch (const DamagedTableFile& e) {
+                    bool ours = false;
+                    for (TClientDataSet* table :
+                         QList<TClientDataSet*>{Corvel1->ClientDataSet1} + Corvel1->UserTables())
+                        ours = ours || (!table->Active() && table->FileName() == e.path());
+                    if (!ours)
+                        throw;
+                    damaged = e.path();
+                    text = e.message();
+                }
+            }))
+            return false;
+        if (damaged.isEmpty())
+            return true;
+        closeOpened();
+        const QString aside = damagedAsideName(damaged);
+        if (aside.isEmpty()) {
+            ErrorReporter::Report(text);
+            return false;
+        }
+        const QString question =
+            QStringLiteral("\n\nYes sets the damaged file aside as %1, where it is kept, and opens "
+                           "the table empty, so that you can log in and restore your tables from "
+                           "a backup (Options, Backup tab, Restore All Vantrel Files). No leaves "
+                           "the file as it is.")
+                .arg(QDir::toNativeSeparators(aside));
+        if (MessageDlg(text + question, TMsgDlgType::mtError, mbYes | mbNo) != mrYes)
+            return false;
+        if (::rename(QFile::encodeName(damaged).constData(),
+                     QFile::encodeName(aside).constData()) != 0) {
+            ErrorReporter::Report(QStringLiteral("The damaged table file %1 could not be set aside "
+                                                 "as %2: %3")
+                                      .arg(QDir::toNativeSeparators(damaged),
+                                           QDir::toNativeSeparators(aside),
+                                           QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+    }
 }
 
 void makeOwnerOnlyFolder(const QString& path) {
@@ -82,7 +147,7 @@ void TCorvel1::ChangeUsers() {
             return;
         }
         bool accepted = false;
-        bool failed = !Guarded([&] { accepted = OpenDataFile(); });
+        bool failed = !openOfferingAside([&] { accepted = OpenDataFile(); }, [] {});
         if (failed) {
             SKIP_FLG = true;
             continue; // the users table could not be read: the error is shown, ask again
@@ -105,7 +170,16 @@ void TCorvel1::ChangeUsers() {
         setWindowTitle(START_CAPTION + QStringLiteral(" - ") + Globals->USER_ID);
         makeOwnerOnlyFolder(Globals->CURRENT_PATH);
 
-        const bool opened = Guarded([&] {
+        // Closes what was opened, leaving every file as it is.
+        auto closeUserTables = [this] {
+            for (TClientDataSet* table : UserTables()) {
+                Guarded([table] {
+                    if (table->Active())
+                        table->Close();
+                });
+            }
+        };
+        auto openUserTables = [&] {
             checkUserFolder(Globals->ROOTPATH, Globals->CURRENT_PATH);
             // The tables that can grow large are read side by side while the others open.
             QStringList large;
@@ -139,19 +213,17 @@ void TCorvel1::ChangeUsers() {
             OpenDataFile13();
             LoadFavFolders();
             SetFolderRec();
+        };
+        const bool opened = openOfferingAside(openUserTables, [&] {
+            TClientDataSet::DropReadAhead();
+            closeUserTables();
         });
         TClientDataSet::DropReadAhead();
         if (opened)
             break;
         START_PAGES.clear();
-        // A table of this user could not be opened: its error is shown; close what was
-        // opened, leave every file as it is, and ask again.
-        for (TClientDataSet* table : UserTables()) {
-            Guarded([table] {
-                if (table->Active())
-                    table->Close();
-            });
-        }
+        // A table of this user could not be opened: its error is shown; ask again.
+        closeUserTables();
         NoCurrentAccount();
         CMBACCOUNTS->clear();
         SKIP_FLG = false;

@@ -59,6 +59,18 @@ private:
     QString m_message;
 };
 
+// A table file whose contents no longer read as a table (cut short, overwritten in part); the
+// message names it.
+class DamagedTableFile : public DataSetError {
+public:
+    DamagedTableFile(const QString& path, const QString& message)
+        : DataSetError(message), m_path(path) {}
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };

@@ -169,8 +169,9 @@ private:
     if (primary == SQLITE_NOTADB)
         throw DataSetError(QStringLiteral("%1 is not a table file (%2)").arg(shown(path), detail));
     if (primary == SQLITE_CORRUPT)
-        throw DataSetError(QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
-                               .arg(shown(path), detail));
+        throw DamagedTableFile(path,
+                               QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
+                                   .arg(shown(path), detail));
     const QString name = QFileInfo(path).fileName();
     if (doing == Doing::Write) {
         if (primary == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT)

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 const QStringList kFiles = {"Users",    "Urls",      "Passwords", "Lists",     "ListDetl",
@@ -70,15 +72,19 @@ void addBookmark(const QString& url) {
     t->SaveToFile();
 }
 
-void writeBookmarks(const TempDataRoot& root, int count) {
-    QDir(root.path()).mkpath("Samples");
+void writeBookmarks(const QString& root, int count) {
+    QDir(root).mkpath("Samples");
     QList<QVariantList> rows;
     for (int i = 0; i < count; ++i)
         rows.append({QString("Page %1").arg(i), QString("http://127.0.0.1/%1").arg(i),
                      QString("a page to keep, number %1").arg(i)});
-    writeTable(root.file("Samples/Urls.cds"), "Urls.cds", rows);
-    writeTable(root.file("Samples/ListDetl.cds"), "ListDetl.cds",
+    writeTable(root + "/Samples/Urls.cds", "Urls.cds", rows);
+    writeTable(root + "/Samples/ListDetl.cds", "ListDetl.cds",
                {{"Daily", "One", "http://127.0.0.1/one"}});
+}
+
+void writeBookmarks(const TempDataRoot& root, int count) {
+    writeBookmarks(root.path(), count);
 }
 
 QString emptyFolder(const TempDataRoot& root, const QString& name) {
@@ -142,6 +148,70 @@ QStringList leftBeside(const QString& folder) {
                                   QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// The files a backup writes under temporary names before it moves them into place.
+QStringList stagedFiles(const QString& folder) {
+    return QDir(folder).entryList({".*.new"}, QDir::Files | QDir::Hidden);
+}
+
+bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return false;
+    if (out)
+        *out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+// A small FAT file system of its own, mounted for the object's life from an image file: the
+// kernel's FAT driver where it has one, else exFAT through FUSE on a loop device. Neither has
+// hard links. isMounted() is false where neither can be mounted; why() then says what is
+// missing.
+class FatDisk {
+public:
+    FatDisk() {
+        if (::geteuid() != 0) {
+            m_why = "mounting a FAT image needs root";
+            return;
+        }
+        const QString image = m_dir.filePath("fat.img");
+        m_mountPoint = m_dir.filePath("fat");
+        QFile file(image);
+        if (!QDir().mkpath(m_mountPoint) || !file.open(QIODevice::WriteOnly) ||
+            !file.resize(48 * 1024 * 1024)) {
+            m_why = "no room for the image";
+            return;
+        }
+        file.close();
+        m_mounted = run("mkfs.vfat", {image}) &&
+                    run("mount", {"-t", "vfat", "-o", "loop,umask=077", image, m_mountPoint});
+        if (m_mounted)
+            return;
+        // exFAT through FUSE reads a block device, not a file.
+        m_mounted = run("mkfs.exfat", {image}) && run("losetup", {"-f", "--show", image}, &m_loop) &&
+                    run("mount.exfat-fuse", {"-o", "umask=077", m_loop, m_mountPoint});
+        if (!m_mounted)
+            m_why = "neither a FAT file system (mkfs.vfat, the kernel's vfat driver, a loop "
+                    "device) nor exFAT through FUSE (mkfs.exfat, mount.exfat-fuse, a loop "
+                    "device) can be mounted here";
+    }
+    ~FatDisk() {
+        if (m_mounted)
+            run("umount", {m_mountPoint});
+        if (!m_loop.isEmpty())
+            run("losetup", {"-d", m_loop});
+    }
+    bool isMounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+    QString path() const { return m_mountPoint; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mountPoint, m_loop, m_why;
+    bool m_mounted = false;
+};
+
 bool allTablesOpen() {
     for (TClientDataSet* t : QList<TClientDataSet*>{Corvel1->ClientDataSet1} + Corvel1->UserTables())
         if (!t->Active())
@@ -164,8 +234,10 @@ private slots:
     void restoreIsAllOrNothing();
     void interruptedRestoreEndsAtNextStart_data();
     void interruptedRestoreEndsAtNextStart();
-    void interruptedBackupIsNotTakenForOne_data();
-    void interruptedBackupIsNotTakenForOne();
+    void interruptedBackupLeavesOneBackup_data();
+    void interruptedBackupLeavesOneBackup();
+    void restoreWithoutHardLinks_data();
+    void restoreWithoutHardLinks();
 };
 
 void BackupTest::backupWritesThirteenFilesThenAsks() {
@@ -451,26 +523,40 @@ void BackupTest::interruptedRestoreEndsAtNextStart() {
     QCOMPARE(messages(), QStringList());
 }
 
-void BackupTest::interruptedBackupIsNotTakenForOne_data() {
-    QTest::addColumn<QString>("fault");
+void BackupTest::interruptedBackupLeavesOneBackup_data() {
+    QTest::addColumn<QString>("step"); // where the backup over an earlier one stops
+    QTest::addColumn<QString>("after"); // done in the folder before the restore
+    QTest::addColumn<QString>("restored"); // the earlier backup, the new one, or nothing
     // The backup's disk is full when the grown mail table is written, after the bookmarks and
     // passwords: the folder keeps the earlier backup whole.
-    QTest::newRow("a full disk") << "full";
-    // Killed while the new files take the old ones' places, after the third: the folder holds
-    // files of two backups, and the restore refuses them.
-    QTest::newRow("killed while the files are moved") << "killed";
+    QTest::newRow("a full disk") << "full" << "" << "earlier";
+    // Killed: before the new files are recorded, the folder holds the earlier backup; once they
+    // are, the new one, whose files not yet moved into place are moved by the restore or by
+    // the next backup before it asks which files to replace.
+    QTest::newRow("killed before the new files are recorded") << "backup written" << ""
+                                                              << "earlier";
+    QTest::newRow("killed after the new files are recorded") << "backup recorded" << ""
+                                                             << "new";
+    QTest::newRow("killed while the files are moved") << "backup moved 3" << "" << "new";
+    QTest::newRow("killed while the files are moved, then a backup of the bookmarks only")
+        << "backup moved 3" << "backup" << "new";
+    // A file of the new set gone before it was moved: the restore refuses the mix.
+    QTest::newRow("killed while the files are moved, a new file lost since")
+        << "backup moved 3" << "lose" << "nothing";
 }
 
 // A backup over an earlier one that stops part-way: a restore from that folder then gives one
 // whole backup or refuses, never a mix of the two.
-void BackupTest::interruptedBackupIsNotTakenForOne() {
-    QFETCH(QString, fault);
+void BackupTest::interruptedBackupLeavesOneBackup() {
+    QFETCH(QString, step);
+    QFETCH(QString, after);
+    QFETCH(QString, restored);
     SmallDisk disk("600k");
-    if (fault == "full" && !disk.isMounted())
+    if (step == "full" && !disk.isMounted())
         QSKIP("a full disk needs a small disk of its own (root only)");
     TempDataRoot root;
     writeBookmarks(root, 5);
-    const QString folder = fault == "full" ? disk.path() : emptyFolder(root, "Backups");
+    const QString folder = step == "full" ? disk.path() : emptyFolder(root, "Backups");
     QMap<QString, QStringList> earlier, changed;
     {
         ProgramUnderTest program;
@@ -482,7 +568,7 @@ void BackupTest::interruptedBackupIsNotTakenForOne() {
         addPassword("Kept");
         addMails(3000); // far more than the small disk holds
         changed = liveTables();
-        if (fault == "full") {
+        if (step == "full") {
             copyTables(true, folder, kFiles);
             QCOMPARE(program.errors().size(), 1);
             QVERIFY2(program.errors().first().contains(folder + "/EMail.CDS"),
@@ -491,28 +577,121 @@ void BackupTest::interruptedBackupIsNotTakenForOne() {
                      qPrintable(program.errors().first()));
         }
     }
-    if (fault == "killed")
-        QVERIFY(runKilledAt(root.path(), "backup", folder, "backup moved 3"));
+    if (step != "full")
+        QVERIFY(runKilledAt(root.path(), "backup", folder, step));
+    if (after == "lose")
+        QVERIFY(QFile::remove(folder + "/.Lists.CDS.new"));
 
     ProgramUnderTest program;
     QVERIFY(program.showAndLogIn());
+    if (after == "backup") {
+        copyTables(true, folder, {"Urls"});
+        QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
+    }
     copyTables(false, folder, kFiles);
     const QMap<QString, QStringList> now = liveTables();
-    if (fault == "full") {
-        QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
-        for (const QString& name : kFiles)
-            QCOMPARE(now.value(name), earlier.value(name));
-    } else {
+    if (restored == "nothing") {
         QCOMPARE(program.errors(),
                  QStringList{"Nothing was restored, because of the backup file " + folder +
                              "/Lists.CDS: it is not the file the last backup into this folder "
                              "wrote (that backup stopped part-way, or the file came from another "
                              "backup), so the folder does not hold one backup. Every table is as "
                              "it was before the restore."});
-        for (const QString& name : kFiles)
-            QCOMPARE(now.value(name), changed.value(name));
+    } else {
+        QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
     }
+    if (restored == "new")
+        QCOMPARE(stagedFiles(folder), QStringList());
+    for (const QString& name : kFiles)
+        QCOMPARE(now.value(name), restored == "earlier" ? earlier.value(name) : changed.value(name));
     QVERIFY(allTablesOpen());
+}
+
+void BackupTest::restoreWithoutHardLinks_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("restored"); // else every table is as it was before
+    QTest::newRow("a full restore") << "" << true;
+    // The live mail table cannot be set aside, after five tables were swapped.
+    QTest::newRow("a failure after tables were swapped") << "swap" << false;
+    // Killed with the old mail table set aside and its copy not yet in its place: the next
+    // start finishes the restore, or undoes it when a copy no longer reads.
+    QTest::newRow("killed between setting aside and swapping") << "killed" << true;
+    QTest::newRow("killed there, a copy damaged since") << "killed, damaged" << false;
+}
+
+// The data folder and the backup on a FAT file system, which has no hard links: a restore
+// still replaces every table or none, and one cut short ends whole at the next start.
+void BackupTest::restoreWithoutHardLinks() {
+    QFETCH(QString, fault);
+    QFETCH(bool, restored);
+    FatDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const auto leave = qScopeGuard([] { QDir::setCurrent(QDir::tempPath()); });
+    const QString root = disk.path() + "/Vantrel";
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QDir::setCurrent(root));
+    writeBookmarks(root, 5);
+    writeTable(root + "/Samples/EMail.cds", "EMail.cds", mailRows(300));
+    const QString folder = disk.path() + "/Backups";
+    QVERIFY(QDir().mkpath(folder));
+    QMap<QString, QStringList> atBackup, before;
+    {
+        ProgramUnderTest program;
+        QVERIFY(program.showAndLogIn());
+        copyTables(true, folder);
+        QVERIFY2(program.errors().isEmpty(), qPrintable(program.errors().join('\n')));
+        atBackup = backupTables(folder);
+        addBookmark("http://127.0.0.1/after-the-backup");
+        addPassword("Kept");
+        before = liveTables();
+    }
+    QCOMPARE(atBackup.size(), 13);
+    QVERIFY(before.value("Urls") != atBackup.value("Urls"));
+
+    auto program = std::make_unique<ProgramUnderTest>();
+    if (fault.startsWith("killed")) {
+        QVERIFY(runKilledAt(root, "restore", folder, "restore kept aside 6"));
+        // The old mail table only under its second name.
+        QVERIFY(!QFile::exists(root + "/Samples/EMail.cds"));
+        QVERIFY(QFile::exists(root + "/Samples/EMail.cds.before-restore"));
+        if (fault.endsWith("damaged")) {
+            QFile copy(root + "/Samples/FavFolders.cds.restoring");
+            QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            copy.write("not a table");
+        }
+        QVERIFY(program->showAndLogIn());
+        const QString said = "Vantrel was ended during a restore from the backup folder " + folder;
+        QCOMPARE(messages(), QStringList{restored ? said + ". The restore has now been finished: "
+                                                           "every table chosen for it holds the "
+                                                           "backup's data."
+                                                  : said + ". The restore could not be finished, "
+                                                           "so it has been undone: every table "
+                                                           "is as it was before the restore."});
+    } else {
+        QVERIFY(program->showAndLogIn());
+        if (fault == "swap")
+            QVERIFY(QDir().mkpath(livePath("EMail") + ".before-restore"));
+        copyTables(false, folder, kFiles);
+        if (restored) {
+            QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
+        } else {
+            QCOMPARE(program->errors().size(), 1);
+            QVERIFY2(program->errors().first().startsWith(
+                         "Nothing was restored: the table file " + livePath("EMail") +
+                         " could not be kept under the name EMail.cds.before-restore while it is "
+                         "replaced: "),
+                     qPrintable(program->errors().first()));
+            QVERIFY(QDir().rmdir(livePath("EMail") + ".before-restore"));
+        }
+    }
+    const QMap<QString, QStringList> now = liveTables();
+    for (const QString& name : kFiles)
+        QCOMPARE(now.value(name), restored ? atBackup.value(name) : before.value(name));
+    QCOMPARE(leftBeside(root), QStringList());
+    QCOMPARE(leftBeside(root + "/Samples"), QStringList());
+    QVERIFY(allTablesOpen());
+    program.reset();
 }
 
 void BackupTest::readOnlyBackupFolderIsReported() {

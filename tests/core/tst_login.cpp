@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/NewUser.h"
 #include "forms/TableCatalogue.h"
+#include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Launcher.h"
 #include "support/testsupport.h"
@@ -103,6 +104,8 @@ private slots:
     void cancelEndsProgram();
     void accountBoxListsAccountsByName();
     void corruptTableAsksAgainAndKeepsFile();
+    void damagedTableCanBeSetAside_data();
+    void damagedTableCanBeSetAside();
     void optionsOfAnotherLayoutReplaced();
     void refusedStartPageStillLogsIn_data();
     void refusedStartPageStillLogsIn();
@@ -291,6 +294,81 @@ void LoginTest::corruptTableAsksAgainAndKeepsFile() {
     QVERIFY(Corvel1->ProgramEnded());
     for (TClientDataSet* table : Corvel1->UserTables())
         QVERIFY(!table->Active());
+}
+
+void LoginTest::damagedTableCanBeSetAside_data() {
+    QTest::addColumn<QString>("file"); // in the data root
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("the bookmarks, set aside") << "Samples/Urls.cds" << true;
+    QTest::newRow("the users table, set aside") << "Users.cds" << true;
+    QTest::newRow("the bookmarks, left as they are") << "Samples/Urls.cds" << false;
+}
+
+// A table file cut short in half at the log-in: the error offers to set it aside. Yes keeps
+// it beside its place under a name that says so, opens the table empty and logs in; No leaves
+// it and asks for the log-in again, whose Cancel ends the program.
+void LoginTest::damagedTableCanBeSetAside() {
+    QFETCH(QString, file);
+    QFETCH(bool, yes);
+    TempDataRoot root;
+    QDir().mkpath(root.file("Samples"));
+    QList<QVariantList> bookmarks;
+    for (int i = 0; i < 400; ++i)
+        bookmarks.append({QString("Page %1").arg(i), QString("http://127.0.0.1/%1").arg(i),
+                          "a page with a \"quoted\" name, café, 書籤"});
+    writeTable(root.file("Samples/Urls.cds"), "Urls.cds", bookmarks);
+    writeTable(root.file("Samples/Passwords.cds"), "Passwords.cds", {{"Kept"}});
+    writeTable(root.file("Users.cds"), "Users.cds",
+               {{"Samples", QVariant(), false}, {"Bob", QVariant(), false}});
+    const QString path = root.file(file);
+    {
+        QFile cut(path);
+        QVERIFY(cut.size() > 8192);
+        QVERIFY(cut.resize(cut.size() / 2));
+    }
+    const QByteArray damaged = fileHash(path);
+    Clock::setNow(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    const auto unpin = qScopeGuard([] { Clock::setNow(QDateTime()); });
+    const QString aside = path + ".damaged-20260304-050607";
+
+    ProgramUnderTest program;
+    QStringList asked;
+    DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
+        if (buttons != (mbYes | mbNo))
+            return defaultAnswer(buttons);
+        asked.append(text);
+        return int(yes ? mrYes : mrNo);
+    });
+    LoginScript script({{"Samples", ""}, {QString(), QString(), true}});
+    QVERIFY(showAndWait());
+    QVERIFY(waitFor([&] { return script.shown() == (yes ? 1 : 2); }));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith("Table file " + path + " is damaged (truncated or corrupt): "),
+             qPrintable(asked.first()));
+    QVERIFY2(asked.first().endsWith(
+                 "\n\nYes sets the damaged file aside as " + aside +
+                 ", where it is kept, and opens the table empty, so that you can log in and "
+                 "restore your tables from a backup (Options, Backup tab, Restore All Vantrel "
+                 "Files). No leaves the file as it is."),
+             qPrintable(asked.first()));
+    QCOMPARE(program.errors(), QStringList());
+    if (!yes) {
+        QCOMPARE(script.shown(), 2);
+        QVERIFY(Corvel1->ProgramEnded());
+        QCOMPARE(fileHash(path), damaged);
+        QVERIFY(!QFile::exists(aside));
+        return;
+    }
+    QCOMPARE(script.shown(), 1);
+    QCOMPARE(Corvel1->windowTitle(), Corvel1->START_CAPTION + " - Samples");
+    QCOMPARE(fileHash(aside), damaged);
+    // The table starts again empty; the users table with the user who logged in.
+    QCOMPARE(tableRows(path).size(), file == "Users.cds" ? 1 : 0);
+    QVERIFY(Corvel1->ClientDataSet1->Locate("UserName", "Samples"));
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), file == "Users.cds" ? 400 : 0);
+    QCOMPARE(Corvel1->ClientDataSet3->RecordCount(), 1);
+    for (TClientDataSet* table : Corvel1->UserTables())
+        QVERIFY(table->Active());
 }
 
 void LoginTest::optionsOfAnotherLayoutReplaced() {
