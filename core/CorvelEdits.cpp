@@ -104,6 +104,8 @@ bool TCorvel1::SettleEdits(const QList<TClientDataSet*>& tables, bool withMail, 
         return false;
     };
     for (TClientDataSet* table : pending) {
+        if (!EditUnderWay(table))
+            continue; // saved meanwhile (a signal's close while the question was open)
         // Each is saved as its editor's Save button saves it.
         const bool saved = Guarded([&] {
             if (table == ClientDataSet13)
@@ -125,7 +127,7 @@ bool TCorvel1::SettleEdits(const QList<TClientDataSet*>& tables, bool withMail, 
                 return stayOn(editor.tab);
         return false;
     }
-    if (mail && !Guarded([this] { SaveComposedMail(); }) && !dropRefused)
+    if (mail && MailBeingWritten() && !Guarded([this] { SaveComposedMail(); }) && !dropRefused)
         return stayOn(TabItem5);
     return true;
 }

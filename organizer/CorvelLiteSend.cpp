@@ -4,6 +4,7 @@
 
 #include "core/Corvel.h"
 #include "platform/table/Dataset.h"
+#include "platform/table/KeptView.h"
 
 #include <QFile>
 #include <QHash>
@@ -36,36 +37,6 @@ std::pair<QString, QString> SplitFolderItem(const QString& item, const QString& 
 }
 
 namespace {
-// Puts a table back as the window had it once the transfer has walked it: its filter, index and
-// current record, found again by its id (a position would land on another record).
-class TablePlace {
-public:
-    explicit TablePlace(TClientDataSet* table)
-        : m_table(table), m_filter(table->Filter()), m_filtered(table->Filtered()),
-          m_index(table->IndexFieldNames()),
-          m_id(table->IsEmpty() ? QVariant() : table->Fields(0)->Value()) {}
-    ~TablePlace() {
-        try {
-            m_table->setFilter(m_filter);
-            m_table->setFiltered(m_filtered);
-            m_table->setIndexFieldNames(m_index);
-            if (m_id.isValid())
-                m_table->Locate(m_table->Fields(0)->FieldName(), m_id);
-        } catch (...) {
-            // all of it was valid before the transfer; nothing here can be refused
-        }
-    }
-    TablePlace(const TablePlace&) = delete;
-    TablePlace& operator=(const TablePlace&) = delete;
-
-private:
-    TClientDataSet* m_table;
-    QString m_filter;
-    bool m_filtered;
-    QString m_index;
-    QVariant m_id;
-};
-
 // Appends one row of these values (fields from position 1 on), unless a value is longer than
 // its field: then the row is counted under that field instead.
 void AppendRow(TClientDataSet* transfer, const QStringList& values, QList<LeftOut>& leftOut) {
@@ -103,7 +74,7 @@ QString WhatWasTooLong(const QString& field) {
 
 QList<LeftOut> WriteBookmarks(TClientDataSet* transfer, TClientDataSet* bookmarks,
                               const QStringList& checkedFolders, const QString& delim) {
-    const TablePlace place(bookmarks);
+    const KeptView place(bookmarks);
     QList<LeftOut> leftOut;
     for (const QString& item : checkedFolders) {
         const auto [parent, folder] = SplitFolderItem(item, delim);
@@ -126,8 +97,8 @@ QList<LeftOut> WriteBookmarks(TClientDataSet* transfer, TClientDataSet* bookmark
 
 QList<LeftOut> WriteListPages(TClientDataSet* transfer, TClientDataSet* lists,
                               TClientDataSet* pages, const QStringList& checkedLists) {
-    const TablePlace listPlace(lists);
-    const TablePlace pagePlace(pages);
+    const KeptView listPlace(lists);
+    const KeptView pagePlace(pages);
     QList<LeftOut> leftOut;
     for (const QString& item : checkedLists) {
         const QString name = item.trimmed();

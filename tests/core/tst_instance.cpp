@@ -11,8 +11,9 @@
 //   "post <signal> <text>" the same, with the signal arriving while the Save posts;
 //   "type <text>"        types the text at the end of the bookmark's description, unsaved;
 //   "compose <subject>|<text>"  New on the Email tab, the subject and the text typed;
-//   "folder <name>"      a new folder's name typed on the Internet tab, unsaved.
-// Each line is answered "posted" or "typed" once done.
+//   "folder <name>"      a new folder's name typed on the Internet tab, unsaved;
+//   "close"              closes the main window as its close button does.
+// Each line but "close" is answered "posted" or "typed" once done.
 
 #include "core/Corvel.h"
 #include "core/Vantrel.h"
@@ -88,6 +89,9 @@ void typeCommand(const QString& line) {
                  text.section(QLatin1Char('|'), 0, 0));
         typeInto(w->findChild<QWidget*>("TabItem5"), w->findChild<QWidget*>("Memo4"),
                  text.section(QLatin1Char('|'), 1));
+    } else if (command == QLatin1String("close")) {
+        w->close();
+        return;
     } else if (command == QLatin1String("folder")) {
         w->TabControl1->setCurrentWidget(w->findChild<QWidget*>("TabItem1"));
         w->findChild<QToolButton*>("TIAddBtn")->click();
