@@ -385,7 +385,10 @@ void TCorvel1::CloseUnattended() {
 
 bool TCorvel1::FormCloseQuery() {
     // Typed changes not saved yet: the user saves or drops them, or stays in the program.
-    if (!m_unattended && !SettleUnsavedEdits())
+    // Nobody to answer: they are saved as Yes would.
+    if (m_unattended)
+        SaveUnsavedEditsUnattended();
+    else if (!SettleUnsavedEdits())
         return false;
     WINLEFT = x();
     WINTOP = y();

@@ -187,12 +187,18 @@ public:
     // Writes every table's unsaved changes before the program ends. When one cannot be
     // written the user chooses to try again or to quit without them; false keeps the program.
     bool SaveTablesBeforeQuit();
-    // Changes typed into the tabs' editors and not saved yet are asked about, once for all
-    // tabs: Yes saves them, No drops them. False (Cancel, or a change that could not be
-    // saved) when the user and the window are to stay as they are.
+    // Changes typed into the tabs' editors and not saved yet, and a mail being written, are
+    // asked about, once for all tabs: Yes saves them (the mail as a draft), No drops them.
+    // False (Cancel, or a change that could not be saved) when the user and the window are to
+    // stay as they are.
     bool SettleUnsavedEdits();
+    // The same question about the editors of these tables only (no mail).
+    bool SettleUnsavedEdits(const QList<TClientDataSet*>& tables);
+    // Saves what the question's Yes saves, without asking: nobody is there to answer. A change
+    // that is refused is dropped; the others are saved all the same.
+    void SaveUnsavedEditsUnattended();
     // Closes the window without asking about unsaved edits: nobody is there to answer (the
-    // program was told to end by the system).
+    // program was told to end by the system). What was typed is saved as Yes would.
     void CloseUnattended();
 
     // Folder tree: the folder lists of every tab and the folder editor's position.
@@ -243,6 +249,16 @@ public:
     QList<TabEditor> TabEditors() const;
     // A change in the table's editor that closing the table would lose.
     bool EditUnderWay(const TClientDataSet* table) const;
+    bool SettleEdits(const QList<TClientDataSet*>& tables, bool withMail, bool unattended);
+
+    // A mail being written on the "Email" tab: composing, and To, Cc, Subject, the text or the
+    // attachments changed since the composing began (or since its last save as a draft).
+    bool MailBeingWritten() const;
+    // What the composing began with, so that a mail nobody typed into is not asked about.
+    void ComposeStarted();
+    // Saves the mail being written as the tab's Save button does (a draft, mode "N").
+    void SaveComposedMail();
+    QStringList ComposedMail() const;
 
     // ---- Internet tab: search engines and the entry data of its lists ----------------------
     // What the entries of LISTPTFLDR and CMBSEARCHENG carry besides their display text.
@@ -928,6 +944,7 @@ private:
     bool m_shown = false;
     bool m_ended = false;
     bool m_unattended = false; // closing at the system's request: nobody to ask
+    QStringList m_composeStart; // To, Cc, Subject, text and attachments as composing began
 };
 
 extern TCorvel1* Corvel1;

@@ -42,33 +42,70 @@ bool TCorvel1::EditUnderWay(const TClientDataSet* table) const {
 }
 
 bool TCorvel1::SettleUnsavedEdits() {
+    QList<TClientDataSet*> tables;
+    for (const TabEditor& editor : TabEditors())
+        tables.append(editor.table);
+    return SettleEdits(tables, true, false);
+}
+
+bool TCorvel1::SettleUnsavedEdits(const QList<TClientDataSet*>& tables) {
+    return SettleEdits(tables, false, false);
+}
+
+void TCorvel1::SaveUnsavedEditsUnattended() {
+    QList<TClientDataSet*> tables;
+    for (const TabEditor& editor : TabEditors())
+        tables.append(editor.table);
+    SettleEdits(tables, true, true);
+}
+
+bool TCorvel1::SettleEdits(const QList<TClientDataSet*>& tables, bool withMail, bool unattended) {
     QList<TClientDataSet*> pending;
     QStringList tabs;
-    for (const TabEditor& editor : TabEditors()) {
-        if (!EditUnderWay(editor.table))
-            continue;
-        pending.append(editor.table);
-        const QString tab = TabControl1->tabText(TabControl1->indexOf(editor.tab));
+    auto addTab = [&](QWidget* page) {
+        const QString tab = TabControl1->tabText(TabControl1->indexOf(page));
         if (!tabs.contains(tab))
             tabs.append(tab);
+    };
+    for (const TabEditor& editor : TabEditors()) {
+        if (!tables.contains(editor.table) || !EditUnderWay(editor.table))
+            continue;
+        pending.append(editor.table);
+        addTab(editor.tab);
     }
-    if (pending.isEmpty())
+    const bool mail = withMail && MailBeingWritten();
+    if (mail)
+        addTab(TabItem5);
+    if (pending.isEmpty() && !mail)
         return true;
 
-    const int answer = MessageDlg(
-        QStringLiteral("There are changes on %1 that are not saved yet.\n\nSave them? Choose No "
-                       "to drop them, or Cancel to go back to them.")
-            .arg(tabsText(tabs)),
-        TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+    // After a signal the box is answered Yes for the user, who is not there.
+    const int answer =
+        unattended
+            ? int(mrYes)
+            : MessageDlg(QStringLiteral("There are changes on %1 that are not saved yet.\n\nSave "
+                                        "them? Choose No to drop them, or Cancel to go back to "
+                                        "them.")
+                             .arg(tabsText(tabs)),
+                         TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel, mrYes);
     if (answer == mrNo) {
         for (TClientDataSet* table : pending)
             Guarded([table] { table->Cancel(); });
-        return true;
+        return true; // the mail goes with the user or the window that the caller ends
     }
     if (answer != mrYes)
         return false; // Cancel, or the box closed another way: everything stays as it is
 
+    // Nobody can go back to a change that is refused once the program was told to end: that
+    // change is dropped (its message written out), and everything else is still saved.
+    const bool dropRefused = unattended || NobodyToAnswer();
+    auto stayOn = [this](QWidget* page) {
+        TabControl1->setCurrentWidget(page);
+        return false;
+    };
     for (TClientDataSet* table : pending) {
+        if (!EditUnderWay(table))
+            continue; // saved meanwhile (a signal's close while the question was open)
         // Each is saved as its editor's Save button saves it.
         const bool saved = Guarded([&] {
             if (table == ClientDataSet13)
@@ -78,13 +115,19 @@ bool TCorvel1::SettleUnsavedEdits() {
             else
                 table->Post();
         });
-        // A change that could not be saved (refused with a message) keeps the user where it is.
-        if (!saved || EditUnderWay(table)) {
-            for (const TabEditor& editor : TabEditors())
-                if (editor.table == table)
-                    TabControl1->setCurrentWidget(editor.tab);
-            return false;
+        if (saved && !EditUnderWay(table))
+            continue;
+        if (dropRefused) {
+            Guarded([table] { table->Cancel(); });
+            continue;
         }
+        // A change that could not be saved (refused with a message) keeps the user where it is.
+        for (const TabEditor& editor : TabEditors())
+            if (editor.table == table)
+                return stayOn(editor.tab);
+        return false;
     }
+    if (mail && MailBeingWritten() && !Guarded([this] { SaveComposedMail(); }) && !dropRefused)
+        return stayOn(TabItem5);
     return true;
 }

@@ -137,13 +137,17 @@ void TSetOptn1::ConnectBtnClick() {
 }
 
 void TSetOptn1::SendBtnClick() {
+    // What is sent is what is stored: a bookmark or list being edited is saved or dropped
+    // first, as at a change of user, or nothing is sent.
+    if (!Corvel1->SettleUnsavedEdits({Corvel1->ClientDataSet2, Corvel1->ClientDataSet4}))
+        return;
     PrePareTransferBookMarks();
     PrePareTransferList();
     SendFiles();
-    // Rows too long for the device's fields were not cut but left out: the user is told.
+    // Each send says how it went; rows too long for the device's fields were not cut but left
+    // out, and the user is told.
     const QString note = LiteTransfer::LeftOutNote(m_leftOutBookmarks, m_leftOutPages);
-    if (!note.isEmpty())
-        Corvel1->ShowLinkStatus(note);
+    Corvel1->ShowLinkStatus(note.isEmpty() ? QStringLiteral("Sent to Mobile Device") : note);
 }
 
 void TSetOptn1::OpenDataFile2() {

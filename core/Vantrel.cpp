@@ -45,9 +45,10 @@ template <class T> void destroy(T*& instance) {
 }
 
 // The event loop ends once no message is open: one the close itself gave (the files it wrote
-// again, say) would otherwise vanish unread with the loop.
+// again, say) would otherwise vanish unread with the loop. After a signal nobody reads it
+// there: it went to the standard error output.
 void quitOnceAnswered() {
-    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (!NobodyToAnswer() && qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         QTimer::singleShot(100, qApp, quitOnceAnswered);
         return;
     }
@@ -143,11 +144,12 @@ int RunVantrel(int argc, char** argv) {
         QObject::connect(
             Corvel1, &TCorvel1::programEnded, &running, [] { quitOnceAnswered(); },
             Qt::QueuedConnection);
-        // A log-out, a closed terminal or the end of the desktop session closes the main window
-        // as the user would, so the tables are closed and written on the way out.
-        // At the system's request nobody may be there to answer a question about changes
-        // typed and not saved: the window closes without one. The session manager lets the
-        // user answer.
+        // A log-out, a closed terminal, Ctrl-C in it or the end of the desktop session closes
+        // the main window as the user would, so the tables are closed and written on the way
+        // out. After a signal nobody may be there to answer: what was typed is saved as Yes
+        // would save it, and what the close says goes to the standard error output, so no box
+        // keeps the program (and its data folder) waiting. The session manager lets the user
+        // answer.
         auto closeMainWindow = [&closing](bool attended) {
             if (closing || !Corvel1->isVisible())
                 return;
@@ -159,7 +161,10 @@ int RunVantrel(int argc, char** argv) {
             closing = false;
         };
         QObject::connect(&shutdownSignals, &ShutdownSignals::received, &running,
-                         [closeMainWindow](int) { closeMainWindow(false); });
+                         [closeMainWindow](int) {
+                             SetNobodyToAnswer(true);
+                             closeMainWindow(false);
+                         });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &running,
                          [closeMainWindow](QSessionManager&) { closeMainWindow(true); });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &running,

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 const QString kSend = QStringLiteral("Send");
@@ -87,6 +88,31 @@ void TCorvel1::ConnectSend() {
     new DoubleClickWatch(Edit17, [this] { Guarded([this] { Edit17DblClick(); }); });
 }
 
+QStringList TCorvel1::ComposedMail() const {
+    QStringList fields{Edit22->text(), Edit23->text(), Edit24->text(), Memo4->toPlainText()};
+    for (int i = 0; i < ListBox2->count(); ++i)
+        fields.append(ListBox2->item(i)->text());
+    return fields;
+}
+
+void TCorvel1::ComposeStarted() {
+    m_composeStart = ComposedMail();
+}
+
+bool TCorvel1::MailBeingWritten() const {
+    if (EMAIL_MODE != QLatin1String("N"))
+        return false; // received, or sent: nothing typed would be lost
+    const QStringList fields = ComposedMail();
+    const bool empty = std::all_of(fields.begin(), fields.end(),
+                                   [](const QString& field) { return field.isEmpty(); });
+    return !empty && fields != m_composeStart;
+}
+
+void TCorvel1::SaveComposedMail() {
+    TSaveMailBtnClick();
+    ComposeStarted(); // saved as it stands: asked about again only once typed into again
+}
+
 void TCorvel1::MSendBtnClick() {
     if (EMAIL_MODE == QLatin1String("R")) {
         REPLYFORWRD_FLG.clear();
@@ -103,6 +129,7 @@ void TCorvel1::MSendBtnClick() {
         ListBox2->clear();
         Msg.clearBody();
         Msg.clearAttachments();
+        ComposeStarted();
         Edit22->setFocus();
     } else if (EMAIL_MODE == QLatin1String("N")) {
         MSendBtn->setText(kSend);
@@ -227,6 +254,7 @@ void TCorvel1::MReplyBtnClick() {
     Msg.clearAttachments();
     ListBox2->clear();
     Memo4->clear();
+    ComposeStarted();
     Memo4->setFocus();
 }
 
@@ -241,6 +269,7 @@ void TCorvel1::MFrwdBtnClick() {
     EMAIL_MODE = QStringLiteral("N");
     Label36->setText(QStringLiteral(" - Forward Message - "));
     REPLYFORWRD_FLG = QStringLiteral("F");
+    ComposeStarted();
     Edit22->setFocus();
 }
 

@@ -13,6 +13,7 @@
 #include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FreeName.h"
+#include "platform/table/KeptView.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -32,36 +33,6 @@ const QString kShortcutMasks = QStringLiteral("*.URL");
 constexpr int kLongestListedPath = 250;      // a longer directory path is not walked
 constexpr int kLongestFilePath = 255;        // a shortcut of a longer path is not imported
 constexpr qint64 kShortcutReach = 64 * 1024; // a shortcut is a few lines: no more is read
-
-// Puts a table's index, filter and current record back when the scope ends.
-class KeptView {
-public:
-    explicit KeptView(TClientDataSet* table)
-        : m_table(table), m_index(table->IndexFieldNames()), m_filter(table->Filter()),
-          m_filtered(table->Filtered()),
-          m_id(table->IsEmpty() ? QVariant() : table->Fields(0)->Value()) {}
-    ~KeptView() {
-        try {
-            if (m_table->IndexFieldNames() != m_index)
-                m_table->setIndexFieldNames(m_index);
-            if (m_table->Filter() != m_filter)
-                m_table->setFilter(m_filter);
-            m_table->setFiltered(m_filtered);
-            if (m_id.isValid())
-                m_table->Locate(QStringLiteral("ID"), m_id);
-        } catch (...) {
-            // the table was closed meanwhile: nothing to put back
-        }
-    }
-    KeptView(const KeptView&) = delete;
-    KeptView& operator=(const KeptView&) = delete;
-
-private:
-    TClientDataSet* m_table;
-    QString m_index, m_filter;
-    bool m_filtered;
-    QVariant m_id;
-};
 
 // The hour-glass for the life of the object.
 class BusyCursor {

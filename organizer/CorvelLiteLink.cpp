@@ -34,13 +34,12 @@ QString PlaceOf(const TetherManagerInfo& manager) {
 } // namespace
 
 void TCorvel1::ShowLinkStatus(const QString& text) {
-    QLabel* label = Label1;
+    StatusLine* label = Label1;
     if (!label->isVisible())
         label->setVisible(true);
     const int room = label->maximumWidth() < QWIDGETSIZE_MAX ? label->maximumWidth()
                                                               : label->width();
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, room));
-    label->setToolTip(text);
+    label->setNote(label->fontMetrics().elidedText(text, Qt::ElideRight, room), text);
 }
 
 void TCorvel1::ConnectLiteLink() {

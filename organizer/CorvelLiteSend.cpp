@@ -4,10 +4,10 @@
 
 #include "core/Corvel.h"
 #include "platform/table/Dataset.h"
+#include "platform/table/KeptView.h"
 
 #include <QFile>
 #include <QHash>
-#include <QScopeGuard>
 #include <algorithm>
 #include <stdexcept>
 #include <tuple>
@@ -74,11 +74,7 @@ QString WhatWasTooLong(const QString& field) {
 
 QList<LeftOut> WriteBookmarks(TClientDataSet* transfer, TClientDataSet* bookmarks,
                               const QStringList& checkedFolders, const QString& delim) {
-    const QString index = bookmarks->IndexFieldNames();
-    const auto restore = qScopeGuard([&] {
-        bookmarks->setFilter(QString());
-        bookmarks->setIndexFieldNames(index);
-    });
+    const KeptView place(bookmarks);
     QList<LeftOut> leftOut;
     for (const QString& item : checkedFolders) {
         const auto [parent, folder] = SplitFolderItem(item, delim);
@@ -101,7 +97,8 @@ QList<LeftOut> WriteBookmarks(TClientDataSet* transfer, TClientDataSet* bookmark
 
 QList<LeftOut> WriteListPages(TClientDataSet* transfer, TClientDataSet* lists,
                               TClientDataSet* pages, const QStringList& checkedLists) {
-    const auto restore = qScopeGuard([&] { pages->setFilter(QString()); });
+    const KeptView listPlace(lists);
+    const KeptView pagePlace(pages);
     QList<LeftOut> leftOut;
     for (const QString& item : checkedLists) {
         const QString name = item.trimmed();

@@ -26,13 +26,14 @@ struct LeftOut {
     int rows = 0;
 };
 // One transfer row for each bookmark of each checked folder item, in order, but for those with
-// a value too long for its field, which are counted instead. The bookmark table's filter is
-// emptied afterwards and its index comes back.
+// a value too long for its field, which are counted instead. The bookmark table's filter, index
+// and current record (by its id) come back afterwards, so its editor stays on its record.
 QList<LeftOut> WriteBookmarks(TClientDataSet* transfer, TClientDataSet* bookmarks,
                               const QStringList& checkedFolders, const QString& delim);
 // One transfer row for each page of each checked list, in order, but for those with a value too
 // long for its field, which are counted instead; the description from the list record the list
-// table's filter lets through, else one blank. The page table's filter is emptied afterwards.
+// table's filter lets through, else one blank. Both tables' filters and current records come
+// back afterwards.
 QList<LeftOut> WriteListPages(TClientDataSet* transfer, TClientDataSet* lists,
                               TClientDataSet* pages, const QStringList& checkedLists);
 // What the status line says after a send that left rows out (empty when none was): how many

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 namespace {
-const int kSignals[] = {SIGTERM, SIGHUP};
+const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // [0] written by the handler, [1] read by the event loop.
 int g_pair[2] = {-1, -1};

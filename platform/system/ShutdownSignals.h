@@ -1,6 +1,6 @@
 #pragma once
 // Turns the signals that ask a program to end (SIGTERM at a log-out, SIGHUP when its
-// terminal closes) into a Qt signal delivered by the event loop, so the program can close
+// terminal closes, SIGINT for Ctrl-C in that terminal) into a Qt signal delivered by the event loop, so the program can close
 // the way the user closes it instead of dying with its changes unwritten.
 //
 // The signal handler only writes the signal's number into a socket pair; a socket notifier
@@ -13,9 +13,9 @@ class QSocketNotifier;
 class ShutdownSignals : public QObject {
     Q_OBJECT
 public:
-    // Catches SIGTERM and SIGHUP from now on. One object per process.
+    // Catches SIGTERM, SIGHUP and SIGINT from now on. One object per process.
     explicit ShutdownSignals(QObject* parent = nullptr);
-    // Gives both signals their default action again.
+    // Gives the signals their default action again.
     ~ShutdownSignals() override;
 
 signals:

@@ -7,11 +7,40 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 DialogSeam::MessageAnswer g_messageAnswer;
 DialogSeam::FileAnswer g_fileAnswer;
 DialogSeam::ModalDriver g_modalDriver;
 QList<DialogSeam::Record> g_records;
+bool g_nobodyToAnswer = false;
+
+// The property that carries the answer an open box gets once nobody is there to answer.
+const char* const kAnswerWhenNobody = "answerWhenNobody";
+
+int safeAnswer(int buttons, int answerWhenNobody) {
+    if (answerWhenNobody != mrNone)
+        return answerWhenNobody;
+    if (buttons & mbNo)
+        return mrNo;
+    if ((buttons & mbOK) || !(buttons & (mbYes | mbCancel)))
+        return mrOk;
+    return mrCancel;
+}
+
+QMessageBox::StandardButton boxButton(int answer) {
+    switch (answer) {
+    case mrOk:
+        return QMessageBox::Ok;
+    case mrYes:
+        return QMessageBox::Yes;
+    case mrNo:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::Cancel;
+    }
+}
 
 void record(const QString& kind, const QString& text, int buttons = 0) {
     g_records.append({kind, text, buttons, QString(), QString()});
@@ -22,14 +51,20 @@ QString askFile(const QString& kind, const QString& caption, const QString& filt
     const QString startsWith =
         selectedFilter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : selectedFilter;
     g_records.append({kind, caption, 0, filter, startsWith});
+    if (g_nobodyToAnswer)
+        return {}; // as if cancelled
     if (g_fileAnswer)
         return g_fileAnswer(kind, caption);
     return realDialog();
 }
 } // namespace
 
-int MessageDlg(const QString& text, TMsgDlgType type, int buttons) {
+int MessageDlg(const QString& text, TMsgDlgType type, int buttons, int answerWhenNobody) {
     record(QStringLiteral("message"), text, buttons);
+    if (g_nobodyToAnswer) {
+        WriteForNobody(text);
+        return safeAnswer(buttons, answerWhenNobody);
+    }
     if (g_messageAnswer)
         return g_messageAnswer(text, buttons);
 
@@ -66,6 +101,7 @@ int MessageDlg(const QString& text, TMsgDlgType type, int buttons) {
     if (!std)
         std = QMessageBox::Ok;
     box.setStandardButtons(std);
+    box.setProperty(kAnswerWhenNobody, safeAnswer(buttons, answerWhenNobody));
     switch (box.exec()) {
     case QMessageBox::Ok:
         return mrOk;
@@ -100,6 +136,10 @@ QString PromptExistingDirectory(QWidget* parent, const QString& caption, const Q
 
 int ShowModal(QDialog* dialog) {
     record(QStringLiteral("modal"), dialog->objectName());
+    if (g_nobodyToAnswer) {
+        dialog->reject(); // as its Cancel button: the window's own way out
+        return dialog->result();
+    }
     if (g_modalDriver) {
         // The driver acts once the dialog's own loop runs, so the window behaves as for a user.
         QPointer<QDialog> guard(dialog);
@@ -114,6 +154,34 @@ int ShowModal(QDialog* dialog) {
         });
     }
     return dialog->exec();
+}
+
+void SetNobodyToAnswer(bool on) {
+    g_nobodyToAnswer = on;
+    if (!on)
+        return;
+    // Each open box or modal window ends its own loop; what called it goes on from there.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            const QVariant answer = box->property(kAnswerWhenNobody);
+            WriteForNobody(box->text());
+            box->done(boxButton(answer.isValid() ? answer.toInt() : mrOk));
+        } else {
+            dialog->reject();
+        }
+    }
+}
+
+bool NobodyToAnswer() {
+    return g_nobodyToAnswer;
+}
+
+void WriteForNobody(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 namespace DialogSeam {

@@ -18,7 +18,18 @@ enum TMsgDlgBtn { mbOK = 0x1, mbYes = 0x2, mbNo = 0x4, mbCancel = 0x8 };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Shows a message box and returns the button that closed it (mrCancel when closed otherwise).
-int MessageDlg(const QString& text, TMsgDlgType type, int buttons);
+// Once nobody is there to answer (below), the text goes to the standard error output instead
+// and the box returns answerWhenNobody; mrNone there stands for the safe answer: No where the
+// box offers it, else OK, else Cancel.
+int MessageDlg(const QString& text, TMsgDlgType type, int buttons, int answerWhenNobody = mrNone);
+
+// From a signal that ends the program on, nobody answers a box any more: boxes open now are
+// closed with the answer they would get, modal windows are cancelled, and what the program
+// says is written to the standard error output, so nothing keeps the program waiting.
+void SetNobodyToAnswer(bool on);
+bool NobodyToAnswer();
+// What would have been shown, written to the standard error output for nobody there.
+void WriteForNobody(const QString& text);
 
 // filter is "Name (*.a *.b);;..."; selectedFilter, one of its filters, is the one the dialog
 // starts with (the first when empty).

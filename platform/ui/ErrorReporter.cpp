@@ -14,6 +14,10 @@ bool g_showing = false;
 namespace ErrorReporter {
 void Report(const QString& message) {
     g_reported.append(message);
+    if (NobodyToAnswer()) {
+        WriteForNobody(message);
+        return;
+    }
     if (g_hook) {
         g_hook(message);
         return;

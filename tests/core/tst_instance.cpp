@@ -1,10 +1,19 @@
 // One copy of the program per data folder, and the signals that end a session (SIGTERM at a
-// log-out, SIGHUP when the terminal closes) closing it the way the user does.
+// log-out, SIGHUP when the terminal closes, SIGINT for Ctrl-C in it) closing it the way the
+// user does, with nobody there to answer.
 //
 // These need separate processes. Besides the real program, this test runs itself as a copy of
 // the program ("--copy"): the same program block (RunVantrel), with the log-in answered and
-// message boxes printed on its output, and a line on its input ("post <text>") that stores the
-// text in the bookmark's second search word and posts it with the Save button, as a user does.
+// message boxes printed on its output (with "--boxes", real boxes once logged in), and lines on
+// its input that act as a user does:
+//   "post <text>"        stores the text in the bookmark's second search word and posts it
+//                        with the Save button;
+//   "post <signal> <text>" the same, with the signal arriving while the Save posts;
+//   "type <text>"        types the text at the end of the bookmark's description, unsaved;
+//   "compose <subject>|<text>"  New on the Email tab, the subject and the text typed;
+//   "folder <name>"      a new folder's name typed on the Internet tab, unsaved;
+//   "close"              closes the main window as its close button does.
+// Each line but "close" is answered "posted" or "typed" once done.
 
 #include "core/Corvel.h"
 #include "core/Vantrel.h"
@@ -12,10 +21,13 @@
 #include "platform/ui/ErrorReporter.h"
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -38,14 +50,59 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
-void postSearchWord(const QString& text) {
+// The signal (0: none) arrives while the Save button's post is under way.
+void postSearchWord(const QString& text, int signalNumber = 0) {
     Corvel1->TUEditBtn->click();
     Corvel1->ClientDataSet2->FieldByName(QStringLiteral("Search2"))->setAsString(text);
+    if (signalNumber != 0) {
+        auto* once = new QObject(qApp);
+        QObject::connect(Corvel1->ClientDataSet2, &TClientDataSet::stateChanged, once,
+                         [once, signalNumber] {
+                             delete once;
+                             ::raise(signalNumber);
+                         });
+    }
     Corvel1->TUSaveBtn->click();
     // Said once the handler has returned and the event loop has taken up what it left queued
     // (the table's save among it): "right after the handler", as a kill may come.
     QMetaObject::invokeMethod(qApp, [] { say(QStringLiteral("posted")); }, Qt::QueuedConnection);
 }
+
+void typeInto(QWidget* tab, QWidget* control, const QString& text) {
+    Corvel1->TabControl1->setCurrentWidget(tab);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        control = combo->lineEdit();
+    control->setFocus();
+    QTest::keyClicks(control, text);
+}
+
+void typeCommand(const QString& line) {
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString text = line.section(QLatin1Char(' '), 1);
+    auto* w = Corvel1;
+    if (command == QLatin1String("type")) {
+        typeInto(w->findChild<QWidget*>("TabItem2"), w->findChild<QWidget*>("Edit6"), text);
+    } else if (command == QLatin1String("compose")) {
+        w->TabControl1->setCurrentWidget(w->findChild<QWidget*>("TabItem5"));
+        w->findChild<QToolButton*>("MSendBtn")->click();
+        typeInto(w->findChild<QWidget*>("TabItem5"), w->findChild<QWidget*>("Edit24"),
+                 text.section(QLatin1Char('|'), 0, 0));
+        typeInto(w->findChild<QWidget*>("TabItem5"), w->findChild<QWidget*>("Memo4"),
+                 text.section(QLatin1Char('|'), 1));
+    } else if (command == QLatin1String("close")) {
+        w->close();
+        return;
+    } else if (command == QLatin1String("folder")) {
+        w->TabControl1->setCurrentWidget(w->findChild<QWidget*>("TabItem1"));
+        w->findChild<QToolButton*>("TIAddBtn")->click();
+        typeInto(w->findChild<QWidget*>("TabItem1"), w->findChild<QWidget*>("CMBEdit1"), text);
+    } else {
+        return;
+    }
+    say(QStringLiteral("typed"));
+}
+
+bool g_realBoxes = false; // "--boxes": real message boxes once logged in
 
 // Runs as the application object is made: waits for the log-in, then takes commands.
 void driveCopy() {
@@ -62,10 +119,23 @@ void driveCopy() {
                 input->setEnabled(false);
                 return;
             }
-            for (const QByteArray& line : QByteArray(buffer, int(count)).split('\n'))
-                if (line.startsWith("post "))
+            for (const QByteArray& line : QByteArray(buffer, int(count)).split('\n')) {
+                const QList<QByteArray> words = line.split(' ');
+                if (line.startsWith("post ") && words.size() > 2 && words[1].startsWith("SIG"))
+                    postSearchWord(QString::fromUtf8(words.mid(2).join(' ')),
+                                   words[1] == "SIGINT"    ? SIGINT
+                                   : words[1] == "SIGTERM" ? SIGTERM
+                                                           : SIGHUP);
+                else if (line.startsWith("post "))
                     postSearchWord(QString::fromUtf8(line.mid(5)));
+                else if (!line.isEmpty())
+                    typeCommand(QString::fromUtf8(line));
+            }
         });
+        if (g_realBoxes) {
+            DialogSeam::setMessageAnswer({});
+            ErrorReporter::setHook({});
+        }
         say(QStringLiteral("logged in"));
     });
     poll->start(20);
@@ -78,6 +148,7 @@ int runCopy(int argc, char** argv) {
         return defaultAnswer(buttons);
     });
     ErrorReporter::setHook([](const QString& text) { say(QStringLiteral("error: ") + text); });
+    g_realBoxes = argc > 2 && qstrcmp(argv[2], "--boxes") == 0;
     qAddPreRoutine(driveCopy);
     return RunVantrel(argc, argv);
 }
@@ -91,7 +162,6 @@ public:
                   const QString& program = QCoreApplication::applicationFilePath(),
                   const QStringList& arguments = {QLatin1String(kCopyArgument)}) {
         m_process.setWorkingDirectory(root);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
     }
     ~Copy() {
@@ -127,9 +197,17 @@ public:
     QString errors() {
         return lines().filter(QRegularExpression(QStringLiteral("^error: "))).join('\n');
     }
+    // What the copy wrote to its standard error output.
+    QString standardError() {
+        read();
+        return QString::fromLocal8Bit(m_standardError);
+    }
 
 private:
     void read() {
+        const QByteArray error = m_process.readAllStandardError();
+        std::fputs(error.constData(), stderr); // seen where the test runs, as before
+        m_standardError += error;
         m_pending += m_process.readAllStandardOutput();
         int end;
         while ((end = m_pending.indexOf('\n')) >= 0) {
@@ -138,6 +216,7 @@ private:
         }
     }
     QProcess m_process;
+    QByteArray m_standardError;
     QByteArray m_pending;
     QStringList m_lines;
 };
@@ -183,9 +262,24 @@ private slots:
     void lockPlaceTaken();
     void signalEndsThroughClose_data();
     void signalEndsThroughClose();
+    void signalSavesWhatWasTyped_data();
+    void signalSavesWhatWasTyped();
+    void signalDuringASaveKeepsIt_data();
+    void signalDuringASaveKeepsIt();
+    void signalWritesTheCloseMessageOut_data();
+    void signalWritesTheCloseMessageOut();
     void realProgramEndsAtLogIn_data();
     void realProgramEndsAtLogIn();
 };
+
+namespace {
+void addSignalRows() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+} // namespace
 
 void InstanceTest::secondCopyRefused() {
     TempDataRoot root;
@@ -375,6 +469,7 @@ void InstanceTest::signalEndsThroughClose_data() {
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
     // Killed right after the handler that posted: the lock it leaves must not keep the next
     // start out, and the posted change is written by then only once posts reach the file as
     // they are made.
@@ -407,10 +502,92 @@ void InstanceTest::signalEndsThroughClose() {
     QCOMPARE(stored, QStringList{"kept"});
 }
 
+void InstanceTest::signalSavesWhatWasTyped_data() {
+    addSignalRows();
+}
+
+// Nobody is there to answer after a signal: what was typed is saved as the question's Yes
+// saves it (a mail being written as a draft), a change a check refuses is dropped with its
+// message written out, and the program ends.
+void InstanceTest::signalSavesWhatWasTyped() {
+    QFETCH(int, signalNumber);
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy copy(root.path());
+    QVERIFY(copy.waitForLine(QStringLiteral("logged in")));
+    copy.send(QStringLiteral("type  and more"));
+    copy.send(QStringLiteral("compose Trip plans|See you at 9"));
+    copy.send(QStringLiteral("folder Bad.Name"));
+    QVERIFY(waitFor([&] { return copy.lines().count(QStringLiteral("typed")) == 3; }, 20000));
+    copy.signal(signalNumber);
+    QVERIFY2(copy.endedWith(0), qPrintable(copy.standardError()));
+    QCOMPARE(copy.errors(), QString());
+
+    QCOMPARE(readColumn(urls, "Description"), QStringList{"https://example.com/ and more"});
+    const QString mail = root.file("Samples/EMail.cds");
+    QCOMPARE(readColumn(mail, "Subject"), QStringList{"Trip plans"});
+    QCOMPARE(readColumn(mail, "Message"), QStringList{"See you at 9"});
+    QCOMPARE(readColumn(mail, "SentReceived"), QStringList{"N"});
+    QVERIFY(!readColumn(root.file("Samples/FavFolders.cds"), "Folder").contains("Bad.Name"));
+    QVERIFY2(copy.standardError().contains(
+                 "You cannot use Backslash or Period or Blanks in Folder Name"),
+             qPrintable(copy.standardError()));
+}
+
+void InstanceTest::signalDuringASaveKeepsIt_data() {
+    addSignalRows();
+}
+
+// The signal arrives while the Save button posts: the save goes through, then the program ends.
+void InstanceTest::signalDuringASaveKeepsIt() {
+    QFETCH(int, signalNumber);
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy copy(root.path());
+    QVERIFY(copy.waitForLine(QStringLiteral("logged in")));
+    copy.send(QStringLiteral("post %1 kept")
+                  .arg(signalNumber == SIGINT    ? "SIGINT"
+                       : signalNumber == SIGTERM ? "SIGTERM"
+                                                 : "SIGHUP"));
+    QVERIFY2(copy.endedWith(0), qPrintable(copy.standardError()));
+    QCOMPARE(copy.errors(), QString());
+    QCOMPARE(readColumn(urls, QStringLiteral("Search2")), QStringList{"kept"});
+}
+
+void InstanceTest::signalWritesTheCloseMessageOut_data() {
+    addSignalRows();
+}
+
+// A message the close gives (here: a table another copy wrote meanwhile) is written to the
+// standard error output after a signal: a box would keep the program and its data folder
+// waiting for a click that never comes. This copy shows real boxes once logged in.
+void InstanceTest::signalWritesTheCloseMessageOut() {
+    QFETCH(int, signalNumber);
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy first(root.path(), QCoreApplication::applicationFilePath(),
+               {QLatin1String(kCopyArgument), QStringLiteral("--boxes")});
+    QVERIFY(first.waitForLine(QStringLiteral("logged in")));
+    QVERIFY(QFile::remove(root.file(QStringLiteral(".vantrel.lock"))));
+    {
+        Copy second(root.path());
+        QVERIFY(second.waitForLine(QStringLiteral("logged in")));
+        second.send(QStringLiteral("post second"));
+        QVERIFY(second.waitForLine(QStringLiteral("posted")));
+        second.signal(SIGTERM);
+        QVERIFY(second.endedWith(0));
+    }
+    first.send(QStringLiteral("type  and first"));
+    QVERIFY(first.waitForLine(QStringLiteral("typed")));
+    first.signal(signalNumber);
+    QVERIFY2(first.endedWith(0), qPrintable(first.standardError()));
+    QVERIFY2(first.standardError().contains("changed by another program"),
+             qPrintable(first.standardError()));
+    QCOMPARE(readColumn(urls, "Description"), QStringList{"https://example.com/ and first"});
+}
+
 void InstanceTest::realProgramEndsAtLogIn_data() {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    addSignalRows();
 }
 
 // The program itself, waiting at the log-in dialog: it ends as if the log-in were cancelled.

@@ -1,5 +1,6 @@
-// Changes typed into the tabs' editors and not saved yet, at a change of user and at the close
-// of the window: one question for them all; Yes saves, No drops, Cancel stays.
+// Changes typed into the tabs' editors and not saved yet, and a mail being written, at a change
+// of user and at the close of the window: one question for them all; Yes saves (the mail as a
+// draft), No drops, Cancel stays.
 
 #include "core/Corvel.h"
 #include "core/DBLogin.h"
@@ -10,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,6 +56,8 @@ QString typedText(const QString& control) {
     QWidget* w = Corvel1->findChild<QWidget*>(control);
     if (auto* combo = qobject_cast<QComboBox*>(w))
         return combo->currentText();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+        return memo->toPlainText();
     return qobject_cast<QLineEdit*>(w)->text();
 }
 
@@ -70,6 +74,10 @@ const Typing kPassword{"TabItem3", "", "Edit12", " and new"};
 const Typing kList{"TabItem4", "", "Edit18", " and new"};
 const Typing kGroup{"TabItem1", "", "Edit2", " and new"};
 const Typing kNewFolder{"TabItem1", "TIAddBtn", "CMBEdit1", "Trips"};
+// A mail being written: New on the Email tab, a Subject and a text typed.
+const Typing kMailNew{"TabItem5", "MSendBtn", "Edit24", ""};
+const Typing kMailSubject{"TabItem5", "", "Edit24", "Trip plans"};
+const Typing kMailText{"TabItem5", "", "Memo4", "See you at 9"};
 } // namespace
 
 Q_DECLARE_METATYPE(Typing)
@@ -129,7 +137,6 @@ void UnsavedEditsTest::typedChangesAreAskedAbout_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QList<QStringList>>("values");
 
-    const QStringList bookmarkFile{"Urls.cds", "Description"};
     const QStringList old{"old words"};
     const QStringList saved{"old words and new"};
     for (bool close : {true, false}) {
@@ -163,6 +170,25 @@ void UnsavedEditsTest::typedChangesAreAskedAbout_data() {
         QTest::addRow("%s: nothing typed", when)
             << close << QList<Typing>{} << int(mrYes) << QString()
             << QStringList{"Urls.cds|Description"} << QList<QStringList>{old};
+
+        const QList<Typing> mail{kMailNew, kMailSubject, kMailText};
+        const QStringList mailFields{"EMail.cds|Subject", "EMail.cds|Message",
+                                     "EMail.cds|SentReceived"};
+        const QList<QStringList> draft{{"Trip plans"}, {"See you at 9"}, {"N"}};
+        const QList<QStringList> noDraft{{}, {}, {}};
+        QTest::addRow("%s: mail being written, Yes", when)
+            << close << mail << int(mrYes) << "the Email tab" << mailFields << draft;
+        QTest::addRow("%s: mail being written, No", when)
+            << close << mail << int(mrNo) << "the Email tab" << mailFields << noDraft;
+        QTest::addRow("%s: mail being written, Cancel", when)
+            << close << mail << int(mrCancel) << "the Email tab" << mailFields << noDraft;
+        QTest::addRow("%s: bookmark and mail, Yes", when)
+            << close << QList<Typing>{kBookmark, kMailNew, kMailSubject, kMailText} << int(mrYes)
+            << "the BookMarks and Email tabs" << mailFields + QStringList{"Urls.cds|Description"}
+            << draft + QList<QStringList>{saved};
+        QTest::addRow("%s: New mail, nothing typed", when)
+            << close << QList<Typing>{kMailNew} << int(mrYes) << QString()
+            << QStringList{"EMail.cds|Subject"} << QList<QStringList>{{}};
     }
 }
 
@@ -185,7 +211,7 @@ void UnsavedEditsTest::typedChangesAreAskedAbout() {
         switchUserThroughUsersDialog();
 
     const QStringList asked = questions();
-    if (typing.isEmpty()) {
+    if (tabsNamed.isEmpty()) {
         QCOMPARE(asked.size(), 0);
     } else {
         QCOMPARE(asked.size(), 1);

@@ -480,6 +480,9 @@ private slots:
     void foldersWithoutTheirParentCanBeOpened_data();
     void foldersWithoutTheirParentCanBeOpened();
     void aDeviceThatComesBackIsPairedAgain();
+    void sendTakesWhatIsStored_data();
+    void sendTakesWhatIsStored();
+    void eachSendWritesItsOwnNote();
 
     // An address longer than any address is refused to the device before it reaches a control;
     // while the question is open, what the queue has no room for is refused to the device
@@ -576,6 +579,7 @@ void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
     Corvel1->LoadFavFolders();
     // The list "Alpha" is hidden by the list table's filter: its pages go with a blank.
     Corvel1->ClientDataSet4->setFilter(QStringLiteral("[ListName] = 'none'"));
+    const QString pageFilter = Corvel1->ClientDataSet5->Filter();
 
     TetherPeer otherApp(kDeviceCode);
     otherApp.profile.Text = QStringLiteral("VantrelLiteApp2:x"); // not listed
@@ -615,9 +619,10 @@ void TstLiteLink::shareTabSendsTheCheckedFoldersAndLists() {
                             "bookmark with a folder name over 20 characters"));
     QCOMPARE(receivedColumn(phone.received[1], "URL"), QStringList{"http://a.example/"});
     QCOMPARE(receivedColumn(phone.received[1], "ListDesc"), QStringList{" "});
-    // The tables are left unfiltered with their index, and the files stay in the data root.
+    // The tables are left with the window's filters, and the files stay in the data root.
     QCOMPARE(Corvel1->ClientDataSet2->Filter(), QString());
-    QCOMPARE(Corvel1->ClientDataSet5->Filter(), QString());
+    QCOMPARE(Corvel1->ClientDataSet4->Filter(), QStringLiteral("[ListName] = 'none'"));
+    QCOMPARE(Corvel1->ClientDataSet5->Filter(), pageFilter);
     QVERIFY(!SetOptn1->ClientDataSet2->Active() && !SetOptn1->ClientDataSet3->Active());
     QCOMPARE(readColumn(f.root.file("TranBookMrks.cds"), "URL").size(), 2);
 
@@ -751,7 +756,7 @@ void TstLiteLink::rowsTooLongForTheDeviceAreLeftOut_data() {
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("bookmarkSent");
     QTest::addColumn<bool>("pageSent");
-    QTest::addColumn<QString>("note"); // the status line's whole text; empty: not touched
+    QTest::addColumn<QString>("note"); // the status line's whole text; empty: a clean send's
     const QString folder20 = "Reiseberichte und Ta";
     const QString url150 = "http://long.example/?q=" + QString(127, 'x');
     const QString url151 = "http://long.example/?q=" + QString(128, 'x');
@@ -820,7 +825,7 @@ void TstLiteLink::rowsTooLongForTheDeviceAreLeftOut() {
     QCOMPARE(receivedColumn(phone.received[1], "ListDesc"),
              pageSent ? QStringList{description} : QStringList{});
     if (note.isEmpty()) {
-        QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sucessfully Connected to Mobile Device"));
+        QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sent to Mobile Device"));
     } else {
         QCOMPARE(Corvel1->Label1->toolTip(), note);
         QVERIFY(Corvel1->Label1->isVisible());
@@ -988,6 +993,128 @@ void TstLiteLink::aDeviceThatComesBackIsPairedAgain() {
     QVERIFY(!stranger.discover().isEmpty());
     QTest::qWait(300);
     QCOMPARE(SetOptn1->CMBUSERS->count(), 1);
+}
+
+namespace {
+// Three bookmarks of one folder, for a Send while one of them is open in the editor.
+QMap<QString, QList<QVariantList>> threeBookmarks() {
+    QList<QVariantList> rows;
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        rows.append({name, QStringLiteral("http://%1.example/").arg(QString(name).toLower()), "d",
+                     QVariant(), "Internet", "05-Keep", QVariant(), QVariant(), QVariant(),
+                     "Work", "Tools", 2, "2020"});
+    return {{"Urls.cds", rows}};
+}
+
+// The address on the bookmark tile the user's click left highlighted.
+QString highlightedTileAddress() {
+    const int tile = Corvel1->TileList2->currentIndex().row();
+    return tile < 0 ? QString() : Corvel1->TileList2->Notes(tile);
+}
+} // namespace
+
+void TstLiteLink::sendTakesWhatIsStored_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("sentNames"); // empty: nothing sent
+    QTest::addColumn<QStringList>("storedNames");
+    QTest::addColumn<QString>("inTheEditor");
+    QTest::newRow("Yes") << int(mrYes) << QStringList{"Alpha", "Beta and more", "Gamma"}
+                         << QStringList{"Alpha", "Beta and more", "Gamma"} << "Beta and more";
+    QTest::newRow("No") << int(mrNo) << QStringList{"Alpha", "Beta", "Gamma"}
+                        << QStringList{"Alpha", "Beta", "Gamma"} << "Beta";
+    QTest::newRow("Cancel") << int(mrCancel) << QStringList{}
+                            << QStringList{"Alpha", "Beta", "Gamma"} << "Beta and more";
+}
+
+// Send takes what is stored: a bookmark being edited is asked about as at a change of user,
+// and the editor stays on its record, the one whose tile is highlighted.
+void TstLiteLink::sendTakesWhatIsStored() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, sentNames);
+    QFETCH(QStringList, storedNames);
+    QFETCH(QString, inTheEditor);
+    Fixture f(threeBookmarks());
+    QVERIFY(f.loggedIn);
+    TetherPeer phone(kDeviceCode);
+    phone.profile.Text = QStringLiteral("VantrelLiteApp1:Phone");
+    f.pairWith({&phone});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+
+    clickTile(Corvel1->TileList2, "Work");
+    clickTile(Corvel1->TileList2, "Tools");
+    clickTile(Corvel1->TileList2, "Beta");
+    QCOMPARE(Corvel1->Edit4->text(), QStringLiteral("Beta"));
+    Corvel1->Edit4->setFocus();
+    QTest::keyClick(Corvel1->Edit4, Qt::Key_End);
+    QTest::keyClicks(Corvel1->Edit4, " and more");
+    QStringList asked;
+    DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
+        asked.append(text);
+        return (buttons & mbCancel) ? answer : defaultAnswer(buttons);
+    });
+
+    SetOptn1->show();
+    check(SetOptn1->ListBox2, QStringLiteral("Work / Tools"));
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    SetOptn1->hide();
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(asked, QStringList{"There are changes on the BookMarks tab that are not saved yet.\n\n"
+                                "Save them? Choose No to drop them, or Cancel to go back to them."});
+    if (sentNames.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(phone.received.isEmpty());
+    } else {
+        QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+        QCOMPARE(receivedColumn(phone.received[0], "URLName"), sentNames);
+    }
+    QCOMPARE(f.column("Urls.cds", "LocationName"), storedNames);
+    QCOMPARE(Corvel1->Edit4->text(), inTheEditor);
+    QCOMPARE(Corvel1->ClientDataSet2->FieldByName("URL")->AsString(),
+             QStringLiteral("http://beta.example/"));
+    QCOMPARE(highlightedTileAddress(), QStringLiteral("http://beta.example/"));
+}
+
+// Each Send writes its own note in the status line, and a message written over a note takes
+// the note's tip with it.
+void TstLiteLink::eachSendWritesItsOwnNote() {
+    QMap<QString, QList<QVariantList>> tables = threeBookmarks();
+    tables["Urls.cds"].append({"Long", "http://long.example/?q=" + QString(140, 'x'), "d",
+                               QVariant(), "Internet", "05-Keep", QVariant(), QVariant(),
+                               QVariant(), QVariant(), "Work", 1, "2020"});
+    Fixture f(tables);
+    QVERIFY(f.loggedIn);
+    TetherPeer phone(kDeviceCode);
+    phone.profile.Text = QStringLiteral("VantrelLiteApp1:Phone");
+    f.pairWith({&phone});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+    const QString leftOut = "Sent to Mobile Device - 1 left out as too long for the device: 1 "
+                            "bookmark with an address over 150 characters";
+
+    SetOptn1->show();
+    check(SetOptn1->ListBox2, QStringLiteral(" / Work"));
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QCOMPARE(Corvel1->Label1->toolTip(), leftOut);
+
+    SetOptn1->LoadTetherLists(); // nothing checked: nothing left out
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    SetOptn1->hide();
+    QVERIFY(waitFor([&] { return phone.received.size() == 4; }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(Corvel1->Label1->text(), QStringLiteral("Sent to Mobile Device"));
+    QCOMPARE(Corvel1->Label1->toolTip(), QStringLiteral("Sent to Mobile Device"));
+
+    // A note that goes with its tip, then an Export's message over it.
+    SetOptn1->show();
+    check(SetOptn1->ListBox2, QStringLiteral(" / Work"));
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    SetOptn1->hide();
+    QVERIFY(waitFor([&] { return phone.received.size() == 6; }));
+    QCOMPARE(Corvel1->Label1->toolTip(), leftOut);
+    Corvel1->ExpFavBtn->click();
+    QVERIFY2(Corvel1->Label1->text().startsWith("Url Files added to Favorites"),
+             qPrintable(Corvel1->Label1->text()));
+    QCOMPARE(Corvel1->Label1->toolTip(), QString());
 }
 
 QTEST_MAIN(TstLiteLink)
