@@ -79,6 +79,10 @@ public:
     QString urlsFile() const { return root.file("Samples/Urls.cds"); }
     TClientDataSet* urls() const { return Corvel1->ClientDataSet2; }
     QString field(const QString& name) const { return urls()->FieldByName(name)->AsString(); }
+    // The current record's ParentFldr, Folder and FolderID.
+    QStringList folderFields() const {
+        return {field("ParentFldr"), field("Folder"), field("FolderID")};
+    }
 
     TempDataRoot root;
     std::unique_ptr<ProgramUnderTest> program;
@@ -348,9 +352,7 @@ void BookmarksTest::beforePostFolderRule() {
 
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(f.urls()->State(), DataSetState::Browse);
-    QCOMPARE(f.field("ParentFldr"), parent);
-    QCOMPARE(f.field("Folder"), folder);
-    QCOMPARE(f.urls()->FieldByName("FolderID")->AsInteger(), folderId);
+    QCOMPARE(f.folderFields(), (QStringList{parent, folder, QString::number(folderId)}));
     QCOMPARE(f.urls()->FieldByName("LastUpdated")->AsDateTime(), kNow);
 }
 
@@ -421,9 +423,7 @@ void BookmarksTest::twinFoldersKeepTheRecord() {
 
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(f.urls()->State(), DataSetState::Browse);
-    QCOMPARE(f.field("ParentFldr"), parent);
-    QCOMPARE(f.field("Folder"), folder);
-    QCOMPARE(f.urls()->FieldByName("FolderID")->AsInteger(), folderId);
+    QCOMPARE(f.folderFields(), (QStringList{parent, folder, QString::number(folderId)}));
 }
 
 void BookmarksTest::recordWithoutFolderStaysWithout_data() {
