@@ -4,9 +4,11 @@
 //                                     has both files) and leaves the files in <folder>
 //        bench_share merge <folder>  prints share_merge_10k_ms (the device's first byte until
 //                                     the program has merged both files of <folder>)
-//        bench_share scale             prints share_merge_{8k,32k}_{folders,lists}_ms: the merge
-//                                     of 8,000 and 32,000 bookmarks each in a new folder, and
-//                                     of as many pages each in a new list
+//        bench_share scale             prints share_merge_{8k,32k}_{folders,lists,twins}_ms:
+//                                     the merge of 8,000 and 32,000 bookmarks each in a new
+//                                     folder, of as many pages each in a new list, and of as
+//                                     many bookmarks of one address in one folder that the
+//                                     program holds already
 // Each run makes its own data root; pairing is done before the clock starts.
 
 #include "core/Corvel.h"
@@ -109,17 +111,33 @@ int merge(const QString& in) {
     std::printf("share_merge_10k_ms %lld ms\n", t.elapsed());
     return program.errors().isEmpty() ? 0 : 6;
 }
-// The merge of rows transfer rows, each in a folder (or list) of its own, into a fresh program.
-int scaledMerge(int rows, bool lists) {
+// What a scaled merge takes: bookmarks each in a folder of its own, pages each in a list of
+// its own, or bookmarks of one address in one folder, all stored already.
+enum class Scaled { Folders, Lists, Twins };
+
+// The merge of rows transfer rows into a fresh program.
+int scaledMerge(int rows, Scaled kind) {
     TempDataRoot root;
+    const QString twin = QStringLiteral("https://twin.example/page");
+    if (kind == Scaled::Twins) {
+        QDir().mkpath(root.file("Samples"));
+        QList<QVariantList> urls;
+        for (int i = 0; i < rows; ++i)
+            urls.append({QStringLiteral("Page %1").arg(i), twin, "d", QVariant(), "Internet",
+                         "05-Keep", "p", QVariant(), QVariant(), "Bench", "Twins", 0, "2026"});
+        writeTable(root.file("Samples/Urls.cds"), "Urls.cds", urls);
+    }
     ProgramUnderTest program;
     if (!program.showAndLogIn())
         return 1;
+    const bool lists = kind == Scaled::Lists;
     QList<QVariantList> transfer;
     for (int i = 0; i < rows; ++i) {
         const QString url = QStringLiteral("https://site%1.example/page").arg(i);
         if (lists)
             transfer.append({QStringLiteral("List %1").arg(i, 5, 10, QLatin1Char('0')), "d", url});
+        else if (kind == Scaled::Twins)
+            transfer.append({"Bench", "Twins", QStringLiteral("Page %1").arg(i), twin});
         else
             transfer.append({"Bench", QStringLiteral("Folder %1").arg(i, 5, 10, QLatin1Char('0')),
                              QStringLiteral("Page %1").arg(i), url});
@@ -132,8 +150,8 @@ int scaledMerge(int rows, bool lists) {
         Corvel1->AddListURLs();
     else
         Corvel1->AddTranBookMarks();
-    std::printf("share_merge_%dk_%s_ms %lld ms\n", rows / 1000, lists ? "lists" : "folders",
-                t.elapsed());
+    const char* kinds[] = {"folders", "lists", "twins"};
+    std::printf("share_merge_%dk_%s_ms %lld ms\n", rows / 1000, kinds[int(kind)], t.elapsed());
     TClientDataSet* merged = lists ? Corvel1->ClientDataSet5 : Corvel1->ClientDataSet2;
     if (!merged->Active())
         return 2;
@@ -145,8 +163,8 @@ int scaledMerge(int rows, bool lists) {
 
 int scale() {
     for (int rows : {8000, 32000})
-        for (bool lists : {false, true})
-            if (const int code = scaledMerge(rows, lists))
+        for (Scaled kind : {Scaled::Folders, Scaled::Lists, Scaled::Twins})
+            if (const int code = scaledMerge(rows, kind))
                 return code;
     return 0;
 }

@@ -263,12 +263,13 @@ public:
     // ---- Internet tab: search engines and the entry data of its lists ----------------------
     // What the entries of LISTPTFLDR and CMBSEARCHENG carry besides their display text.
     enum EntryRole : int {
-        FolderIDRole = Qt::UserRole + 1, // LISTPTFLDR: the folder's ID (0 for the root entry)
+        FolderIDRole = Qt::UserRole + 1, // folder lists: the folder's ID (0 for the root entry)
         ParentIDRole,                    // LISTPTFLDR: PrntFolderID
-        FolderNameRole,                  // LISTPTFLDR: the folder's own name ("." for the root)
+        FolderNameRole,                  // folder lists: the folder's own name ("." for the root)
         FolderKindRole,                  // LISTPTFLDR: the kind letter (none for the root)
         SearchIDRole,                    // CMBSEARCHENG: the engine's ID
-        SearchURLRole                    // CMBSEARCHENG: the engine's SearchURL
+        SearchURLRole,                   // CMBSEARCHENG: the engine's SearchURL
+        ParentNameRole                   // LISTUFLDR, LISTPASFLDR: the folder's ParentFldr
     };
     void LoadSearchList();
     void SaveSearchEntry();
@@ -427,8 +428,7 @@ private:
         TClientDataSet* table;
         QComboBox* groupBox;
         QComboBox* priorityBox;
-        QListWidget* folderList;
-        int (TCorvel1::*folderInfo)(const QString&); // a folder-list entry's place in LISTPTFLDR
+        QListWidget* folderList; // entries carry their folder's ID, name and parent name
         int name;                                    // named by the delete question
         int icon, group, priority, parentFolder, folder, folderId, lastUpdated;
     };

@@ -74,7 +74,6 @@ TCorvel1::RecordTab TCorvel1::BookmarkTab() {
             .groupBox = CMBGROUP,
             .priorityBox = CMBPRIORTY,
             .folderList = LISTUFLDR,
-            .folderInfo = &TCorvel1::GetBKFolderInfo,
             .name = fLocationName,
             .icon = fURLIconLoct,
             .group = fGroup,

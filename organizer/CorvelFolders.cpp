@@ -7,6 +7,7 @@
 #include "platform/system/Clock.h"
 #include "platform/table/Dataset.h"
 
+#include <QHash>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -32,6 +33,66 @@ int findEntry(const QListWidget* list, const QString& text, const QString& accep
             return i;
     }
     return -1;
+}
+
+// A folder as the lists show it.
+struct FolderRow {
+    qint64 id = 0, parentId = 0;
+    QString parent, name, kind;
+};
+
+// The texts of one folder list's entries (rows, in order): "parent / name", and where two
+// entries would read alike, the names of the folders above put in front, one at a time, until
+// they read apart or the top is reached. The folders above are followed by their IDs.
+QStringList entryTexts(const QList<FolderRow>& rows, const QHash<qint64, FolderRow>& byId,
+                       const QString& delimiter) {
+    const QString between = QLatin1Char(' ') + delimiter + QLatin1Char(' ');
+    QStringList texts;
+    QList<qint64> above; // the folder whose parent's name goes in front next; 0: none
+    for (const FolderRow& row : rows) {
+        texts.append(row.parent + between + row.name);
+        above.append(row.parent.isEmpty() ? 0 : row.parentId);
+    }
+    // Each round puts one more name in front of every entry that still reads like another;
+    // parents that lead round in a loop stop with the rounds.
+    for (qsizetype round = 0; round <= byId.size(); ++round) {
+        QHash<QString, int> seen;
+        for (const QString& text : std::as_const(texts))
+            ++seen[text];
+        bool grown = false;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const auto next = byId.constFind(above.at(i));
+            if (seen.value(texts.at(i)) < 2 || above.at(i) == 0)
+                continue;
+            if (next == byId.cend() || next->parent.isEmpty()) {
+                above[i] = 0; // the parent is at the top: nothing more to put in front
+                continue;
+            }
+            texts[i] = next->parent + between + texts.at(i);
+            above[i] = next->parentId;
+            grown = true;
+        }
+        if (!grown)
+            break;
+    }
+    return texts;
+}
+
+// Fills a tab's folder list: the root entry, then rows under their texts, each entry carrying
+// its folder's ID, name and parent name so that a pick stands for that one folder.
+void fillFolderList(QListWidget* list, const QList<FolderRow>& rows,
+                    const QHash<qint64, FolderRow>& byId, const QString& delimiter) {
+    auto add = [list](const QString& text, const FolderRow& row) {
+        auto* item = new QListWidgetItem(text);
+        item->setData(TCorvel1::FolderIDRole, row.id);
+        item->setData(TCorvel1::FolderNameRole, row.name);
+        item->setData(TCorvel1::ParentNameRole, row.parent);
+        list->addItem(item);
+    };
+    add(QStringLiteral("."), FolderRow{});
+    const QStringList texts = entryTexts(rows, byId, delimiter);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        add(texts.at(i), rows.at(i));
 }
 } // namespace
 
@@ -94,28 +155,36 @@ void TCorvel1::LoadFavFolders() {
 
     const QString root = QStringLiteral(".");
     addFolderEntry(root, 0, 0, root, QString());
-    LISTUFLDR->addItem(root);
-    LISTPASFLDR->addItem(root);
     LSTEMFLDR->addItem(root);
 
     QStringList names;
+    QList<FolderRow> bookmarkRows, passwordRows;
+    QHash<qint64, FolderRow> byId;
     for (ClientDataSet13->First(); !ClientDataSet13->Eof(); ClientDataSet13->Next()) {
-        const QString folder = ClientDataSet13->Fields(2)->AsString();
-        if (folder.isEmpty())
+        const FolderRow row{ClientDataSet13->Fields(0)->AsLargeInt(),
+                            ClientDataSet13->Fields(3)->AsLargeInt(),
+                            ClientDataSet13->Fields(1)->AsString(),
+                            ClientDataSet13->Fields(2)->AsString(),
+                            ClientDataSet13->Fields(5)->AsString()};
+        byId.insert(row.id, row);
+        if (row.name.isEmpty())
             continue;
-        const QString text = ClientDataSet13->Fields(1)->AsString() + QLatin1Char(' ') +
-                             FILE_DELIM + QLatin1Char(' ') + folder;
-        const QString kind = ClientDataSet13->Fields(5)->AsString();
-        addFolderEntry(text, ClientDataSet13->Fields(0)->AsLargeInt(),
-                       ClientDataSet13->Fields(3)->AsLargeInt(), folder, kind);
-        names.append(folder);
-        if (kindIn(kind, kBookmarkKinds))
-            LISTUFLDR->addItem(text);
-        if (kindIn(kind, kPasswordKinds))
-            LISTPASFLDR->addItem(text);
-        if (kindIn(kind, kEMailKinds))
+        const QString text = row.parent + QLatin1Char(' ') + FILE_DELIM + QLatin1Char(' ') +
+                             row.name;
+        addFolderEntry(text, row.id, row.parentId, row.name, row.kind);
+        names.append(row.name);
+        if (kindIn(row.kind, kBookmarkKinds))
+            bookmarkRows.append(row);
+        if (kindIn(row.kind, kPasswordKinds))
+            passwordRows.append(row);
+        if (kindIn(row.kind, kEMailKinds))
             LSTEMFLDR->addItem(text);
     }
+    fillFolderList(LISTUFLDR, bookmarkRows, byId, FILE_DELIM);
+    fillFolderList(LISTPASFLDR, passwordRows, byId, FILE_DELIM);
+    // The editors' lists show their records' folders again.
+    ShowRecordFolder(BookmarkTab());
+    ShowRecordFolder(PasswordTab());
 
     {
         const QSignalBlocker blockName(CMBEdit1);

@@ -278,8 +278,8 @@ void TCorvel1::AddTranBookMarks() {
         // The tabs' controls and watches catch up once, after the merge.
         const DisabledControls quietBookmarks(urls);
         const DisabledControls quietFolders(folders);
-        // Every record counts, whatever the tabs show; the URL leads the lookup.
-        UnfilteredView urlView(urls, QStringLiteral("URL"));
+        // Every record counts, whatever the tabs show; a bookmark is gone to by its ID.
+        UnfilteredView urlView(urls, QStringLiteral("ID"));
         UnfilteredView folderView(folders, QStringLiteral("ParentFldr;Folder"));
         // The folder above a new folder: the first folder, in name order, named like the parent
         // (a later folder of that name never takes its place).
@@ -317,10 +317,36 @@ void TCorvel1::AddTranBookMarks() {
             knowFolder(folders->Fields(fFolder)->AsString(), id);
             return id;
         };
+        // The bookmarks stored before the merge, by address and folder names, and by those and
+        // the name. A row takes one no row before took: one of its name first, else any (the
+        // device may have renamed it), so two bookmarks of one address stay two and a renamed
+        // one is not added again. Each list is passed over once, whatever the rows.
+        struct Candidates {
+            QList<qint64> ids;
+            qsizetype next = 0; // the ids before it are taken
+        };
+        QHash<QStringList, Candidates> byAddress, byName;
+        for (urls->First(); !urls->Eof(); urls->Next()) {
+            const QStringList key{urls->Fields(bURL)->AsString(),
+                                  urls->Fields(bParent)->AsString(),
+                                  urls->Fields(bFolder)->AsString()};
+            const qint64 id = urls->Fields(0)->AsLargeInt();
+            byAddress[key].ids.append(id);
+            byName[key + QStringList{urls->Fields(bName)->AsString()}].ids.append(id);
+        }
+        QSet<qint64> merged; // the bookmarks this delivery wrote
+        auto untaken = [&merged](QHash<QStringList, Candidates>& from, const QStringList& key) {
+            const auto found = from.find(key);
+            if (found == from.end())
+                return qint64(-1);
+            Candidates& c = *found;
+            while (c.next < c.ids.size() && merged.contains(c.ids.at(c.next)))
+                ++c.next;
+            return c.next < c.ids.size() ? c.ids.at(c.next) : qint64(-1);
+        };
         QString lastParent, lastFolder = QStringLiteral("^");
         qint64 folderId = 0;
         bool firstRow = true;
-        QSet<qint64> merged; // the bookmarks this delivery wrote
         for (const QStringList& row : rows) {
             const QString parent = Stored(row[tParent], folders, fParent);
             const QString folder = Stored(row[tFolder], folders, fFolder);
@@ -339,15 +365,13 @@ void TCorvel1::AddTranBookMarks() {
             const QString url = Stored(WithoutControlCharacters(row[tURL]), urls, bURL);
             const QString urlParent = Stored(row[tParent], urls, bParent);
             const QString urlFolder = Stored(row[tFolder], urls, bFolder);
-            // A bookmark of the same name and address in the folder takes the row; else one of
-            // the address that no row before took (the device may have renamed it), so two
-            // bookmarks of one address sent together stay two.
+            const QStringList key{url, urlParent, urlFolder};
             const QString urlName = row[tName].left(urls->Fields(bName)->Size());
-            if (urls->Locate(QStringLiteral("URL;ParentFldr;Folder;LocationName"),
-                             QVariantList{url, urlParent, urlFolder, urlName}) ||
-                (urls->Locate(QStringLiteral("URL;ParentFldr;Folder"),
-                              QVariantList{url, urlParent, urlFolder}) &&
-                 !merged.contains(urls->Fields(0)->AsLargeInt())))
+            qint64 id = untaken(byName, key + QStringList{urlName});
+            if (id < 0)
+                id = untaken(byAddress, key);
+            const bool stored = id >= 0 && urls->Locate(QStringLiteral("ID"), id);
+            if (stored)
                 urls->Edit();
             else
                 urls->Append();
@@ -360,7 +384,10 @@ void TCorvel1::AddTranBookMarks() {
             urls->Fields(bSearch1)->setAsString(row[tName]);
             urls->Fields(bParent)->setAsString(urlParent);
             urls->Fields(bFolder)->setAsString(urlFolder);
-            urls->Fields(bFolderID)->setAsLargeInt(folderId);
+            // A bookmark that comes back stays in its own folder (another may have its parent's
+            // and its own name); a new one goes to the folder found or made for the row.
+            if (!stored || urls->Fields(bFolderID)->IsNull())
+                urls->Fields(bFolderID)->setAsLargeInt(folderId);
             urls->Fields(bDateCreated)->setAsString(FlopDate(Clock::Now()));
             urls->Post();
             merged.insert(urls->Fields(0)->AsLargeInt());

@@ -112,7 +112,6 @@ TCorvel1::RecordTab TCorvel1::PasswordTab() {
             .groupBox = CMBGROUP2,
             .priorityBox = CMBPRIORTY2,
             .folderList = LISTPASFLDR,
-            .folderInfo = &TCorvel1::GetPSFolderInfo,
             .name = pCompanyName,
             .icon = pPassIconLoct,
             .group = pGroup,

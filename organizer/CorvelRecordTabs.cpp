@@ -202,25 +202,14 @@ void TCorvel1::CompleteRecord(const RecordTab& tab) {
     if (t->Fields(tab.icon)->AsString().isEmpty())
         t->Fields(tab.icon)->setAsString(Globals->ICONURL_FILE);
 
-    QListWidget* list = tab.folderList;
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (list->count() > 0 && !selected.isEmpty()) {
-        const int row = std::min(list->row(selected.first()), list->count() - 1);
-        const QString entry = list->item(row)->text();
-        const qsizetype delimiter = entry.indexOf(QLatin1Char(' ') + FILE_DELIM + QLatin1Char(' '));
-        t->Fields(tab.parentFolder)
-            ->setAsString(delimiter > 0 ? entry.left(delimiter).trimmed() : QString());
-        if (entry == QLatin1String(".")) {
-            t->Fields(tab.folder)->setAsString(QString());
-            t->Fields(tab.folderId)->setAsLargeInt(0);
-        } else {
-            const int i = (this->*tab.folderInfo)(entry);
-            if (i != -1) {
-                const QListWidgetItem* folder = LISTPTFLDR->item(i);
-                t->Fields(tab.folder)->setAsString(folder->data(FolderNameRole).toString());
-                t->Fields(tab.folderId)->setAsLargeInt(folder->data(FolderIDRole).toLongLong());
-            }
-        }
+    // The entry picked stands for its folder by ID; with none picked the record stays where
+    // it is (or in no folder).
+    const QList<QListWidgetItem*> selected = tab.folderList->selectedItems();
+    if (!selected.isEmpty()) {
+        const QListWidgetItem* entry = selected.first();
+        t->Fields(tab.parentFolder)->setAsString(entry->data(ParentNameRole).toString());
+        t->Fields(tab.folder)->setAsString(entry->data(FolderNameRole).toString());
+        t->Fields(tab.folderId)->setAsLargeInt(entry->data(FolderIDRole).toLongLong());
     }
     t->Fields(tab.lastUpdated)->setAsDateTime(Clock::Now());
 }
@@ -229,19 +218,23 @@ void TCorvel1::ShowRecordFolder(const RecordTab& tab) {
     if (!tab.table->Active())
         return;
     const TField* folderId = tab.table->Fields(tab.folderId);
-    if (folderId->IsNull())
+    // A record being added keeps the folder picked for it.
+    if (tab.table->State() == DataSetState::Insert && folderId->IsNull())
         return;
-    const qint64 id = folderId->AsLargeInt();
-    for (int i = 0; i < LISTPTFLDR->count(); ++i) {
-        const QListWidgetItem* entry = LISTPTFLDR->item(i);
-        if (entry->data(FolderIDRole).toLongLong() != id)
-            continue;
-        const QList<QListWidgetItem*> same =
-            tab.folderList->findItems(entry->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (!same.isEmpty())
-            tab.folderList->setCurrentItem(same.first());
-        return;
+    // A stored record shows its own folder, or none when the list does not have it: a save
+    // then leaves it where it is.
+    QListWidget* list = tab.folderList;
+    if (!folderId->IsNull()) {
+        const qint64 id = folderId->AsLargeInt();
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->data(FolderIDRole).toLongLong() == id) {
+                list->setCurrentRow(i);
+                return;
+            }
+        }
     }
+    list->clearSelection();
+    list->setCurrentRow(-1);
 }
 
 void TCorvel1::DeleteAskedRecord(const RecordTab& tab) {

@@ -1076,6 +1076,17 @@ void TClientDataSet::ensureView() const {
 // Takes slot out of the view at oldPos (-1: a new row) and puts it where it now belongs;
 // returns its position, or -1 when the filter hides it.
 void TClientDataSet::placeInView(int slot, int oldPos) {
+    // A row that still belongs where it stands (an edit that leaves its index fields in order)
+    // stays there: taking it out and putting it back would move the whole rest of the view.
+    if (oldPos >= 0 && rowVisible(slot)) {
+        const auto at = m_view.begin() + oldPos;
+        const bool afterPrevious = oldPos == 0 || !slotLess(slot, *(at - 1), m_indexFields);
+        const bool beforeNext = at + 1 == m_view.end() || slotLess(slot, *(at + 1), m_indexFields);
+        if (m_indexFields.isEmpty() || (afterPrevious && beforeNext)) {
+            m_pos = oldPos;
+            return;
+        }
+    }
     if (oldPos >= 0)
         m_view.erase(m_view.begin() + oldPos);
     if (!rowVisible(slot)) {

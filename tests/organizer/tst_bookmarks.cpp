@@ -29,6 +29,13 @@ void writeFolders(const QString& root) {
                 {QVariant(), "MailOnly", 0, kNow, "E"}});
 }
 
+// Home/Misc/Deep (IDs 1, 2, 3) and Work/Misc/Deep (IDs 4, 5, 6): two folders of one parent
+// name and one name, listed on every tab.
+const QList<QVariantList> kTwinFolders{
+    {QVariant(), "Home", 0, kNow, "A"}, {"Home", "Misc", 1, kNow, "A"},
+    {"Misc", "Deep", 2, kNow, "A"},     {QVariant(), "Work", 0, kNow, "A"},
+    {"Work", "Misc", 4, kNow, "A"},     {"Misc", "Deep", 5, kNow, "A"}};
+
 struct Bookmark {
     QString name, url;
     QVariant parent = QVariant(), folder = QVariant(), folderId = QVariant();
@@ -46,10 +53,14 @@ void writeBookmarks(const QString& root, const QList<Bookmark>& marks) {
 // "Samples".
 class Fixture {
 public:
-    explicit Fixture(std::initializer_list<Bookmark> marks = {}, const QStringList& lists = {}) {
+    explicit Fixture(std::initializer_list<Bookmark> marks = {}, const QStringList& lists = {},
+                     const QList<QVariantList>& folders = {}) {
         Clock::setNow(kNow);
         QDir().mkpath(root.file("Samples"));
-        writeFolders(root.path());
+        if (folders.isEmpty())
+            writeFolders(root.path());
+        else
+            writeTable(root.file("Samples/FavFolders.cds"), "FavFolders.cds", folders);
         if (marks.size() > 0)
             writeBookmarks(root.path(), QList<Bookmark>(marks));
         if (!lists.isEmpty()) {
@@ -68,6 +79,10 @@ public:
     QString urlsFile() const { return root.file("Samples/Urls.cds"); }
     TClientDataSet* urls() const { return Corvel1->ClientDataSet2; }
     QString field(const QString& name) const { return urls()->FieldByName(name)->AsString(); }
+    // The current record's ParentFldr, Folder and FolderID.
+    QStringList folderFields() const {
+        return {field("ParentFldr"), field("Folder"), field("FolderID")};
+    }
 
     TempDataRoot root;
     std::unique_ptr<ProgramUnderTest> program;
@@ -88,6 +103,13 @@ void selectFolderEntry(const QString& text) {
 
 QString selectedFolderEntry() {
     return selectedEntry(Corvel1->LISTUFLDR);
+}
+
+QStringList folderEntries() {
+    QStringList texts;
+    for (int i = 0; i < Corvel1->LISTUFLDR->count(); ++i)
+        texts.append(Corvel1->LISTUFLDR->item(i)->text());
+    return texts;
 }
 
 // The user picks a group in the Internet tab's group box (-1: none).
@@ -119,6 +141,10 @@ private slots:
     void beforePostFolderRule_data();
     void beforePostFolderRule();
     void folderListFollowsRecord();
+    void twinFoldersKeepTheRecord_data();
+    void twinFoldersKeepTheRecord();
+    void recordWithoutFolderStaysWithout_data();
+    void recordWithoutFolderStaysWithout();
     void deleteAsks_data();
     void deleteAsks();
     void iconChoice_data();
@@ -186,7 +212,7 @@ void BookmarksTest::dropOnEveryTarget() {
     QCOMPARE(f.field("Group"), QString("Art")); // no group chosen: the first
     QCOMPARE(f.field("Priority"), QString("06-Keep, more Valuable"));
     QCOMPARE(f.field("URLIconLoct"), Globals->ICONURL_FILE);
-    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QCOMPARE(f.field("DateCreated"), QString("20240304050607"));
     QCOMPARE(f.urls()->FieldByName("LastUpdated")->AsDateTime(), kNow);
     QCOMPARE(Corvel1->Edit4->text(), QString("example.com"));
     bool tileShown = false;
@@ -326,9 +352,7 @@ void BookmarksTest::beforePostFolderRule() {
 
     QVERIFY(f.program->errors().isEmpty());
     QCOMPARE(f.urls()->State(), DataSetState::Browse);
-    QCOMPARE(f.field("ParentFldr"), parent);
-    QCOMPARE(f.field("Folder"), folder);
-    QCOMPARE(f.urls()->FieldByName("FolderID")->AsInteger(), folderId);
+    QCOMPARE(f.folderFields(), (QStringList{parent, folder, QString::number(folderId)}));
     QCOMPARE(f.urls()->FieldByName("LastUpdated")->AsDateTime(), kNow);
 }
 
@@ -347,9 +371,89 @@ void BookmarksTest::folderListFollowsRecord() {
         step->click();
         seen.append(selectedFolderEntry());
     }
-    // b, c, d, c, b, a, b, c: a record without a listed folder leaves the selection as it was.
-    QCOMPARE(seen, (QStringList{"", "", ".", ".", ".", "Projects / Work", "Projects / Work",
-                                "Projects / Work"}));
+    // b, c, d, c, b, a, b, c: a record without a listed folder shows none, so a save keeps it
+    // there.
+    QCOMPARE(seen, (QStringList{"", "", ".", "", "", "Projects / Work", "", ""}));
+}
+
+void BookmarksTest::twinFoldersKeepTheRecord_data() {
+    QTest::addColumn<bool>("icon");      // an icon chosen before the save
+    QTest::addColumn<QString>("picked"); // the entry picked before the save; empty: none
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("folderId");
+    QTest::newRow("saved as shown") << false << ""
+                                    << "Misc"
+                                    << "Deep" << 6;
+    QTest::newRow("icon chosen, saved") << true << ""
+                                        << "Misc"
+                                        << "Deep" << 6;
+    QTest::newRow("the other twin picked") << false << "Home / Misc / Deep"
+                                           << "Misc"
+                                           << "Deep" << 3;
+    QTest::newRow("its parent picked") << false << "Work / Misc"
+                                       << "Work"
+                                       << "Misc" << 5;
+}
+
+// Each entry stands for one folder: a bookmark in Work/Misc/Deep stays there when saved, and
+// goes to Home/Misc/Deep only when that entry is picked.
+void BookmarksTest::twinFoldersKeepTheRecord() {
+    QFETCH(bool, icon);
+    QFETCH(QString, picked);
+    QFETCH(QString, parent);
+    QFETCH(QString, folder);
+    QFETCH(int, folderId);
+    Fixture f({{"deep", "https://deep.org/", "Misc", "Deep", 6}}, {}, kTwinFolders);
+    QVERIFY(f.loggedIn);
+    // The two alike entries show the folder above their parent.
+    QCOMPARE(folderEntries(), (QStringList{".", " / Home", " / Work", "Home / Misc",
+                                           "Home / Misc / Deep", "Work / Misc / Deep",
+                                           "Work / Misc"}));
+    QCOMPARE(selectedFolderEntry(), QString("Work / Misc / Deep"));
+
+    Corvel1->TUEditBtn->click();
+    if (icon) {
+        DialogSeam::setFileAnswer([](const QString&, const QString&) { return "/pics/deep.png"; });
+        Corvel1->TUIconBtn->click();
+    }
+    if (!picked.isEmpty())
+        selectFolderEntry(picked);
+    Corvel1->TUSaveBtn->click();
+
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(f.urls()->State(), DataSetState::Browse);
+    QCOMPARE(f.folderFields(), (QStringList{parent, folder, QString::number(folderId)}));
+}
+
+void BookmarksTest::recordWithoutFolderStaysWithout_data() {
+    QTest::addColumn<QVariant>("folder");
+    QTest::addColumn<QVariant>("folderId");
+    QTest::newRow("no folder") << QVariant() << QVariant();
+    QTest::newRow("a folder no longer there") << QVariant("Gone") << QVariant(99);
+}
+
+// A bookmark outside the listed folders shows none after a record that has one, and a save
+// leaves it where it was.
+void BookmarksTest::recordWithoutFolderStaysWithout() {
+    QFETCH(QVariant, folder);
+    QFETCH(QVariant, folderId);
+    Fixture f({{"a", "https://a.org/", QVariant(), folder, folderId},
+               {"b", "https://b.org/", "Projects", "Work", 2}});
+    QVERIFY(f.loggedIn);
+    QCOMPARE(selectedFolderEntry(), QString());
+    Corvel1->TUNextBtn->click();
+    QCOMPARE(selectedFolderEntry(), QString("Projects / Work"));
+    Corvel1->TUBackBtn->click();
+    QCOMPARE(f.field("URL"), QString("https://a.org/"));
+    QCOMPARE(selectedFolderEntry(), QString());
+
+    Corvel1->TUEditBtn->click();
+    Corvel1->TUSaveBtn->click();
+
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(f.urls()->FieldByName("Folder")->Value(), folder);
+    QCOMPARE(f.urls()->FieldByName("FolderID")->Value(), folderId);
 }
 
 void BookmarksTest::deleteAsks_data() {
@@ -429,7 +533,7 @@ void BookmarksTest::editorButtons() {
     QCOMPARE(f.urls()->State(), DataSetState::Insert);
     QCOMPARE(f.field("Group"), Corvel1->SETCURGROUP);
     QCOMPARE(f.field("Priority"), Corvel1->SETCURPRIORITY);
-    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QCOMPARE(f.field("DateCreated"), QString("20240304050607"));
     Corvel1->TUUndoBtn->click();
     QCOMPARE(f.urls()->State(), DataSetState::Browse);
     QCOMPARE(f.urls()->RecordCount(), 2);

@@ -476,7 +476,9 @@ private slots:
     void aListNameCutAtABlankKeepsNoBlank_data();
     void aListNameCutAtABlankKeepsNoBlank();
     void aNewFolderHangsUnderTheFirstOfItsParentsName();
+    void twoBookmarksOfOneAddressStayTwo_data();
     void twoBookmarksOfOneAddressStayTwo();
+    void aReturningBookmarkKeepsItsFolder();
     void foldersWithoutTheirParentCanBeOpened_data();
     void foldersWithoutTheirParentCanBeOpened();
     void aDeviceThatComesBackIsPairedAgain();
@@ -874,22 +876,62 @@ void TstLiteLink::aNewFolderHangsUnderTheFirstOfItsParentsName() {
     QCOMPARE(f.column("FavFolders.cds", "PrntFolderID"), (QStringList{"0", "0", "1", "2", "3"}));
 }
 
-// Two bookmarks of different names and one address in a folder arrive as two, and the same files
-// again add nothing.
+// Two bookmarks of different names and one address in a folder arrive as two; a second
+// delivery takes them again, one row each, also when the device renamed one.
+void TstLiteLink::twoBookmarksOfOneAddressStayTwo_data() {
+    QTest::addColumn<QStringList>("again"); // the names of the second delivery
+    QTest::newRow("the same again") << QStringList{"Twin B", "Twin A"};
+    QTest::newRow("the second renamed") << QStringList{"Twin B", "Twin C"};
+}
+
 void TstLiteLink::twoBookmarksOfOneAddressStayTwo() {
+    QFETCH(QStringList, again);
     Fixture f;
     QVERIFY(f.loggedIn);
-    const QList<QPair<QString, QByteArray>> files{
-        {QStringLiteral("FileTranBookMrks.cds"),
-         transferFile("TranBookMrks.cds", {{"", "Tech", "Twin B", "http://twin.example/"},
-                                           {"", "Tech", "Twin A", "http://twin.example/"}})},
-        {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}};
+    auto files = [](const QStringList& names) {
+        QList<QVariantList> rows;
+        for (const QString& name : names)
+            rows.append({"", "Tech", name, "http://twin.example/"});
+        return QList<QPair<QString, QByteArray>>{
+            {QStringLiteral("FileTranBookMrks.cds"), transferFile("TranBookMrks.cds", rows)},
+            {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}};
+    };
     const QStringList fixtureNames = f.column("Urls.cds", "LocationName");
-    f.deviceSends(files);
+    f.deviceSends(files({"Twin B", "Twin A"}));
     QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
     QCOMPARE(f.column("Urls.cds", "LocationName"), fixtureNames + (QStringList{"Twin B", "Twin A"}));
-    f.deviceSends(files);
-    QCOMPARE(f.column("Urls.cds", "LocationName"), fixtureNames + (QStringList{"Twin B", "Twin A"}));
+    f.deviceSends(files(again));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(f.column("Urls.cds", "LocationName"), fixtureNames + again);
+}
+
+// Home/Misc/Deep and Work/Misc/Deep: a bookmark that comes back stays in its own folder of the
+// two; a new one goes to the first of them.
+void TstLiteLink::aReturningBookmarkKeepsItsFolder() {
+    Fixture f({{"FavFolders.cds",
+                {{QVariant(), "Home", 0, kNow, "B"},
+                 {"Home", "Misc", 1, kNow, "B"},
+                 {"Misc", "Deep", 2, kNow, "B"},
+                 {QVariant(), "Work", 0, kNow, "B"},
+                 {"Work", "Misc", 4, kNow, "B"},
+                 {"Misc", "Deep", 5, kNow, "B"}}},
+               {"Urls.cds",
+                {{"Home page", "http://home.example/", "d", QVariant(), "Internet", "05-Keep",
+                  "s", QVariant(), QVariant(), "Misc", "Deep", 3, "2020"},
+                 {"Work page", "http://work.example/", "d", QVariant(), "Internet", "05-Keep",
+                  "s", QVariant(), QVariant(), "Misc", "Deep", 6, "2020"}}}});
+    QVERIFY(f.loggedIn);
+    f.deviceSends({{QStringLiteral("FileTranBookMrks.cds"),
+                    transferFile("TranBookMrks.cds",
+                                 {{"Misc", "Deep", "Home page", "http://home.example/"},
+                                  {"Misc", "Deep", "Work page", "http://work.example/"},
+                                  {"Misc", "Deep", "New page", "http://new.example/"}})},
+                   {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}});
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(f.column("Urls.cds", "LocationName"),
+             (QStringList{"Home page", "Work page", "New page"}));
+    QCOMPARE(f.column("Urls.cds", "FolderID"), (QStringList{"3", "6", "3"}));
+    QCOMPARE(f.column("FavFolders.cds", "Folder").size(), 6);
 }
 
 // A folder is opened from a folder of its parent's name: a parent the device never sent is made

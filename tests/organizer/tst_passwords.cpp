@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/testsupport.h"
 
+#include <QHash>
 #include <QListWidget>
 #include <QMimeData>
 #include <QRadioButton>
@@ -20,10 +21,12 @@ namespace {
 const QDateTime kNow(QDate(2024, 3, 4), QTime(5, 6, 7));
 const QString kExample = QStringLiteral("https://www.example.com/");
 
-// The stored form of a password, as the program converts it.
+// The stored form of each password the tests type, written out from the two alphabets.
 QString converted(const QString& typed) {
-    TNewUser1 converter;
-    return converter.ConvertPassword(typed);
+    static const QHash<QString, QString> stored{
+        {"alpha", "z)tOz"}, {"bee", "E.."}, {"delta", "y.)@z"}, {"gamma#3", "(zSSzb{"},
+        {"newer", "^.[.2"}, {"old", "_)y"}, {"pw", "t["},       {"shown", "-O_[^"}};
+    return stored.value(typed, QStringLiteral("(not written out)"));
 }
 
 // Folders: Projects (all tabs, ID 1) with Vault (passwords, ID 2) under it, and LinksOnly
@@ -34,6 +37,13 @@ void writeFolders(const QString& root) {
                 {"Projects", "Vault", 1, kNow, "P"},
                 {QVariant(), "LinksOnly", 0, kNow, "B"}});
 }
+
+// Home/Misc/Deep (IDs 1, 2, 3) and Work/Misc/Deep (IDs 4, 5, 6): two folders of one parent
+// name and one name, listed on every tab.
+const QList<QVariantList> kTwinFolders{
+    {QVariant(), "Home", 0, kNow, "A"}, {"Home", "Misc", 1, kNow, "A"},
+    {"Misc", "Deep", 2, kNow, "A"},     {QVariant(), "Work", 0, kNow, "A"},
+    {"Work", "Misc", 4, kNow, "A"},     {"Misc", "Deep", 5, kNow, "A"}};
 
 struct Site {
     QString company, url;
@@ -54,10 +64,14 @@ void writeSites(const QString& root, const QList<Site>& sites) {
 // A data root with the folders and the given sites, logged in as "Samples" on the password tab.
 class Fixture {
 public:
-    explicit Fixture(std::initializer_list<Site> sites = {}) {
+    explicit Fixture(std::initializer_list<Site> sites = {},
+                     const QList<QVariantList>& folders = {}) {
         Clock::setNow(kNow);
         QDir().mkpath(root.file("Samples"));
-        writeFolders(root.path());
+        if (folders.isEmpty())
+            writeFolders(root.path());
+        else
+            writeTable(root.file("Samples/FavFolders.cds"), "FavFolders.cds", folders);
         if (sites.size() > 0)
             writeSites(root.path(), QList<Site>(sites));
         start();
@@ -129,6 +143,8 @@ private slots:
     void dropOfPresentAndSeveral();
     void beforePostFolderAndIcon_data();
     void beforePostFolderAndIcon();
+    void twinFoldersKeepTheRecord_data();
+    void twinFoldersKeepTheRecord();
     void deleteAsks_data();
     void deleteAsks();
     void editorButtons();
@@ -186,10 +202,9 @@ void PasswordsTest::recordChangeRefillsPasswordBox() {
         passwords.append(Corvel1->Edit14->text());
         folders.append(selectedFolderEntry());
     }
-    // b, c, d, c, b, a: a record without a listed folder leaves the selection as it was.
+    // b, c, d, c, b, a: a record without a listed folder shows none, so a save keeps it there.
     QCOMPARE(passwords, (QStringList{"", "gamma#3", "delta", "gamma#3", "", "alpha"}));
-    QCOMPARE(folders, (QStringList{"Projects / Vault", "Projects / Vault", ".", ".", ".",
-                                   "Projects / Vault"}));
+    QCOMPARE(folders, (QStringList{"", "", ".", "", "", "Projects / Vault"}));
     QVERIFY(f.program->errors().isEmpty());
 }
 
@@ -317,7 +332,7 @@ void PasswordsTest::dropOnEveryTarget() {
     QCOMPARE(f.field("Group"), group);
     QCOMPARE(f.field("Priority"), QString("06-Keep, more Valuable"));
     QCOMPARE(f.field("PassIconLoct"), Globals->ICONURL_FILE);
-    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QCOMPARE(f.field("DateCreated"), QString("20240304050607"));
     QCOMPARE(f.sites()->FieldByName("LastUpdated")->AsDateTime(), kNow);
     QCOMPARE(Corvel1->Edit9->text(), QString("example.com Company"));
     QCOMPARE(Corvel1->Edit14->text(), QString());
@@ -404,6 +419,32 @@ void PasswordsTest::beforePostFolderAndIcon() {
     QCOMPARE(f.sites()->FieldByName("LastUpdated")->AsDateTime(), kNow);
 }
 
+void PasswordsTest::twinFoldersKeepTheRecord_data() {
+    QTest::addColumn<QString>("picked"); // the entry picked before the save; empty: none
+    QTest::addColumn<int>("folderId");
+    QTest::newRow("saved as shown") << "" << 6;
+    QTest::newRow("the other twin picked") << "Home / Misc / Deep" << 3;
+}
+
+// Each entry stands for one folder: a site in Work/Misc/Deep stays there when saved.
+void PasswordsTest::twinFoldersKeepTheRecord() {
+    QFETCH(QString, picked);
+    QFETCH(int, folderId);
+    Fixture f({{"Deep", "https://deep.org/", "pw", "Misc", "Deep", 6}}, kTwinFolders);
+    QVERIFY(f.loggedIn);
+    QCOMPARE(selectedFolderEntry(), QString("Work / Misc / Deep"));
+
+    button("TPPassBtn")->click();
+    if (!picked.isEmpty())
+        selectFolderEntry(picked);
+    button("TPSaveBtn")->click();
+
+    QVERIFY(f.program->errors().isEmpty());
+    QCOMPARE(f.field("ParentFolder"), QString("Misc"));
+    QCOMPARE(f.field("Folder"), QString("Deep"));
+    QCOMPARE(f.sites()->FieldByName("FolderID")->AsInteger(), folderId);
+}
+
 void PasswordsTest::deleteAsks_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("moveWhileAsking");
@@ -463,7 +504,7 @@ void PasswordsTest::editorButtons() {
     QCOMPARE(f.sites()->State(), DataSetState::Insert);
     QCOMPARE(f.field("Group"), Corvel1->SETCURGROUP);
     QCOMPARE(f.field("Priority"), Corvel1->SETCURPRIORITY);
-    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QCOMPARE(f.field("DateCreated"), QString("20240304050607"));
     QCOMPARE(Corvel1->Edit14->text(), QString());
     button("TPUndoBtn")->click();
     QCOMPARE(f.sites()->State(), DataSetState::Browse);
