@@ -551,6 +551,8 @@ void ListsTest::saveKeepsTheListForDrops() {
     QFETCH(QString, stored);
     Fixture f({{"Alpha"}, {"Zyklus"}}, {});
     QVERIFY(f.loggedIn);
+    // Added while another list's tile is picked: the new list is not in that tile's view.
+    f.select("Zyklus");
     Corvel1->TLAddBtn->click();
     typeInto(Corvel1->Edit29, typed);
     Corvel1->TLSaveBtn->click();
