@@ -562,6 +562,21 @@ private:
     // The quarter hour each scheduled list was last started in, by lists file and list ID: a
     // list starts once in its window, also when a post loads the schedule arrays again.
     QHash<QString, QDateTime> m_scheduledStarts;
+    // Every stored list as the schedule arrays were last loaded, in their order (entry i
+    // belongs to entry i of the arrays); a deleted list keeps its place with ID 0.
+    struct StoredList {
+        qint64 id = 0;
+        QString name; // as stored
+        bool autoRun = false;
+        QString runTime;
+    };
+    std::vector<StoredList> m_storedLists;
+    // Gives the pages of a list their list's new name in memory; the IDs of the pages renamed.
+    QList<QVariant> RenameListPages(const QString& from, const QString& to);
+    // Whether the schedule started the list in this quarter hour, in this run of the program
+    // or in an earlier one (the record kept in the user's folder); noteScheduledStart records it.
+    bool StartedInQuarter(qint64 listId, const QDateTime& quarter);
+    void NoteScheduledStart(qint64 listId, const QDateTime& quarter);
 
 public:
     // ---- end of the Lists tab block ---------------------------------------------------------

@@ -9,10 +9,14 @@
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/StandardIcon.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QStyle>
 #include <QToolButton>
 #include <QUrl>
@@ -108,6 +112,59 @@ void filterPagesOf(TClientDataSet* pages, const QString& listName) {
     pages->setFiltered(true);
 }
 
+// The record of the lists the schedule started, kept beside the user's tables so that a
+// restart or a change of user inside a quarter hour does not start a list again: one line per
+// list, its ID and the quarter hour it was started for ("2024-03-04T09:30").
+const QString kStartsFile = QStringLiteral("ListStarts.txt");
+constexpr qint64 kStartsFileLimit = 64 * 1024; // far above 211 lines
+const QString kQuarterFormat = QStringLiteral("yyyy-MM-ddTHH:mm");
+
+QString startsPath(const TClientDataSet* lists) {
+    return QFileInfo(lists->FileName()).dir().filePath(kStartsFile);
+}
+
+// The IDs recorded for the quarter hour; an unreadable, oversized or foreign file holds none.
+QSet<qint64> readStarts(const QString& path, const QString& quarter) {
+    QSet<qint64> ids;
+    QFile file(path);
+    if (file.size() > kStartsFileLimit || !file.open(QIODevice::ReadOnly))
+        return ids;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool ok = false;
+        const qint64 id = parts.size() == 2 ? parts.at(0).toLongLong(&ok) : 0;
+        if (ok && QString::fromLatin1(parts.at(1)) == quarter)
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// Writes the IDs started in the quarter hour, replacing the record whole (owner-only).
+void writeStarts(const QString& path, const QString& quarter, const QSet<qint64>& ids) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const qint64 id : ids)
+        file.write(QByteArray::number(id) + ' ' + quarter.toLatin1() + '\n');
+    if (!file.commit())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+// Files the pages with these IDs under the list name given.
+void setPagesList(TClientDataSet* pages, const QList<QVariant>& ids, const QString& listName) {
+    const DisabledControls quiet(pages);
+    pages->setFilter(QString());
+    for (const QVariant& pageId : ids) {
+        if (!pages->Locate(QStringLiteral("ID"), pageId))
+            continue;
+        pages->Edit();
+        pages->Fields(pListName)->setAsString(listName);
+        pages->Post();
+    }
+}
+
 // Calls a handler when the user leaves a control; a window that loses its activation or a
 // popup that opens does not count as leaving.
 class ExitWatch : public QObject {
@@ -174,6 +231,13 @@ void TCorvel1::ConnectLists() {
     ClientDataSet4->OnNewRecord = [this](TClientDataSet* t) { ClientDataSet4NewRecord(t); };
     ClientDataSet4->BeforePost = [this](TClientDataSet* t) { ClientDataSet4BeforePost(t); };
     ClientDataSet4->AfterPost = [this](TClientDataSet* t) { ClientDataSet4AfterPost(t); };
+    // A list deleted is no longer started by the schedule.
+    ClientDataSet4->BeforeDelete = [this](TClientDataSet* t) {
+        const qint64 id = t->Fields(lID)->AsLargeInt();
+        for (StoredList& list : m_storedLists)
+            if (list.id == id)
+                list.id = 0;
+    };
 
     // The buttons that step through the lists and run one, after the layout's buttons.
     auto makeButton = [this](const char* name, const QString& text, int x,
@@ -261,12 +325,71 @@ void TCorvel1::TLEditBtnClick() {
 }
 
 void TCorvel1::TLSaveBtnClick() {
-    ClientDataSet4->Post();
-    const QVariant id = ClientDataSet4->Fields(lID)->Value();
-    ClientDataSet4->SaveToFile();
+    TClientDataSet* lists = ClientDataSet4;
+    TClientDataSet* pages = ClientDataSet5;
+    // The list is kept by its ID: one renamed or regrouped out of the tile view it was picked
+    // in is no longer the current row after the post.
+    const bool inserting = lists->State() == DataSetState::Insert;
+    qint64 id = inserting ? 0 : lists->Fields(lID)->AsLargeInt();
+    auto stored = [this](qint64 listId) {
+        for (const StoredList& list : m_storedLists)
+            if (list.id == listId)
+                return &list;
+        return static_cast<const StoredList*>(nullptr);
+    };
+    const bool known = stored(id) != nullptr;
+    const QString oldName = known ? stored(id)->name : QString();
+    lists->Post();
+    // The post loaded every stored list; a new one holds the greatest ID, as IDs are never
+    // used again.
+    if (inserting)
+        for (const StoredList& list : m_storedLists)
+            id = std::max(id, list.id);
+    const bool kept = stored(id) != nullptr;
+    const QString newName = kept ? stored(id)->name : QString();
+
+    // The pages follow a renamed list, unless another list keeps the old name (and them).
+    QList<QVariant> renamed;
+    const bool nameShared =
+        std::any_of(m_storedLists.begin(), m_storedLists.end(), [&](const StoredList& list) {
+            return list.id != id && list.name.trimmed() == oldName.trimmed();
+        });
+    if (!inserting && known && kept && oldName.trimmed() != newName.trimmed() && !nameShared)
+        renamed = RenameListPages(oldName.trimmed(), newName.trimmed());
+
+    bool listsWritten = false;
+    try {
+        lists->SaveToFile();
+        listsWritten = true;
+        if (!renamed.isEmpty())
+            pages->SaveToFile();
+    } catch (...) {
+        if (renamed.isEmpty())
+            throw;
+        // Neither file keeps the new name: the pages and the list take the old one back (the
+        // list file too, when it was written), and the name typed waits in the editor.
+        MenuItem17Click();
+        setPagesList(pages, renamed, oldName.trimmed());
+        if (BackToRecord(lists, id)) {
+            lists->Edit();
+            lists->Fields(lListName)->setAsString(oldName);
+            lists->Post();
+            if (listsWritten) {
+                try {
+                    lists->SaveToFile();
+                } catch (...) {
+                    // Written with the next save of the table.
+                }
+            }
+            lists->Edit();
+            lists->Fields(lListName)->setAsString(newName);
+        }
+        throw;
+    }
     MenuItem17Click();
     // The tiles' walk leaves the cursor on the last list: the list saved stays in the editor.
-    BackToRecord(ClientDataSet4, id);
+    BackToRecord(lists, id);
+    SetListDetail();
 }
 
 void TCorvel1::TLUndoBtnClick() {
@@ -395,6 +518,18 @@ void TCorvel1::SetListDetail() {
     pages->setFiltered(true);
     for (pages->First(); !pages->Eof(); pages->Next())
         ListBox1->addItem(pages->Fields(pURLLocation)->AsString());
+}
+
+QList<QVariant> TCorvel1::RenameListPages(const QString& from, const QString& to) {
+    TClientDataSet* pages = ClientDataSet5;
+    const DisabledControls quiet(pages);
+    // The pages the page box shows for the list.
+    filterPagesOf(pages, from);
+    QList<QVariant> ids;
+    for (int row = 0; row < pages->RecordCount(); ++row)
+        ids.append(pages->ViewValue(row, pID));
+    setPagesList(pages, ids, to);
+    return ids;
 }
 
 QVariant TCorvel1::FindListPage(const QString& listName, const QString& location) {
@@ -544,7 +679,12 @@ void TCorvel1::LoadListArrays() {
     const QString filter = lists->Filter();
     lists->setFilter(QString());
     int walked = 0;
+    m_storedLists.clear();
     for (lists->First(); !lists->Eof(); lists->Next()) {
+        m_storedLists.push_back({lists->Fields(lID)->AsLargeInt(),
+                                 lists->Fields(lListName)->AsString(),
+                                 lists->Fields(lAutoRun)->AsBoolean(),
+                                 lists->Fields(lRunTime)->AsString()});
         if (walked < kArraySize) {
             LISTNAME_ARR[size_t(walked)] = lists->Fields(lListName)->AsString().trimmed();
             LISTTIME_ARR[size_t(walked)] = lists->Fields(lStartTime)->AsString().trimmed();
@@ -573,34 +713,55 @@ void TCorvel1::CompareSchedule() {
     TClientDataSet* lists = ClientDataSet4;
     if (!lists->Active())
         return;
-    // The schedule reads the stored lists without moving the cursor: a list being added or
-    // edited in the editor is neither posted nor left, and the editor keeps showing it.
+    // The schedule looks at every stored list, as the arrays were loaded, whatever the tile
+    // view lets through; it never moves the cursor: a list being added or edited in the editor
+    // is neither posted nor left, and the editor keeps showing it.
     const QDateTime quarter = nearestQuarter(Clock::Now());
     const int now = quarterItem(quarter);
-    for (int i = 0; i < LIST_COUNT && i < kArraySize; ++i) {
+    for (int i = 0; i < LIST_COUNT && i < kArraySize && i < int(m_storedLists.size()); ++i) {
         const int start = timeItemIndex(LISTTIME_ARR[size_t(i)]);
         if (start < 0 || start != now)
             continue;
-        int row = -1;
-        for (int r = 0; row < 0 && r < lists->RecordCount(); ++r)
-            if (lists->ViewText(r, lListName).trimmed() == LISTNAME_ARR[size_t(i)])
-                row = r;
-        if (row < 0)
-            continue;
+        const StoredList list = m_storedLists[size_t(i)];
+        if (list.id == 0)
+            continue; // deleted since
         // Due again only when the arrays are loaded again.
         LISTNAME_ARR[size_t(i)].clear();
         LISTTIME_ARR[size_t(i)].clear();
-        if (!lists->ViewValue(row, lAutoRun).toBool())
+        if (!list.autoRun || StartedInQuarter(list.id, quarter))
             continue;
-        const QString started = lists->FileName() + QLatin1Char('|') + lists->ViewText(row, lID);
-        if (m_scheduledStarts.value(started) == quarter)
-            continue; // already started in this quarter hour
         // A list without pages has nothing to open; a run going on is left to go on.
-        const QStringList pages = ListPageLocations(lists->ViewText(row, lListName).trimmed());
+        const QStringList pages = ListPageLocations(list.name.trimmed());
         if (pages.isEmpty())
             continue;
-        m_scheduledStarts.insert(started, quarter);
+        NoteScheduledStart(list.id, quarter);
         // In place of any list that was running.
-        StartListRun(pages, durationItemIndex(lists->ViewText(row, lRunTime)));
+        StartListRun(pages, durationItemIndex(list.runTime));
+    }
+}
+
+bool TCorvel1::StartedInQuarter(qint64 listId, const QDateTime& quarter) {
+    TClientDataSet* lists = ClientDataSet4;
+    const QString key = lists->FileName() + QLatin1Char('|') + QString::number(listId);
+    if (m_scheduledStarts.value(key) == quarter)
+        return true;
+    return readStarts(startsPath(lists), quarter.toString(kQuarterFormat)).contains(listId);
+}
+
+void TCorvel1::NoteScheduledStart(qint64 listId, const QDateTime& quarter) {
+    TClientDataSet* lists = ClientDataSet4;
+    m_scheduledStarts.insert(lists->FileName() + QLatin1Char('|') + QString::number(listId),
+                             quarter);
+    // The record keeps the starts of this quarter hour only.
+    const QString path = startsPath(lists);
+    const QString text = quarter.toString(kQuarterFormat);
+    QSet<qint64> ids = readStarts(path, text);
+    ids.insert(listId);
+    try {
+        writeStarts(path, text, ids);
+    } catch (const std::exception& e) {
+        // The list starts all the same; this run of the program remembers the start.
+        qWarning("Cannot record the start of a scheduled list in %s: %s", qPrintable(path),
+                 e.what());
     }
 }

@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -58,6 +59,11 @@ public:
             pageRows.append({p.list, p.name, p.url, "2024301000"});
         writeTable(pagesFile(), "ListDetl.cds", pageRows);
 
+        restart();
+    }
+    // Ends the program (if it runs) and starts it again on the same data root.
+    void restart() {
+        program.reset();
         program = std::make_unique<ProgramUnderTest>();
         DialogSeam::setMessageAnswer([this](const QString& text, int buttons) {
             asked.append(text);
@@ -78,9 +84,12 @@ public:
     TClientDataSet* pages() const { return Corvel1->ClientDataSet5; }
     QString field(const QString& name) const { return lists()->FieldByName(name)->AsString(); }
 
-    // Makes the list current, as a click on its tile or the next button would.
+    // Makes the list current by a click on its tile, from the list tiles by name: the Lists
+    // table is then filtered to that list, as the tile view leaves it.
     void select(const QString& list) const {
-        QVERIFY(lists()->Locate(QStringLiteral("ListName"), list));
+        Corvel1->PopupMenu3->findChild<QAction*>("MenuItem17")->trigger();
+        clickTile(Corvel1->TileList4, list);
+        QCOMPARE(lists()->Filter(), "[ListName] = '" + list + "'");
         QCOMPARE(Corvel1->Edit29->text(), list);
     }
     // Selects the page in the page box.
@@ -107,8 +116,8 @@ public:
     }
     QString runPicture() const { return Corvel1->TLRunBtn->property("picture").toString(); }
     // Sets the clock and lets the schedule's timer fire.
-    void scheduleTickAt(const QString& hhmm) const {
-        Clock::setNow(QDateTime(kToday, QTime::fromString(hhmm, QStringLiteral("HH:mm"))));
+    void scheduleTickAt(const QString& hhmm, const QDate& day = kToday) const {
+        Clock::setNow(QDateTime(day, QTime::fromString(hhmm, QStringLiteral("HH:mm"))));
         Corvel1->Timer3Timer();
     }
 
@@ -162,6 +171,12 @@ private slots:
     void saveKeepsTheListForDrops_data();
     void saveKeepsTheListForDrops();
     void scheduleLeavesTheListBeingTyped();
+    void saveKeepsTheListPickedByItsTile_data();
+    void saveKeepsTheListPickedByItsTile();
+    void renameTakesThePagesAlong_data();
+    void renameTakesThePagesAlong();
+    void scheduledStartOnceAcrossRestarts_data();
+    void scheduledStartOnceAcrossRestarts();
     void emptyListDueBesideAFullOne_data();
     void emptyListDueBesideAFullOne();
     void deleteRules_data();
@@ -211,7 +226,7 @@ void ListsTest::newListHasDefaultsAndSaves() {
     QCOMPARE(f.field("RunTime"), QString(" 1 Minute"));
     QCOMPARE(f.field("Group"), QString("Internet"));
     QCOMPARE(f.field("Priority"), QString("05-Keep"));
-    QCOMPARE(f.field("DateCreated"), TCorvel1::FlopDate(kNow));
+    QCOMPARE(f.field("DateCreated"), QString("20240304050607"));
     QVERIFY(f.lists()->FieldByName("AutoRun")->IsNull());
     QCOMPARE(Corvel1->CMBTIME->currentText(), QString(" 8:00 AM"));
     QCOMPARE(Corvel1->CMBDURT->currentText(), QString(" 1 Minute"));
@@ -266,7 +281,12 @@ void ListsTest::loginLoadsPageBoxAndSchedule() {
     QCOMPARE(f.pageBox(), QStringList{"https://b1.example/"});
     f.select("Alpha");
     QCOMPARE(f.pageBox(), QStringList{"https://a1.example/"});
-    QCOMPARE(f.pages()->Filter(), QString("[ListName] = 'Alpha'"));
+    // A step with the Next button refills it and leaves the pages table filtered to the list.
+    Corvel1->PopupMenu3->findChild<QAction*>("MenuItem17")->trigger();
+    Corvel1->TLNextBtn->click();
+    QCOMPARE(Corvel1->Edit29->text(), QString("Beta"));
+    QCOMPARE(f.pageBox(), QStringList{"https://b1.example/"});
+    QCOMPARE(f.pages()->Filter(), QString("[ListName] = 'Beta'"));
 }
 
 void ListsTest::dropAddsPages_data() {
@@ -531,6 +551,8 @@ void ListsTest::saveKeepsTheListForDrops() {
     QFETCH(QString, stored);
     Fixture f({{"Alpha"}, {"Zyklus"}}, {});
     QVERIFY(f.loggedIn);
+    // Added while another list's tile is picked: the new list is not in that tile's view.
+    f.select("Zyklus");
     Corvel1->TLAddBtn->click();
     typeInto(Corvel1->Edit29, typed);
     Corvel1->TLSaveBtn->click();
@@ -573,6 +595,164 @@ void ListsTest::scheduleLeavesTheListBeingTyped() {
     QCOMPARE(Corvel1->Edit29->text(), QString("Halbzeit"));
     QCOMPARE(tileCaptions(Corvel1->TileList4), (QStringList{"Halbzeit", "Night", "Other"}));
     QVERIFY(f.asked.isEmpty());
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+}
+
+void ListsTest::saveKeepsTheListPickedByItsTile_data() {
+    QTest::addColumn<QString>("view"); // the sort menu's item
+    QTest::addColumn<QString>("tile");
+    QTest::addColumn<QString>("box"); // the control changed
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("saved"); // the list's name after the save
+    QTest::newRow("renamed from its tile") << "MenuItem17"
+                                           << "Alpha"
+                                           << "Edit29"
+                                           << "Alpha renamed"
+                                           << "Alpha renamed";
+    QTest::newRow("regrouped from its group's tile") << "MenuItem18"
+                                                     << "Internet"
+                                                     << "CMBGROUP3"
+                                                     << "Travel"
+                                                     << "Alpha";
+    QTest::newRow("priority changed from its priority's tile") << "MenuItem20"
+                                                               << "05-Keep"
+                                                               << "CMBPRIORTY3"
+                                                               << "07-Valuable"
+                                                               << "Alpha";
+}
+
+// A list changed so that the tile view it was picked in no longer holds it stays in the
+// editor after the save: the next drop adds pages to it, the next run runs it.
+void ListsTest::saveKeepsTheListPickedByItsTile() {
+    QFETCH(QString, view);
+    QFETCH(QString, tile);
+    QFETCH(QString, box);
+    QFETCH(QString, value);
+    QFETCH(QString, saved);
+    Fixture f({{"Alpha"}, {"Beta"}, {"Gamma"}},
+              {{"Alpha", "https://a1.example/"}, {"Beta", "https://b1.example/"}});
+    QVERIFY(f.loggedIn);
+    Corvel1->PopupMenu3->findChild<QAction*>(view)->trigger();
+    clickTile(Corvel1->TileList4, tile);
+    // The tile's lists are stepped through with the Prior and Next buttons.
+    for (int i = 0; i < 3 && Corvel1->Edit29->text() != "Alpha"; ++i)
+        Corvel1->TLPriorBtn->click();
+    for (int i = 0; i < 3 && Corvel1->Edit29->text() != "Alpha"; ++i)
+        Corvel1->TLNextBtn->click();
+    QCOMPARE(Corvel1->Edit29->text(), QString("Alpha"));
+    if (box == "Edit29") {
+        Corvel1->Edit29->selectAll();
+        QTest::keyClicks(Corvel1->Edit29, value);
+    } else {
+        auto* combo = Corvel1->TabItem4->findChild<QComboBox*>(box);
+        const int item = combo->findText(value);
+        QVERIFY2(item >= 0, qPrintable(value));
+        combo->setCurrentIndex(item);
+        emit combo->activated(item);
+    }
+    Corvel1->TLSaveBtn->click();
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
+    QCOMPARE(Corvel1->Edit29->text(), saved);
+    QCOMPARE(f.pageBox(), QStringList{"https://a1.example/"});
+
+    QMimeData data;
+    data.setUrls({QUrl("https://a2.example/")});
+    QCOMPARE(dropOn(Corvel1->Panel4, &data), Qt::LinkAction);
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"), (QStringList{saved, "Beta", saved}));
+    QCOMPARE(Corvel1->Edit29->text(), saved);
+    Corvel1->TLRunBtn->click();
+    QCOMPARE(f.asked, QStringList{"Do You want to Run List - " + saved + "?"});
+    QCOMPARE(f.browser.opened, QStringList{"https://a1.example/"});
+}
+
+void ListsTest::renameTakesThePagesAlong_data() {
+    QTest::addColumn<int>("refusedWrite"); // the table write that fails first; 0 for none
+    QTest::newRow("both tables written") << 0;
+    QTest::newRow("first table write fails") << 1;
+    QTest::newRow("second table write fails") << 2;
+}
+
+// The pages of a renamed list take its new name in the save, and neither table keeps the new
+// name when either cannot be written.
+void ListsTest::renameTakesThePagesAlong() {
+    QFETCH(int, refusedWrite);
+    Fixture f(kTwoLists, kAlphaPages + QList<PageRow>{{"Beta", "https://b1.example/"},
+                                                      {"Alphabet", "https://ab.example/"}});
+    QVERIFY(f.loggedIn);
+    f.select("Alpha");
+    Corvel1->Edit29->end(false);
+    typeInto(Corvel1->Edit29, " renamed é");
+
+    int writes = 0;
+    TClientDataSet::setWriteCheck([&writes, refusedWrite] {
+        if (++writes == refusedWrite)
+            throw DataSetError("The disk is full.");
+    });
+    Corvel1->TLSaveBtn->click();
+    TClientDataSet::setWriteCheck({});
+    if (refusedWrite > 0) {
+        QCOMPARE(f.program->errors(), QStringList{"The disk is full."});
+        QCOMPARE(readColumn(f.listsFile(), "ListName"), (QStringList{"Alpha", "Beta"}));
+        QCOMPARE(readColumn(f.pagesFile(), "ListName"),
+                 (QStringList{"Alpha", "Alpha", "Beta", "Alphabet"}));
+        // The name typed waits in the editor to be saved again.
+        QCOMPARE(f.lists()->State(), DataSetState::Edit);
+        QCOMPARE(Corvel1->Edit29->text(), QString("Alpha renamed é"));
+        Corvel1->TLSaveBtn->click();
+        QCOMPARE(f.program->errors().size(), 1);
+    }
+    QVERIFY2(f.program->errors().size() == (refusedWrite > 0 ? 1 : 0),
+             qPrintable(f.program->errors().join("\n")));
+    QCOMPARE(readColumn(f.listsFile(), "ListName"), (QStringList{"Alpha renamed é", "Beta"}));
+    QCOMPARE(readColumn(f.pagesFile(), "ListName"),
+             (QStringList{"Alpha renamed é", "Alpha renamed é", "Beta", "Alphabet"}));
+    QCOMPARE(Corvel1->Edit29->text(), QString("Alpha renamed é"));
+    QCOMPARE(f.pageBox(), (QStringList{"https://a1.example/", "https://a2.example/"}));
+    Corvel1->TLRunBtn->click();
+    QCOMPARE(f.browser.opened, QStringList{"https://a1.example/"});
+}
+
+void ListsTest::scheduledStartOnceAcrossRestarts_data() {
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QDate>("day"); // of the tick after it, at 9:34
+    QTest::addColumn<int>("starts");
+    QTest::newRow("restart in the quarter hour") << "restart" << kToday << 1;
+    QTest::newRow("change of user and back") << "users" << kToday << 1;
+    QTest::newRow("restart, next day") << "restart" << kToday.addDays(1) << 2;
+}
+
+// One due time starts a list once, also when the program is started again or the user changes
+// inside its quarter hour; another list's tile picked does not hold it back.
+void ListsTest::scheduledStartOnceAcrossRestarts() {
+    QFETCH(QString, between);
+    QFETCH(QDate, day);
+    QFETCH(int, starts);
+    Fixture f({{"Other"}, {"Sched", " 9:30 AM", " 1 Minute", true}},
+              {{"Other", "https://other.example/"}, {"Sched", "https://sched.example/"}});
+    QVERIFY(f.loggedIn);
+    f.program.reset();
+    writeTable(f.root.file("Users.cds"), "Users.cds",
+               {{"Samples", QVariant(), false, kNow, "x"}, {"Guest", QVariant(), false, kNow, "x"}});
+    f.restart();
+    QVERIFY(f.loggedIn);
+    Globals->RUNLIST_FLG = true;
+    f.select("Other");
+    f.scheduleTickAt("09:28");
+    QCOMPARE(f.browser.opened, QStringList{"https://sched.example/"});
+
+    if (between == "restart") {
+        f.restart();
+        QVERIFY(f.loggedIn);
+    } else {
+        changeUserTo("Guest");
+        QVERIFY(Corvel1->windowTitle().endsWith(" - Guest"));
+        changeUserTo("Samples");
+        QVERIFY(Corvel1->windowTitle().endsWith(" - Samples"));
+    }
+    Globals->RUNLIST_FLG = true;
+    f.select("Other");
+    f.scheduleTickAt("09:34", day);
+    QCOMPARE(f.browser.opened, QStringList(starts, "https://sched.example/"));
     QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join("\n")));
 }
 
