@@ -63,12 +63,12 @@ QList<OutgoingAttachment> listedAttachments(const QListWidget* list, const MailM
 }
 
 // The name an entry gets in the zip file: its file name, or "name (2).ext" and so on when an
-// earlier entry has it (in any mix of case, for the folders it is unpacked into).
-QString distinctEntryName(const QString& name, QSet<QString>& used) {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString candidate =
-        FreeName(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot) : QString(),
-                 [&used](const QString& n) { return used.contains(n.toLower()); });
+// earlier entry has it (in any mix of case, for the folders it is unpacked into); counters
+// holds, for each name, the number its last copy got.
+QString distinctEntryName(const QString& name, QSet<QString>& used, QHash<QString, int>& counters) {
+    const QString candidate = FreeFileName(
+        name, [&used](const QString& n) { return used.contains(n.toLower()); },
+        &counters[name.toLower()]);
     used.insert(candidate.toLower());
     return candidate;
 }
@@ -196,12 +196,12 @@ bool TCorvel1::CreateZipFile() {
         return false;
     QList<ZipInput> inputs;
     QSet<QString> used;
+    QHash<QString, int> counters;
     for (const OutgoingAttachment& a : listedAttachments(ListBox2, Msg)) {
         // Two files of one name (from two folders) both go in, the second under a name of
         // its own.
-        const QString name =
-            distinctEntryName(a.path.isEmpty() ? a.part.fileName : QFileInfo(a.path).fileName(),
-                              used);
+        const QString name = distinctEntryName(
+            a.path.isEmpty() ? a.part.fileName : QFileInfo(a.path).fileName(), used, counters);
         if (a.path.isEmpty())
             inputs.append({name, QString(), a.part.data});
         else

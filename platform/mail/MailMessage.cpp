@@ -473,7 +473,8 @@ void MailMessage::addAttachment(const QString& fileName, const QByteArray& data,
     m_parts.append(part);
 }
 
-QString MailMessage::saveAttachment(int index, const QString& folder, bool keepExisting) const {
+QString MailMessage::saveAttachment(int index, const QString& folder, bool keepExisting,
+                                   int* counter) const {
     const QList<MailPart> list = attachments();
     if (index < 0 || index >= list.size())
         throw MailError(MailError::Kind::File,
@@ -489,13 +490,14 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
     const QString name = safeFileName(list[index].fileName);
     QString path = folderPath + QLatin1Char('/') + name;
     if (keepExisting) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         path = folderPath + QLatin1Char('/') +
-               FreeName(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot) : QString(),
-                        [&folderPath](const QString& n) {
-                            const QString p = folderPath + QLatin1Char('/') + n;
-                            return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
-                        });
+               FreeFileName(
+                   name,
+                   [&folderPath](const QString& n) {
+                       const QString p = folderPath + QLatin1Char('/') + n;
+                       return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                   },
+                   counter);
     }
     if (QFileInfo(path).absoluteDir().canonicalPath() != QDir(folderPath).canonicalPath())
         throw MailError(
