@@ -272,12 +272,12 @@ void TCorvel1::Edit17DblClick() {
 }
 
 namespace {
-// True when a saved message's attachment row (in the table a) points to path.
-bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
+// True when a saved message's attachment row (in the table a) points to a path (made
+// absolute) for which points(path) holds.
+template <typename Points> bool savedMailPointsTo(TClientDataSet* a, Points points) {
     // Without the table at hand every file there is taken for one of a saved message.
     if (!a->Active())
         return true;
-    const QString wanted = QFileInfo(path).absoluteFilePath();
     // The grid shows one message's rows: all rows are looked at, and the view put back.
     const bool filtered = a->Filtered();
     const int recNo = a->RecNo();
@@ -290,9 +290,21 @@ bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
     });
     a->setFiltered(false);
     for (int row = 0; row < a->RecordCount(); ++row)
-        if (QFileInfo(a->ViewText(row, 2)).absoluteFilePath() == wanted)
+        if (points(QFileInfo(a->ViewText(row, 2)).absoluteFilePath()))
             return true;
     return false;
+}
+
+// True when a saved message's attachment row points to path.
+bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    return savedMailPointsTo(a, [&wanted](const QString& p) { return p == wanted; });
+}
+
+// True when a saved message's attachment row points to a file in folder or below it.
+bool savedMailKeepsFileIn(TClientDataSet* a, const QString& folder) {
+    const QString inside = QFileInfo(folder).absoluteFilePath() + QLatin1Char('/');
+    return savedMailPointsTo(a, [&inside](const QString& p) { return p.startsWith(inside); });
 }
 
 // Writes the received attachment of the item (of the message shown) into folder and returns
@@ -354,7 +366,15 @@ void TCorvel1::ListBox2DblClick() {
     const int nameDot = name.lastIndexOf(QLatin1Char('.'));
     const QString base =
         MailMessage::safeFileName((nameDot < 0 ? name : name.left(nameDot)).trimmed());
-    const QString folder = AttachmentFolder() + FILE_DELIM + base;
+    // The entries never replace a file a saved message points to: the zip file then goes into
+    // a folder of a free name ("docs (2)").
+    QString folder = AttachmentFolder() + FILE_DELIM + base;
+    if (savedMailKeepsFileIn(ClientDataSet9, folder))
+        folder = AttachmentFolder() + FILE_DELIM +
+                 FreeName(base, QString(), [this](const QString& n) {
+                     const QString p = AttachmentFolder() + FILE_DELIM + n;
+                     return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                 });
     const QStringList entries = ZipArchive::extractAll(path, folder);
     ListBox2->clear();
     for (const QString& entry : entries) {
