@@ -264,10 +264,10 @@ private slots:
                  qPrintable(QStringLiteral("%1..%2").arg(first.box.left()).arg(last.box.right())));
         // Column titles and rows where the page model puts them.
         const Word nameTitle = second.find(QStringLiteral("Name")).first();
-        // (Titles that nearly touch may come back as one word.)
+        // Each title whole. (Titles that nearly touch may come back as one word.)
         QCOMPARE(second.lineOf(nameTitle).remove(' '),
                  QStringLiteral(
-                     "WebPageNameWebPageAddr…DescriptionGroupPrioritySearchWord1DateCreated"));
+                     "WebPageNameWebPageAddressDescriptionGroupPrioritySearchWord1DateCreated"));
         QVERIFY(qAbs(nameTitle.box.top() - 0.75 * iy) < 0.1 * iy);
         for (const auto& [title, x] : {std::pair{"Group", 4.6}, {"Priority", 5.2}, {"Search", 5.8}})
             QVERIFY2(qAbs(second.find(QLatin1String(title)).first().box.left() - x * ix) < 1.0,
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(gamma.last(), QStringLiteral("Gamma45"));
         const Page& p2 = printed.at(1);
         QCOMPARE(p2.lineOf(p2.find("Name").first()),
-                 QStringLiteral("List Name Description Icon Group Priority Run Time Date Cre…"));
+                 QStringLiteral("List Name Description Icon Group Priority Run Time Date Created"));
         QCOMPARE(p2.lineOf(p2.find("No.").first()).section(' ', -3), QStringLiteral("Page No. 2"));
         QCOMPARE(p2.words.last().text, QString(164, '-')); // Gamma's rule closes the report
     }
@@ -458,7 +458,7 @@ private slots:
         const Page& p = printed.first();
         const double ix = p.perInchX();
         QCOMPARE(p.lineOf(p.find("From").first()),
-                 QStringLiteral("From Address To Address Subject Message Message…"));
+                 QStringLiteral("From Address To Address Subject Message Message Date"));
         QCOMPARE(p.lineOf(p.find("EMail").first()), QStringLiteral("EMail Report"));
         const Word ann = p.find("ann@example.org").first();
         QCOMPARE(p.lineOf(ann),
@@ -849,6 +849,14 @@ private slots:
         const QStringList words = allWords(pages);
         for (const char* w : {"Web", "Bookmark", "Report", "Alpha", "Omega", "Page", "No."})
             QVERIFY2(words.contains(QLatin1String(w)), w);
+        // The column titles whole, as a reader of the text takes them from the page.
+        QProcess text;
+        text.start("pdftotext", {"-raw", out, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString raw = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* title : {"Web Page Name", "Web Page Address", "Description",
+                                  "Search Word 1", "Date Created"})
+            QVERIFY2(raw.contains(QLatin1String(title)), qPrintable(title + QStringLiteral("\n") + raw));
         QCOMPARE(lpstat({"-W", "completed", "-o"}).split('\n').size(), 1);
         PrntRpt1->close();
     }
