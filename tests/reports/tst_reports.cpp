@@ -79,10 +79,20 @@ struct Page {
     // The words on the line of a word (the same top), left to right, joined by blanks; those
     // from fromX inches on where it is given.
     QString lineOf(const Word& word, double fromX = -1) const {
+        return wordsAlong(fromX, [&word](const Word& w) {
+            return qAbs(w.box.top() - word.box.top()) < 1.0;
+        });
+    }
+    // The words standing on the line word stands on, whatever their size: column titles.
+    QString titleLineOf(const Word& word) const {
+        return wordsAlong(-1, [&word](const Word& w) {
+            return qAbs(w.box.bottom() - word.box.bottom()) < 1.0;
+        });
+    }
+    template <typename OnLine> QString wordsAlong(double fromX, OnLine onLine) const {
         QList<Word> line;
         for (const Word& w : words)
-            if (qAbs(w.box.top() - word.box.top()) < 1.0 &&
-                w.box.left() >= fromX * perInchX() - 1.0)
+            if (onLine(w) && w.box.left() >= fromX * perInchX() - 1.0)
                 line.append(w);
         std::sort(line.begin(), line.end(),
                   [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
@@ -265,7 +275,7 @@ private slots:
         // Column titles and rows where the page model puts them.
         const Word nameTitle = second.find(QStringLiteral("Name")).first();
         // Each title whole. (Titles that nearly touch may come back as one word.)
-        QCOMPARE(second.lineOf(nameTitle).remove(' '),
+        QCOMPARE(second.titleLineOf(nameTitle).remove(' '),
                  QStringLiteral(
                      "WebPageNameWebPageAddressDescriptionGroupPrioritySearchWord1DateCreated"));
         QVERIFY(qAbs(nameTitle.box.top() - 0.75 * iy) < 0.1 * iy);
@@ -421,7 +431,7 @@ private slots:
         QCOMPARE(gamma.first(), QStringLiteral("Gamma01"));
         QCOMPARE(gamma.last(), QStringLiteral("Gamma45"));
         const Page& p2 = printed.at(1);
-        QCOMPARE(p2.lineOf(p2.find("Name").first()),
+        QCOMPARE(p2.titleLineOf(p2.find("Name").first()),
                  QStringLiteral("List Name Description Icon Group Priority Run Time Date Created"));
         QCOMPARE(p2.lineOf(p2.find("No.").first()).section(' ', -3), QStringLiteral("Page No. 2"));
         QCOMPARE(p2.words.last().text, QString(164, '-')); // Gamma's rule closes the report
@@ -457,7 +467,7 @@ private slots:
         QCOMPARE(printed.size(), 1);
         const Page& p = printed.first();
         const double ix = p.perInchX();
-        QCOMPARE(p.lineOf(p.find("From").first()),
+        QCOMPARE(p.titleLineOf(p.find("From").first()),
                  QStringLiteral("From Address To Address Subject Message Message Date"));
         QCOMPARE(p.lineOf(p.find("EMail").first()), QStringLiteral("EMail Report"));
         const Word ann = p.find("ann@example.org").first();
@@ -497,7 +507,9 @@ private slots:
                  QStringLiteral("Bank01 https://example.org/B… login Inte… 05-Keep Bank0… "
                                 "03/01/2024"));
         QVERIFY(qAbs(p.find("Bank0…").first().box.left() - 6.4 * p.perInchX()) < 1.0);
-        QVERIFY(p.lineOf(p.find("User").first()).contains("Priority User ID Date Created"));
+        QCOMPARE(p.titleLineOf(p.find("User").first()),
+                 QStringLiteral("Web Page Name Web Page Address Description Group Priority User "
+                                "ID Date Created"));
         QVERIFY(!allWords(printed).join(' ').contains("S3cr3tPw"));
     }
 
