@@ -475,8 +475,14 @@ void MailMessage::addAttachment(const QString& fileName, const QByteArray& data,
 
 QString MailMessage::saveAttachment(int index, const QString& folder, bool keepExisting,
                                    int* counter) const {
-    const QList<MailPart> list = attachments();
-    if (index < 0 || index >= list.size())
+    // Found without copying the list: a message of many attachments saves each in turn.
+    const MailPart* attachment = nullptr;
+    for (int seen = 0; const MailPart& p : m_parts)
+        if (p.isAttachment() && seen++ == index) {
+            attachment = &p;
+            break;
+        }
+    if (!attachment)
         throw MailError(MailError::Kind::File,
                         QStringLiteral("The message has no attachment number %1.").arg(index + 1));
     const QFileInfo dir(folder);
@@ -487,7 +493,7 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
     // such as ":x.txt" for a resource path and leave the folder. Whatever the name, the file's
     // folder must then be the folder itself.
     const QString folderPath = dir.absoluteFilePath();
-    const QString name = safeFileName(list[index].fileName);
+    const QString name = safeFileName(attachment->fileName);
     QString path = folderPath + QLatin1Char('/') + name;
     if (keepExisting) {
         path = folderPath + QLatin1Char('/') +
@@ -511,7 +517,7 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
                         QStringLiteral("\"%1\" is a link; the attachment was not saved.")
                             .arg(QDir::toNativeSeparators(path)));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(list[index].data) != list[index].size() ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(attachment->data) != attachment->size() ||
         !file.commit())
         throw MailError(MailError::Kind::File,
                         QStringLiteral("The attachment could not be saved as \"%1\": %2")
