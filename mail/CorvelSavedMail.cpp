@@ -202,6 +202,7 @@ QStringList TCorvel1::WriteShownAttachments() {
     // Each received attachment is written under a name of its own, so that one message's file
     // never replaces another's; a file of this computer is recorded where it is.
     QStringList paths;
+    QHash<QString, int> counters; // of the names written so far
     for (int i = 0; i < ListBox2->count(); ++i) {
         const QListWidgetItem* item = ListBox2->item(i);
         const QString path = item->data(AttachmentPathRole).toString();
@@ -209,7 +210,8 @@ QStringList TCorvel1::WriteShownAttachments() {
         if (!path.isEmpty())
             paths.append(path);
         else if (part.isValid())
-            paths.append(Msg.saveAttachment(part.toInt(), AttachmentFolder(), true));
+            paths.append(Msg.saveAttachment(part.toInt(), AttachmentFolder(), true,
+                                            &counters[item->text()]));
         else
             paths.append(AttachmentFolder() + FILE_DELIM + MailMessage::safeFileName(item->text()));
     }

@@ -64,12 +64,12 @@ QList<OutgoingAttachment> listedAttachments(const QListWidget* list, const MailM
 }
 
 // The name an entry gets in the zip file: its file name, or "name (2).ext" and so on when an
-// earlier entry has it (in any mix of case, for the folders it is unpacked into).
-QString distinctEntryName(const QString& name, QSet<QString>& used) {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString candidate =
-        FreeName(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot) : QString(),
-                 [&used](const QString& n) { return used.contains(n.toLower()); });
+// earlier entry has it (in any mix of case, for the folders it is unpacked into); counters
+// holds, for each name, the number its last copy got.
+QString distinctEntryName(const QString& name, QSet<QString>& used, QHash<QString, int>& counters) {
+    const QString candidate = FreeFileName(
+        name, [&used](const QString& n) { return used.contains(n.toLower()); },
+        &counters[name.toLower()]);
     used.insert(candidate.toLower());
     return candidate;
 }
@@ -223,12 +223,12 @@ bool TCorvel1::CreateZipFile() {
         return false;
     QList<ZipInput> inputs;
     QSet<QString> used;
+    QHash<QString, int> counters;
     for (const OutgoingAttachment& a : listedAttachments(ListBox2, Msg)) {
         // Two files of one name (from two folders) both go in, the second under a name of
         // its own.
-        const QString name =
-            distinctEntryName(a.path.isEmpty() ? a.part.fileName : QFileInfo(a.path).fileName(),
-                              used);
+        const QString name = distinctEntryName(
+            a.path.isEmpty() ? a.part.fileName : QFileInfo(a.path).fileName(), used, counters);
         if (a.path.isEmpty())
             inputs.append({name, QString(), a.part.data});
         else
@@ -301,12 +301,12 @@ void TCorvel1::Edit17DblClick() {
 }
 
 namespace {
-// True when a saved message's attachment row (in the table a) points to path.
-bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
+// True when a saved message's attachment row (in the table a) points to a path (made
+// absolute) for which points(path) holds.
+template <typename Points> bool savedMailPointsTo(TClientDataSet* a, Points points) {
     // Without the table at hand every file there is taken for one of a saved message.
     if (!a->Active())
         return true;
-    const QString wanted = QFileInfo(path).absoluteFilePath();
     // The grid shows one message's rows: all rows are looked at, and the view put back.
     const bool filtered = a->Filtered();
     const int recNo = a->RecNo();
@@ -319,9 +319,21 @@ bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
     });
     a->setFiltered(false);
     for (int row = 0; row < a->RecordCount(); ++row)
-        if (QFileInfo(a->ViewText(row, 2)).absoluteFilePath() == wanted)
+        if (points(QFileInfo(a->ViewText(row, 2)).absoluteFilePath()))
             return true;
     return false;
+}
+
+// True when a saved message's attachment row points to path.
+bool savedMailKeepsFile(TClientDataSet* a, const QString& path) {
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    return savedMailPointsTo(a, [&wanted](const QString& p) { return p == wanted; });
+}
+
+// True when a saved message's attachment row points to a file in folder or below it.
+bool savedMailKeepsFileIn(TClientDataSet* a, const QString& folder) {
+    const QString inside = QFileInfo(folder).absoluteFilePath() + QLatin1Char('/');
+    return savedMailPointsTo(a, [&inside](const QString& p) { return p.startsWith(inside); });
 }
 
 // Writes the received attachment of the item (of the message shown) into folder and returns
@@ -383,7 +395,15 @@ void TCorvel1::ListBox2DblClick() {
     const int nameDot = name.lastIndexOf(QLatin1Char('.'));
     const QString base =
         MailMessage::safeFileName((nameDot < 0 ? name : name.left(nameDot)).trimmed());
-    const QString folder = AttachmentFolder() + FILE_DELIM + base;
+    // The entries never replace a file a saved message points to: the zip file then goes into
+    // a folder of a free name ("docs (2)").
+    QString folder = AttachmentFolder() + FILE_DELIM + base;
+    if (savedMailKeepsFileIn(ClientDataSet9, folder))
+        folder = AttachmentFolder() + FILE_DELIM +
+                 FreeName(base, QString(), [this](const QString& n) {
+                     const QString p = AttachmentFolder() + FILE_DELIM + n;
+                     return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                 });
     const QStringList entries = ZipArchive::extractAll(path, folder);
     ListBox2->clear();
     for (const QString& entry : entries) {

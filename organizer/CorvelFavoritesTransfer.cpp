@@ -698,8 +698,8 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
         }
         const QString stem = fileStem(b.name, b.url, delim);
         const QString extension = fileExtension(b.name, delim);
-        const QString fileName = FreeName(
-            stem, extension, [&taken](const QString& n) { return taken.contains(n.toLower()); },
+        const QString fileName = FreeFileName(
+            stem + extension, [&taken](const QString& n) { return taken.contains(n.toLower()); },
             &nextCounter[stem.toLower()]);
         taken.insert(fileName.toLower());
         if (!window.CreateNewFavorite(dir, fileName, b.url) && s_export)

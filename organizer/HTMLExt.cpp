@@ -25,10 +25,7 @@ std::runtime_error refusal(const QString& text) {
 // A free name in folder for the file name: the name itself, or the name with " (2)", " (3)"...
 // before its extension, so that no picture saved before is replaced.
 QString freePath(const QDir& folder, const QString& name) {
-    const QFileInfo info(name);
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QString stem = name.left(name.size() - suffix.size());
-    return folder.filePath(FreeName(stem, suffix, [&folder](const QString& n) {
+    return folder.filePath(FreeFileName(name, [&folder](const QString& n) {
         const QString path = folder.filePath(n);
         return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     }));

@@ -179,11 +179,23 @@ void TPrntRpt1::PrintHeadingTop(int dateFont, int titleY) {
 
 void TPrntRpt1::PrintColumnTitles(int font, const std::vector<std::pair<int, QString>>& titles,
                                   int ruleY) {
-    Printer()->setFontSize(font * MULTPLYFONT);
+    TPrinter* printer = Printer();
+    const int size = font * MULTPLYFONT;
     for (size_t i = 0; i < titles.size(); ++i) {
+        const int x = UnitsX(titles.at(i).first);
         const int right = i + 1 < titles.size() ? ColumnRight(titles.at(i + 1).first) : m_right;
-        PrintFitted(UnitsX(titles.at(i).first), UnitsY(7500), right, titles.at(i).second);
+        const QString& title = titles.at(i).second;
+        // A title is printed whole: one that would run into the next column gets a smaller
+        // font of its own, down to half the size, on the line the others stand on.
+        int titleSize = size;
+        printer->setFontSize(titleSize);
+        const double height = printer->TextHeight(title);
+        while (titleSize > size / 2 && printer->TextWidth(title) > right - x)
+            printer->setFontSize(--titleSize);
+        const int lower = qRound(height - printer->TextHeight(title));
+        PrintText(x, UnitsY(7500) + lower, title);
     }
+    printer->setFontSize(size);
     PrintRule(UnitsX(2000), UnitsY(ruleY), 76);
 }
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimeZone>
 #include <algorithm>
 #include <memory>
@@ -81,20 +82,13 @@ QString normaliseLineEnds(QString text) {
 
 // GMime reads an address with a parser that goes one call deeper for each group a header
 // opens ("a:a:a:..." nests without end), so a header of a few hundred KB would use up the
-// stack. Such a text is not handed to it.
-constexpr int kMaxOpenGroups = 200;
+// stack. A ";" in a comment or a quoted string closes no group, and its rules for both are its
+// own: every ":" is counted as one that may open a group, and a text with more of them than
+// this is not handed to it.
+constexpr qsizetype kMaxOpenGroups = 200;
 
-// The most groups open at once in an address text: each ":" opens one, each ";" closes one.
-// Quotes and comments are not told apart, which errs on the side of not parsing.
-int openGroups(QByteArrayView text) {
-    int open = 0, most = 0;
-    for (const char c : text) {
-        if (c == ':')
-            most = std::max(most, ++open);
-        else if (c == ';' && open > 0)
-            --open;
-    }
-    return most;
+bool opensTooManyGroups(QByteArrayView text) {
+    return std::count(text.begin(), text.end(), ':') > kMaxOpenGroups;
 }
 
 // The header fields GMime reads as addresses.
@@ -108,15 +102,16 @@ bool isAddressField(QByteArrayView name) {
     return false;
 }
 
-// The raw message with every address field that opens too many groups left out, in its own
-// header or in that of a message it carries; notes gets a sentence for each one left out. The
-// raw bytes come back untouched when there is none.
-QByteArray withoutDeepAddressFields(const QByteArray& raw, QStringList& notes) {
-    // Messages inside the message (message/rfc822 parts) have headers of their own, which GMime
-    // reads as well: every line is looked at.
+// A line of the raw message that reads as an address field opening too many groups, with its
+// continuation lines; it may as well be a line of a body or of an attachment.
+struct DeepField {
+    qsizetype start = 0, stop = 0, nameStart = 0;
+    QByteArray name;
+};
+
+QList<DeepField> deepAddressLines(const QByteArray& raw) {
+    QList<DeepField> found;
     const qsizetype end = raw.size();
-    // Fields, each with its continuation lines.
-    QList<std::pair<qsizetype, qsizetype>> dropped;
     for (qsizetype at = 0; at < end;) {
         qsizetype next = at;
         do {
@@ -127,25 +122,55 @@ QByteArray withoutDeepAddressFields(const QByteArray& raw, QStringList& notes) {
         const qsizetype colon = field.indexOf(':');
         if (colon > 0) {
             const QByteArrayView name = field.first(colon).trimmed();
-            if (isAddressField(name) && openGroups(field.sliced(colon + 1)) > kMaxOpenGroups) {
-                dropped.append({at, next});
-                notes.append(QStringLiteral("The %1 header opens more than %2 address groups; "
-                                            "it was not read.")
-                                 .arg(QString::fromLatin1(name.first(std::min<qsizetype>(name.size(), 40))))
-                                 .arg(kMaxOpenGroups));
-            }
+            if (isAddressField(name) && opensTooManyGroups(field.sliced(colon + 1)))
+                found.append({at, next, at + field.indexOf(name), name.toByteArray()});
         }
         at = next;
     }
-    if (dropped.isEmpty())
+    return found;
+}
+
+void noteHeaderOffset(GMimeParser*, const char*, const char*, gint64 offset, gpointer offsets) {
+    static_cast<QSet<qint64>*>(offsets)->insert(offset);
+}
+
+// The raw message with every address field that opens too many groups left out, in its own
+// header or in that of a message it carries; notes gets a sentence for each one left out. The
+// raw bytes come back untouched when there is none, and a body or an attachment always does.
+QByteArray withoutDeepAddressFields(const QByteArray& raw, QStringList& notes) {
+    const QList<DeepField> lines = deepAddressLines(raw);
+    if (lines.isEmpty())
         return raw;
+    // Which of those lines are header fields is what GMime makes of the message's structure.
+    // It reads a copy in which each is renamed ("To" becomes "Xo", of the same length), so that
+    // none is read as addresses, and tells where each renamed field it finds in a header begins.
+    QByteArray renamed = raw;
+    for (const DeepField& f : lines)
+        renamed[f.nameStart] = 'X';
+    QSet<qint64> headerOffsets;
+    {
+        GRef<GMimeStream> stream(
+            g_mime_stream_mem_new_with_buffer(renamed.constData(), size_t(renamed.size())));
+        GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        g_mime_parser_set_header_regex(parser.get(), "^x", noteHeaderOffset, &headerOffsets);
+        GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), looseOptions()));
+    }
     QByteArray kept;
     kept.reserve(raw.size());
     qsizetype from = 0;
-    for (const auto& [start, stop] : dropped) {
-        kept.append(raw.constData() + from, start - from);
-        from = stop;
+    for (const DeepField& f : lines) {
+        if (!headerOffsets.contains(f.start) && !headerOffsets.contains(f.nameStart))
+            continue;
+        kept.append(raw.constData() + from, f.start - from);
+        from = f.stop;
+        notes.append(
+            QStringLiteral("The %1 header opens more than %2 address groups; "
+                           "it was not read.")
+                .arg(QString::fromLatin1(f.name.first(std::min<qsizetype>(f.name.size(), 40))))
+                .arg(kMaxOpenGroups));
     }
+    if (from == 0)
+        return raw;
     kept.append(raw.constData() + from, raw.size() - from);
     return kept;
 }
@@ -448,9 +473,16 @@ void MailMessage::addAttachment(const QString& fileName, const QByteArray& data,
     m_parts.append(part);
 }
 
-QString MailMessage::saveAttachment(int index, const QString& folder, bool keepExisting) const {
-    const QList<MailPart> list = attachments();
-    if (index < 0 || index >= list.size())
+QString MailMessage::saveAttachment(int index, const QString& folder, bool keepExisting,
+                                   int* counter) const {
+    // Found without copying the list: a message of many attachments saves each in turn.
+    const MailPart* attachment = nullptr;
+    for (int seen = 0; const MailPart& p : m_parts)
+        if (p.isAttachment() && seen++ == index) {
+            attachment = &p;
+            break;
+        }
+    if (!attachment)
         throw MailError(MailError::Kind::File,
                         QStringLiteral("The message has no attachment number %1.").arg(index + 1));
     const QFileInfo dir(folder);
@@ -461,16 +493,17 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
     // such as ":x.txt" for a resource path and leave the folder. Whatever the name, the file's
     // folder must then be the folder itself.
     const QString folderPath = dir.absoluteFilePath();
-    const QString name = safeFileName(list[index].fileName);
+    const QString name = safeFileName(attachment->fileName);
     QString path = folderPath + QLatin1Char('/') + name;
     if (keepExisting) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         path = folderPath + QLatin1Char('/') +
-               FreeName(dot > 0 ? name.left(dot) : name, dot > 0 ? name.mid(dot) : QString(),
-                        [&folderPath](const QString& n) {
-                            const QString p = folderPath + QLatin1Char('/') + n;
-                            return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
-                        });
+               FreeFileName(
+                   name,
+                   [&folderPath](const QString& n) {
+                       const QString p = folderPath + QLatin1Char('/') + n;
+                       return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                   },
+                   counter);
     }
     if (QFileInfo(path).absoluteDir().canonicalPath() != QDir(folderPath).canonicalPath())
         throw MailError(
@@ -484,7 +517,7 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
                         QStringLiteral("\"%1\" is a link; the attachment was not saved.")
                             .arg(QDir::toNativeSeparators(path)));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(list[index].data) != list[index].size() ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(attachment->data) != attachment->size() ||
         !file.commit())
         throw MailError(MailError::Kind::File,
                         QStringLiteral("The attachment could not be saved as \"%1\": %2")
@@ -604,7 +637,7 @@ QList<MailAddress> MailMessage::parseAddressList(const QString& text) {
             continue;
         const QByteArray bytes = piece.toUtf8();
         QList<MailAddress> found;
-        if (openGroups(bytes) <= kMaxOpenGroups) {
+        if (!opensTooManyGroups(bytes)) {
             GRef<InternetAddressList> list(internet_address_list_parse(options, bytes.constData()));
             appendAddresses(list.get(), found);
         }

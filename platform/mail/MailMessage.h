@@ -122,8 +122,10 @@ public:
     // Writes attachment i (0-based, in the order of attachments()) into folder under its
     // file name and returns the path written; throws MailError (File) on failure. With
     // keepExisting a file already there stays, and the attachment gets the name with " (2)",
-    // " (3)"... before its extension.
-    QString saveAttachment(int index, const QString& folder, bool keepExisting = false) const;
+    // " (3)"... before its extension; counter, when given, is the free-name counter of that
+    // name (see FreeName), for many attachments of one name saved into one folder.
+    QString saveAttachment(int index, const QString& folder, bool keepExisting = false,
+                           int* counter = nullptr) const;
 
     // The message as RFC 5322 bytes with CRLF line ends. A missing date becomes the present
     // moment and a missing Message-ID a new one.

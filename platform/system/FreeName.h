@@ -21,3 +21,13 @@ QString FreeName(const QString& stem, const QString& extension, Taken taken,
         }
     }
 }
+
+// The same for a whole file name, numbered before its extension: the text from its last dot
+// on, unless that dot is its first character (".hidden" becomes ".hidden (2)", "a.tar.gz"
+// becomes "a.tar (2).gz").
+template <typename Taken>
+QString FreeFileName(const QString& name, Taken taken, int* counter = nullptr) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? FreeName(name.left(dot), name.mid(dot), taken, counter)
+                   : FreeName(name, QString(), taken, counter);
+}

@@ -8,6 +8,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/zip/ZipArchive.h"
 #include "support/localzone.h"
 #include "support/mailfixture.h"
 #include "support/mailpeers.h"
@@ -412,6 +413,63 @@ private slots:
             QCOMPARE(opened.urls, QList<QUrl>({QUrl::fromLocalFile(attm + "/notes à lire (2).txt")}));
         else
             QCOMPARE(opened.urls, QList<QUrl>());
+    }
+
+    // A zip attachment is unpacked into the attachment folder under its own name; when a saved
+    // message points to a file in that folder, another message's zip file of the same name is
+    // unpacked into a folder of a free name ("docs (2)"), and the saved file keeps its bytes.
+    void zipUnpackedBesideSavedMessage_data() {
+        QTest::addColumn<bool>("saveFirst");
+        QTest::addColumn<QString>("secondFolder");
+        QTest::newRow("first message saved") << true << "docs (2)";
+        QTest::newRow("first message not saved") << false << "docs";
+    }
+    void zipUnpackedBesideSavedMessage() {
+        QFETCH(bool, saveFirst);
+        QFETCH(QString, secondFolder);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        const QString attm = f->root.file("EMailAttm");
+        // The message shown with docs.zip (report.txt holding text) as its one attachment.
+        auto showInvoice = [&](const QString& subject, const QByteArray& text) {
+            const QString zip = f->root.file("made.zip");
+            ZipArchive::create(zip, {{"report.txt", {}, text}});
+            MailMessage m;
+            m.setFrom("billing@example.com");
+            m.setTo("alice@example.com");
+            m.setSubject(subject);
+            m.setTextBody("see the zip file");
+            m.addAttachment("docs.zip", readFile(zip), "application/zip");
+            Corvel1->Msg = MailMessage::parse(m.toBytes());
+            Corvel1->Edit21->setText("billing@example.com");
+            Corvel1->Edit22->setText("alice@example.com");
+            Corvel1->Edit24->setText(subject);
+            Corvel1->Memo4->setPlainText("see the zip file");
+            Corvel1->EMAIL_MODE = "R";
+            Corvel1->MSG_DATE = QDateTime::fromString(subject == "January invoice"
+                                                          ? "2026-01-05T09:00:00Z"
+                                                          : "2026-02-05T09:00:00Z",
+                                                      Qt::ISODate);
+            Corvel1->ListBox2->clear();
+            auto* item = new QListWidgetItem("docs.zip");
+            item->setData(TCorvel1::AttachmentPartRole, 0);
+            Corvel1->ListBox2->addItem(item);
+            Corvel1->ListBox2->setCurrentRow(0);
+            emit Corvel1->ListBox2->itemDoubleClicked(item);
+            QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+        };
+        showInvoice("January invoice", "January's bytes");
+        QCOMPARE(f->attachments(), QStringList{attm + "/docs/report.txt"});
+        if (saveFirst) {
+            Corvel1->TSaveMailBtn->click();
+            QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+            QCOMPARE(attachmentRows(), QStringList{attm + "/docs/report.txt"});
+        }
+        showInvoice("February invoice", "February's bytes");
+        QCOMPARE(f->attachments(), QStringList{attm + "/" + secondFolder + "/report.txt"});
+        QCOMPARE(readFile(attm + "/" + secondFolder + "/report.txt"), QByteArray("February's bytes"));
+        if (saveFirst)
+            QCOMPARE(readFile(attm + "/docs/report.txt"), QByteArray("January's bytes"));
     }
 
     // Delete asks and deletes only on Yes; the attachment grid opens a file only on activation.

@@ -55,8 +55,8 @@ bool ownerOnly(const QString& path) {
     return QFileInfo::exists(path) && !(QFile::permissions(path) & others);
 }
 
-// A web server on 127.0.0.1 in the test's own thread: "/pic.png", "/other/pic.png" and
-// "/anim.gif" are pictures, "/sound.mp3" is no picture, "/huge.png" announces 200 MB, anything else is 404.
+// A web server on 127.0.0.1 in the test's own thread: "/pic.png", "/other/pic.png", "/.png",
+// "/other/.png" and "/anim.gif" are pictures, "/sound.mp3" is no picture, "/huge.png" announces 200 MB, anything else is 404.
 class PictureServer : public QTcpServer {
 public:
     PictureServer() {
@@ -79,7 +79,8 @@ private:
         };
         if (path == "/anim.gif")
             reply("200 OK", "image/gif", kGif, kGif.size());
-        else if (path == "/pic.png" || path == "/other/pic.png")
+        else if (path == "/pic.png" || path == "/other/pic.png" || path == "/.png" ||
+                 path == "/other/.png")
             reply("200 OK", "image/png", pngOf(40, 20), pngOf(40, 20).size());
         else if (path == "/sound.mp3")
             reply("200 OK", "audio/mpeg", "ID3 not a picture", 17);
@@ -105,6 +106,7 @@ private slots:
     void openingWebLinks_data();
     void openingWebLinks();
     void pictureFetchAndSelect();
+    void aPictureNamedByItsDotOnly();
     void aPictureThatCannotBeFetched_data();
     void aPictureThatCannotBeFetched();
     void pressedAgainForAnotherBookmark();
@@ -326,6 +328,28 @@ void HtmlExtTest::pictureFetchAndSelect() {
     QCOMPARE(QImage(images + "anim.gif").size(), QSize(3, 2));
     QVERIFY(ownerOnly(images + "anim.gif"));
     QCOMPARE(m_session.program()->errors().size(), 2);
+}
+
+// A picture whose name is all extension (".png") is numbered after it, as any file name whose
+// only dot leads is: ".png (2)".
+void HtmlExtTest::aPictureNamedByItsDotOnly() {
+    PictureServer server;
+    QVERIFY(server.isListening());
+    const QString first = "http://" + server.base() + "/.png";
+    const QString second = "http://" + server.base() + "/other/.png";
+    showFor("http://" + server.base() + "/index.htm",
+            "<img src=\"" + first + "\"><img src=\"" + second + "\">");
+    const QString images = m_session.root() + "/Images/";
+    const QString urls = m_session.root() + "/Samples/Urls.cds";
+    clickEntry(HtmlExt1->ListBox3, first);
+    HtmlExt1->SelectBtn->click();
+    QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + ".png"});
+    Corvel1->TUPictBtn->click();
+    clickEntry(HtmlExt1->ListBox3, second);
+    HtmlExt1->SelectBtn->click();
+    QVERIFY2(!HtmlExt1->isVisible(), qPrintable(m_session.program()->errors().join('\n')));
+    QCOMPARE(readColumn(urls, "URLIconLoct"), QStringList{images + ".png (2)"});
+    QCOMPARE(QImage(images + ".png").size(), QSize(40, 20));
 }
 
 // A picture that cannot be fetched changes nothing shown; each click says why, and Select says

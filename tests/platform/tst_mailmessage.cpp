@@ -38,7 +38,10 @@ private slots:
     void addressList();
     void deepAddressGroups_data();
     void deepAddressGroups();
+    void deepGroupsInAddressList_data();
     void deepGroupsInAddressList();
+    void headerFieldsOnly_data();
+    void headerFieldsOnly();
     void buildThenParse();
     void saveAttachmentStaysInFolder();
     void attachmentNameSavedInside_data();
@@ -219,6 +222,9 @@ void TestMailMessage::addressList_data() {
     QTest::newRow("separators inside a quoted name")
         << "\"Doe; John, Jr\" <j@x.org>; k@y.org"
         << QStringList{"Doe; John, Jr|j@x.org", "|k@y.org"};
+    QTest::newRow("colons and semicolons in quoted names and comments")
+        << "\"Team: North; South\" <team@x.org> (desk: 4; floor: 2), \"Re: Ops;\" <ops@y.org>"
+        << QStringList{"Team: North; South|team@x.org", "Re: Ops;|ops@y.org"};
     QTest::newRow("empty pieces dropped") << " ; ;a@x.org;; " << QStringList{"|a@x.org"};
     QTest::newRow("encoded name") << "=?UTF-8?B?Sm9zw6k=?= <jose@x.org>"
                                   << QStringList{QStringLiteral("José|jose@x.org")};
@@ -266,9 +272,21 @@ void TestMailMessage::deepAddressGroups_data() {
            "Content-Type: message/rfc822\r\n\r\nFrom: g@x.org\r\nTo: " +
                deep + "\r\nSubject: inner\r\n\r\ninner body\r\n"
         << "f@x.org" << 1 << 0 << QStringList{toNote};
-    QTest::newRow("200 groups are read") << "From: f@x.org\r\nTo: " + deep.left(400) +
-                                                "t@x.org\r\n" + rest
-                                         << "f@x.org" << 1 << 0 << QStringList();
+    // GMime takes a ";" in a comment or a quoted string for part of it, not for a group's end.
+    QByteArray closedInComments, closedInQuotes;
+    for (int i = 0; i < 50000; ++i) {
+        closedInComments += "a:(;)";
+        closedInQuotes += "a:\";\"";
+    }
+    QTest::newRow("groups closed in comments")
+        << "From: f@x.org\r\nTo: " + closedInComments + "\r\nCc: c@x.org\r\n" + rest << "f@x.org"
+        << 0 << 1 << QStringList{toNote};
+    QTest::newRow("groups closed in quotes")
+        << "From: f@x.org\r\nTo: " + closedInQuotes + "\r\nCc: c@x.org\r\n" + rest << "f@x.org" << 0
+        << 1 << QStringList{toNote};
+    QTest::newRow("200 groups are read")
+        << "From: f@x.org\r\nTo: " + deep.left(400) + "t@x.org\r\n" + rest << "f@x.org" << 1 << 0
+        << QStringList();
 }
 
 void TestMailMessage::deepAddressGroups() {
@@ -286,14 +304,78 @@ void TestMailMessage::deepAddressGroups() {
 }
 
 // The same text typed or taken into a reply's address box.
+void TestMailMessage::deepGroupsInAddressList_data() {
+    QTest::addColumn<QString>("group");
+    QTest::newRow("open groups") << "a:";
+    QTest::newRow("groups closed in comments") << "a:(;)";
+    QTest::newRow("groups closed in quotes") << "a:\";\"";
+}
+
 void TestMailMessage::deepGroupsInAddressList() {
-    QString deep;
-    for (int i = 0; i < 50000; ++i)
-        deep += QStringLiteral("a:");
+    QFETCH(QString, group);
+    const QString deep = group.repeated(50000);
     const QList<MailAddress> list = MailMessage::parseAddressList("t@x.org; " + deep);
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0].address, QString("t@x.org"));
-    QCOMPARE(list[1].address.size(), 100000);
+    QCOMPARE(list[1].address, deep);
+}
+
+// Lines of a body or an attachment that look like address fields are the message's text, handed
+// on as they are; a real address list holding ":" and ";" in quotes and comments reads.
+void TestMailMessage::headerFieldsOnly_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QStringList>("to"); // "name|address"
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("attachment");
+
+    QByteArray stops;
+    QString stopsRead;
+    for (int i = 0; i < 110; ++i) {
+        stops += "  06:00:00 stop 0\r\n";
+        stopsRead += "  06:00:00 stop 0\n";
+    }
+    QTest::newRow("body paragraph")
+        << "From: f@x.org\r\nTo: t@x.org\r\nSubject: trip\r\n\r\nTimes below.\r\n\r\n"
+           "To: Berlin, leaving Monday\r\n" +
+               stops
+        << QStringList{"|t@x.org"} << "Times below.\n\nTo: Berlin, leaving Monday\n" + stopsRead
+        << QByteArray();
+
+    QByteArray yaml = "from:\r\n";
+    for (int i = 0; i < 201; ++i)
+        yaml += "  key" + QByteArray::number(i) + ": value\r\n";
+    QTest::newRow("YAML attachment")
+        << "From: f@x.org\r\nTo: t@x.org\r\nSubject: route\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=B\r\n\r\n"
+           "--B\r\nContent-Type: text/plain\r\n\r\nsee file\r\n"
+           "--B\r\nContent-Type: application/x-yaml\r\n"
+           "Content-Disposition: attachment; filename=route.yaml\r\n\r\n" +
+               yaml + "\r\n--B--\r\n"
+        << QStringList{"|t@x.org"} << "see file" << yaml;
+
+    QTest::newRow("quoted names and comments")
+        << QByteArray("From: f@x.org\r\nTo: \"Team: North; South\" <team@x.org> (desk: 4; "
+                      "floor: 2),\r\n \"Re: Ops;\" <ops@y.org>\r\nSubject: s\r\n\r\nhi\r\n")
+        << QStringList{"Team: North; South|team@x.org", "Re: Ops;|ops@y.org"} << "hi\n"
+        << QByteArray();
+}
+
+void TestMailMessage::headerFieldsOnly() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QStringList, to);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, attachment);
+    const MailMessage m = MailMessage::parse(raw);
+    QStringList got;
+    for (const MailAddress& a : m.to())
+        got.append(a.name + QLatin1Char('|') + a.address);
+    QCOMPARE(got, to);
+    QCOMPARE(m.textBody(), body);
+    if (!attachment.isEmpty()) {
+        QCOMPARE(m.attachments().size(), 1);
+        QCOMPARE(m.attachments()[0].data, attachment);
+    }
+    QCOMPARE(m.notes(), QStringList());
 }
 
 void TestMailMessage::buildThenParse() {

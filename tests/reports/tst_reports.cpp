@@ -79,10 +79,20 @@ struct Page {
     // The words on the line of a word (the same top), left to right, joined by blanks; those
     // from fromX inches on where it is given.
     QString lineOf(const Word& word, double fromX = -1) const {
+        return wordsAlong(fromX, [&word](const Word& w) {
+            return qAbs(w.box.top() - word.box.top()) < 1.0;
+        });
+    }
+    // The words standing on the line word stands on, whatever their size: column titles.
+    QString titleLineOf(const Word& word) const {
+        return wordsAlong(-1, [&word](const Word& w) {
+            return qAbs(w.box.bottom() - word.box.bottom()) < 1.0;
+        });
+    }
+    template <typename OnLine> QString wordsAlong(double fromX, OnLine onLine) const {
         QList<Word> line;
         for (const Word& w : words)
-            if (qAbs(w.box.top() - word.box.top()) < 1.0 &&
-                w.box.left() >= fromX * perInchX() - 1.0)
+            if (onLine(w) && w.box.left() >= fromX * perInchX() - 1.0)
                 line.append(w);
         std::sort(line.begin(), line.end(),
                   [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
@@ -264,10 +274,10 @@ private slots:
                  qPrintable(QStringLiteral("%1..%2").arg(first.box.left()).arg(last.box.right())));
         // Column titles and rows where the page model puts them.
         const Word nameTitle = second.find(QStringLiteral("Name")).first();
-        // (Titles that nearly touch may come back as one word.)
-        QCOMPARE(second.lineOf(nameTitle).remove(' '),
+        // Each title whole. (Titles that nearly touch may come back as one word.)
+        QCOMPARE(second.titleLineOf(nameTitle).remove(' '),
                  QStringLiteral(
-                     "WebPageNameWebPageAddr…DescriptionGroupPrioritySearchWord1DateCreated"));
+                     "WebPageNameWebPageAddressDescriptionGroupPrioritySearchWord1DateCreated"));
         QVERIFY(qAbs(nameTitle.box.top() - 0.75 * iy) < 0.1 * iy);
         for (const auto& [title, x] : {std::pair{"Group", 4.6}, {"Priority", 5.2}, {"Search", 5.8}})
             QVERIFY2(qAbs(second.find(QLatin1String(title)).first().box.left() - x * ix) < 1.0,
@@ -421,8 +431,8 @@ private slots:
         QCOMPARE(gamma.first(), QStringLiteral("Gamma01"));
         QCOMPARE(gamma.last(), QStringLiteral("Gamma45"));
         const Page& p2 = printed.at(1);
-        QCOMPARE(p2.lineOf(p2.find("Name").first()),
-                 QStringLiteral("List Name Description Icon Group Priority Run Time Date Cre…"));
+        QCOMPARE(p2.titleLineOf(p2.find("Name").first()),
+                 QStringLiteral("List Name Description Icon Group Priority Run Time Date Created"));
         QCOMPARE(p2.lineOf(p2.find("No.").first()).section(' ', -3), QStringLiteral("Page No. 2"));
         QCOMPARE(p2.words.last().text, QString(164, '-')); // Gamma's rule closes the report
     }
@@ -457,8 +467,8 @@ private slots:
         QCOMPARE(printed.size(), 1);
         const Page& p = printed.first();
         const double ix = p.perInchX();
-        QCOMPARE(p.lineOf(p.find("From").first()),
-                 QStringLiteral("From Address To Address Subject Message Message…"));
+        QCOMPARE(p.titleLineOf(p.find("From").first()),
+                 QStringLiteral("From Address To Address Subject Message Message Date"));
         QCOMPARE(p.lineOf(p.find("EMail").first()), QStringLiteral("EMail Report"));
         const Word ann = p.find("ann@example.org").first();
         QCOMPARE(p.lineOf(ann),
@@ -497,7 +507,9 @@ private slots:
                  QStringLiteral("Bank01 https://example.org/B… login Inte… 05-Keep Bank0… "
                                 "03/01/2024"));
         QVERIFY(qAbs(p.find("Bank0…").first().box.left() - 6.4 * p.perInchX()) < 1.0);
-        QVERIFY(p.lineOf(p.find("User").first()).contains("Priority User ID Date Created"));
+        QCOMPARE(p.titleLineOf(p.find("User").first()),
+                 QStringLiteral("Web Page Name Web Page Address Description Group Priority User "
+                                "ID Date Created"));
         QVERIFY(!allWords(printed).join(' ').contains("S3cr3tPw"));
     }
 
@@ -849,6 +861,14 @@ private slots:
         const QStringList words = allWords(pages);
         for (const char* w : {"Web", "Bookmark", "Report", "Alpha", "Omega", "Page", "No."})
             QVERIFY2(words.contains(QLatin1String(w)), w);
+        // The column titles whole, as a reader of the text takes them from the page.
+        QProcess text;
+        text.start("pdftotext", {"-raw", out, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString raw = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* title : {"Web Page Name", "Web Page Address", "Description",
+                                  "Search Word 1", "Date Created"})
+            QVERIFY2(raw.contains(QLatin1String(title)), qPrintable(title + QStringLiteral("\n") + raw));
         QCOMPARE(lpstat({"-W", "completed", "-o"}).split('\n').size(), 1);
         PrntRpt1->close();
     }
