@@ -906,6 +906,7 @@ private:
     QString m_favoritesShown;
     QStringList m_findPaths;     // the walk's directories as the disk spells them (FIND_ARR)
     QSet<QString> m_findSet;     // and the lower-case paths already listed
+    QStringList m_findTooLong;   // directories the walk left out: their path is too long
     int m_refusedNames = 0;      // names a transfer skipped
     bool m_transferring = false; // an import or export runs
 
