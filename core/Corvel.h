@@ -835,8 +835,8 @@ private:
     void ReceiveLiteResource(const TetherResource& resource);
     // Stores a received transfer file in the data root; throws with a message when refused.
     void StoreTransferFile(const QString& name, const QByteArray& bytes);
-    // Pairs with the device and keeps its place when that worked.
-    void PairLiteDevice(const TetherManagerInfo& manager);
+    // Pairs with the device and keeps its place when that worked; whether it did.
+    bool PairLiteDevice(const TetherManagerInfo& manager);
     // Whether a resource the device offers is taken now; empty when it is, else why not.
     QString LiteAdmission(const QString& description, qint64 size);
     QList<TetherResource> m_liteQueue;
