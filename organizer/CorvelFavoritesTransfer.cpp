@@ -511,9 +511,11 @@ void TCorvel1::AddURLstoBKMFolders(const QString& parentName, const QString& fol
     // A shortcut imported before (or written by an export) is there already: a bookmark of
     // the same folder, name and address that no other shortcut of this import matched.
     if (s_import) {
+        // Keyed by the name as the bookmark keeps it: a long one is cut to its field.
+        const int longestName = ClientDataSet2->FieldByName(QStringLiteral("LocationName"))->Size();
         const auto unmatched = s_import->unmatched.find(
             holderKey(folderId < 0 ? FolderTree::kTop : folderId,
-                      twinKey(fileName, url, FILE_DELIM, s_import->room)));
+                      twinKey(fileName.left(longestName), url, FILE_DELIM, s_import->room)));
         if (unmatched != s_import->unmatched.end() && *unmatched > 0) {
             --*unmatched;
             return;
@@ -708,6 +710,8 @@ void TCorvel1::ImpFavBtnClick() {
         LoadFavFolders();
         Label1->setText(QStringLiteral("Folder and Urls Added to Bookmarks") +
                         skippedNote(m_refusedNames) + leftOut);
+        // The names left out may be more than the status line shows.
+        Label1->setToolTip(leftOut.isEmpty() ? QString() : Label1->text());
         Label1->setVisible(true);
         QCoreApplication::processEvents();
     }
@@ -784,6 +788,9 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
         return;
     const QString& delim = window.FILE_DELIM;
     const int room = stemRoom(dir);
+    // A file's name is keyed as an import would store it in a bookmark.
+    const int longestName =
+        window.ClientDataSet2->FieldByName(QStringLiteral("LocationName"))->Size();
     QSet<QString> taken; // lower case: a file system may not tell the cases apart
     QHash<QString, QStringList> ownFiles;
     QDirIterator entries(dir,
@@ -796,7 +803,8 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
             !window.FilterFiles(name))
             continue;
         try {
-            ownFiles[twinKey(name, window.GetFavorites(path), delim, room)].append(name);
+            ownFiles[twinKey(name.left(longestName), window.GetFavorites(path), delim, room)]
+                .append(name);
         } catch (const std::exception&) {
             // unreadable: it is no bookmark's file, and its name stays taken
         }

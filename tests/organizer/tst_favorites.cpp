@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -132,6 +133,7 @@ private slots:
     void importBuildsFoldersAndBookmarks();
     void importBadTrees();
     void importExportImportKeepsOneTree();
+    void aNameLongerThanItsFieldIsImportedOnce();
     void foldersOfOneNameKeepTheirParents_data();
     void foldersOfOneNameKeepTheirParents();
     void importKeepsTwinShortcuts();
@@ -608,6 +610,28 @@ void FavoritesTest::importExportImportKeepsOneTree() {
     QCOMPARE(tree(favorites()), onDisk);
 }
 
+// A shortcut whose name is longer than a bookmark's name field is imported once, under the
+// name cut to the field; exports and imports afterwards add no file and no bookmark. The
+// favorites folder lies on a short path, so the name fits its folder whole.
+void FavoritesTest::aNameLongerThanItsFieldIsImportedOnce() {
+    QVERIFY(logIn());
+    QTemporaryDir shortRoot(QDir::rootPath() + "tmp/fXXXXXX");
+    QVERIFY(shortRoot.isValid());
+    Corvel1->STARTPATH = shortRoot.path();
+    const QString name = QString(199, 'x') + ".url";
+    writeFile(shortRoot.path() + "/" + name, fourLines("http://long.example/").toUtf8());
+    answerQuestions(mrYes);
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    for (int round = 0; round < 3; ++round) {
+        Corvel1->ImpFavBtn->click();
+        urls->setFiltered(false);
+        QCOMPARE(column(urls, "LocationName"), QStringList{QString(199, 'x') + "."});
+        Corvel1->ExpFavBtn->click();
+        QCOMPARE(tree(shortRoot.path()), QStringList{name});
+    }
+    QCOMPARE(m_session.program()->errors(), QStringList());
+}
+
 // Folders bearing one name under different parents: the import files each under its own
 // parent, and the export into an empty favorites folder writes each back where it was.
 void FavoritesTest::foldersOfOneNameKeepTheirParents_data() {
@@ -741,6 +765,7 @@ void FavoritesTest::importBadTrees() {
     QVERIFY2(status.endsWith(" - 2 left out, path too long: " + longName + "/" + longName + "/" +
                              longName + "/, Odd/" + unread),
              qPrintable(status));
+    QCOMPARE(Corvel1->Label1->toolTip(), status);
     QCOMPARE(urls->Locate("LocationName", "empty.url") ? urls->FieldByName("URL")->AsString()
                                                        : QString("missing"),
              QString());
