@@ -738,9 +738,9 @@ void FavoritesTest::importBadTrees() {
     writeFile(favorites() + "/Odd/binary.url", noise);
     // Shortcuts whose paths are 254 and 255 characters long: the second is not read.
     const int room = 255 - int(favorites().size()) - int(QString("/Odd/.url").size());
-    const QString read = QString(room - 1, 't') + ".url";
+    const QString readable = QString(room - 1, 't') + ".url";
     const QString unread = QString(room, 's') + ".url";
-    writeFile(favorites() + "/Odd/" + read, fourLines("http://read.example/").toUtf8());
+    writeFile(favorites() + "/Odd/" + readable, fourLines("http://read.example/").toUtf8());
     writeFile(favorites() + "/Odd/" + unread, fourLines("http://unread.example/").toUtf8());
     QVERIFY(logIn());
     const QStringList before = tree(root());
