@@ -866,8 +866,8 @@ private:
     void ReceiveLiteResource(const TetherResource& resource);
     // Stores a received transfer file in the data root; throws with a message when refused.
     void StoreTransferFile(const QString& name, const QByteArray& bytes);
-    // Pairs with the device and keeps its place when that worked.
-    void PairLiteDevice(const TetherManagerInfo& manager);
+    // Pairs with the device and keeps its place when that worked; whether it did.
+    bool PairLiteDevice(const TetherManagerInfo& manager);
     // Whether a resource the device offers is taken now; empty when it is, else why not.
     QString LiteAdmission(const QString& description, qint64 size);
     QList<TetherResource> m_liteQueue;
@@ -937,6 +937,7 @@ private:
     QString m_favoritesShown;
     QStringList m_findPaths;     // the walk's directories as the disk spells them (FIND_ARR)
     QSet<QString> m_findSet;     // and the lower-case paths already listed
+    QStringList m_findTooLong;   // directories the walk left out: their path is too long
     int m_refusedNames = 0;      // names a transfer skipped
     bool m_transferring = false; // an import or export runs
 

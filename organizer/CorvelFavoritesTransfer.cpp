@@ -167,25 +167,53 @@ bool visibleStem(const QString& stem) {
            TCorvel1::IsPlainName(stem + QStringLiteral(".Url"));
 }
 
-// Cut to a length every file system takes, with room for a counter and the extension.
-QString cappedStem(QString stem) {
+// A name's trailing counters, " (2)" and the like, as an export adds them to a taken name.
+QString withoutCounters(const QString& stem) {
+    static const QRegularExpression counters(QStringLiteral("(?: \\([0-9]+\\))+$"));
+    QString kept = stem;
+    kept.remove(counters);
+    return kept.trimmed();
+}
+
+// The characters a file's stem may take in dir (ending in a delimiter): room is kept for a
+// counter and the extension, so that the whole path stays shorter than the import reads.
+int stemRoom(const QString& dir) {
+    constexpr int kCounterRoom = 8; // " (99999)"
+    constexpr int kExtensionRoom = 4;
+    return kLongestFilePath - 1 - int(dir.size()) - kCounterRoom - kExtensionRoom;
+}
+
+// The stem as it fits room characters and a length every file system takes. A stem that must
+// be cut loses its trailing counters first, so that a counter added to the cut stem is never
+// cut off again; nothing is left when even one character does not fit.
+QString cappedStem(const QString& stem, int room) {
     constexpr int kLongestStem = 200; // bytes, of the 255 a file name may have
-    while (stem.toUtf8().size() > kLongestStem) {
-        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    auto fits = [room](const QString& s) {
+        return s.size() <= room && s.toUtf8().size() <= kLongestStem;
+    };
+    if (fits(stem))
+        return stem;
+    QString cut = withoutCounters(stem);
+    if (cut.size() > room) {
+        cut.truncate(std::max(room, 0));
+        if (!cut.isEmpty() && cut.back().isHighSurrogate())
+            cut.chop(1);
     }
-    return stem.trimmed();
+    while (!cut.isEmpty() && !fits(cut))
+        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+    return cut.trimmed();
 }
 
 // The file name, without its extension, that a bookmark of this name and address is exported
-// under: the name up to its first folder delimiter and without its shortcut extension; a name
-// that would leave no visible file name gives its other characters, else the address's host,
-// else the address's last part.
+// under before it is fitted to its folder: the name up to its first folder delimiter and
+// without its shortcut extension; a name that would leave no visible file name gives its other
+// characters, else the address's host, else the address's last part.
 QString fileStem(const QString& name, const QString& url, const QString& delim) {
     QString stem = WithoutControlCharacters(name.left(name.indexOf(delim))).trimmed();
     if (endsInShortcutExtension(stem))
         stem = stem.chopped(4).trimmed();
     if (visibleStem(stem))
-        return cappedStem(stem);
+        return stem;
     QString whole = WithoutControlCharacters(name);
     whole.replace(QLatin1Char('/'), QLatin1Char(' ')).replace(QLatin1Char('\\'), QLatin1Char(' '));
     whole = whole.simplified();
@@ -194,13 +222,13 @@ QString fileStem(const QString& name, const QString& url, const QString& delim) 
     while (whole.startsWith(QLatin1Char('.')) || whole.startsWith(QLatin1Char(' ')))
         whole.remove(0, 1);
     if (visibleStem(whole))
-        return cappedStem(whole);
+        return whole;
     const QUrl address(shortcutUrl(url));
     for (QString other : {address.host(), address.fileName()}) {
         while (other.startsWith(QLatin1Char('.')))
             other.remove(0, 1);
         if (visibleStem(other))
-            return cappedStem(other);
+            return other;
     }
     return QStringLiteral("Url");
 }
@@ -211,20 +239,23 @@ QString fileExtension(const QString& name, const QString& delim) {
     return endsInShortcutExtension(kept) ? kept.right(4) : QStringLiteral(".Url");
 }
 
-// What a shortcut and a bookmark have in common when one was made from the other: the file
-// name's stem without the counter an export adds to a repeated name (" (2)"), and the address.
-QString twinKey(const QString& name, const QString& url, const QString& delim) {
-    static const QRegularExpression counter(QStringLiteral(" \\([0-9]+\\)$"));
-    QString stem = fileStem(name, url, delim);
-    stem.remove(counter);
-    return stem + QChar(0) + shortcutUrl(url);
+// What a shortcut in a folder of this stem room and a bookmark have in common when one was
+// made from the other: the stem as fitted to the room, without the counters an export adds to
+// a repeated name (" (2)"), and the address.
+QString twinKey(const QString& name, const QString& url, const QString& delim, int room) {
+    return withoutCounters(cappedStem(withoutCounters(fileStem(name, url, delim)), room)) +
+           QChar(0) + shortcutUrl(url);
 }
 
-// The import under way: the folder tree, and how many bookmarks each folder holds of each
-// (name, address) that no shortcut of this import has matched yet.
+// The import under way: the folder tree, how many bookmarks each folder holds of each
+// (name, address) that no shortcut of this import has matched yet, the stem room of the
+// directory being read, and the shortcuts and directories left out as too long, as paths
+// inside the favorites folder.
 struct ImportRun {
     FolderTree folders;
     QHash<QString, int> unmatched;
+    int room = 0;
+    QStringList tooLong;
 };
 ImportRun* s_import = nullptr;
 
@@ -238,6 +269,7 @@ struct ExportRun {
     int inSkippedFolders = 0;   // bookmarks of a folder skipped
     int withoutFolder = 0;      // bookmarks whose folder is not in the folder table
     int notWritten = 0;         // bookmarks whose file could not be written
+    int pathTooLong = 0;        // bookmarks whose folder leaves no room for a file name
 };
 ExportRun* s_export = nullptr;
 } // namespace
@@ -332,6 +364,7 @@ void TCorvel1::BldFavTree() {
     FINDARR_CTN = 0;
     m_findPaths.clear();
     m_findSet.clear();
+    m_findTooLong.clear();
     BldFindArr(STARTPATH);
     while (FINDARR_CTN > FINDARR_POS && FINDARR_CTN < TOTFINDARR) {
         if (!FIND_ARR[size_t(FINDARR_POS)].isEmpty())
@@ -348,9 +381,13 @@ void TCorvel1::BldFindArr(const QString& path) {
                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     while (folders.hasNext() && FINDARR_CTN < TOTFINDARR && FINDARR_CTN < int(FIND_ARR.size())) {
         const QString full = folders.next();
-        // A path cut short would name another directory: a long one is left out.
-        if (full.size() > kLongestListedPath)
+        // A path cut short would name another directory: a long one is left out, and the
+        // import says so.
+        if (full.size() > kLongestListedPath) {
+            if (m_findTooLong.size() < TOTFINDARR)
+                m_findTooLong.append(full);
             continue;
+        }
         const QString lower = full.toLower();
         if (ChkDupFindArr(lower))
             continue;
@@ -418,11 +455,18 @@ void TCorvel1::ImportDirectory(const QString& parentName, const QString& folder,
                                int folderId) {
     // Every shortcut of the directory goes to the same folder.
     const int longestUrl = ClientDataSet2->FieldByName(QStringLiteral("URL"))->Size();
+    if (s_import)
+        s_import->room = stemRoom(dir + FILE_DELIM2);
     QDirIterator files(dir, {QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     while (files.hasNext()) {
         const QString full = files.next();
-        if (full.size() >= kLongestFilePath || !FilterFiles(full))
+        if (!FilterFiles(full))
             continue;
+        if (full.size() >= kLongestFilePath) {
+            if (s_import)
+                s_import->tooLong.append(full);
+            continue;
+        }
         const QString fileName = files.fileName();
         const QString url = GetFavorites(dir + FILE_DELIM2 + fileName);
         if (url.size() > longestUrl) { // it would be cut, and lead elsewhere
@@ -438,8 +482,11 @@ void TCorvel1::AddURLstoBKMFolders(const QString& parentName, const QString& fol
     // A shortcut imported before (or written by an export) is there already: a bookmark of
     // the same folder, name and address that no other shortcut of this import matched.
     if (s_import) {
-        const auto unmatched = s_import->unmatched.find(holderKey(
-            folderId < 0 ? FolderTree::kTop : folderId, twinKey(fileName, url, FILE_DELIM)));
+        // Keyed by the name as the bookmark keeps it: a long one is cut to its field.
+        const int longestName = ClientDataSet2->FieldByName(QStringLiteral("LocationName"))->Size();
+        const auto unmatched = s_import->unmatched.find(
+            holderKey(folderId < 0 ? FolderTree::kTop : folderId,
+                      twinKey(fileName.left(longestName), url, FILE_DELIM, s_import->room)));
         if (unmatched != s_import->unmatched.end() && *unmatched > 0) {
             --*unmatched;
             return;
@@ -501,6 +548,11 @@ private:
 };
 
 // What the status line adds when names were skipped.
+// The status line's word for a favorites folder that is not there.
+QString missingFavoritesNote(const QString& path) {
+    return QStringLiteral("No Favorites folder at ") + path;
+}
+
 QString skippedNote(int count) {
     return count == 0 ? QString()
                       : QStringLiteral(" - %1 names skipped: not a plain file or folder name, "
@@ -525,15 +577,39 @@ void eachBookmark(TClientDataSet* bookmarks, const FolderTree& folders, Visit vi
               bookmarks->ViewText(row, name), bookmarks->ViewText(row, url));
 }
 
-// How many bookmarks of each folder bear each (name, address), for the presence check.
+// How many bookmarks of each folder bear each (name, address), for the presence check; the
+// names fitted to the room their folder's directory under top leaves.
 QHash<QString, int> bookmarksByFolder(TClientDataSet* bookmarks, const FolderTree& folders,
-                                      const QString& delim) {
+                                      const QString& top, const QString& delim) {
     QHash<QString, int> counts;
+    QHash<qint64, int> rooms;
     eachBookmark(bookmarks, folders, [&](qint64 holder, const QString& name, const QString& url) {
-        if (holder != FolderTree::kNowhere)
-            ++counts[holderKey(holder, twinKey(name, url, delim))];
+        if (holder == FolderTree::kNowhere)
+            return;
+        auto room = rooms.constFind(holder);
+        if (room == rooms.cend()) {
+            QStringList dir = folders.path(holder);
+            dir.prepend(top);
+            room = rooms.insert(holder, stemRoom(dir.join(delim) + delim));
+        }
+        ++counts[holderKey(holder, twinKey(name, url, delim, *room))];
     });
     return counts;
+}
+
+// What the status line adds for the shortcuts and directories an import left out as too long:
+// their paths inside the favorites folder, a directory's with a delimiter at its end.
+QString tooLongNote(const QStringList& files, const QStringList& dirs, const QString& top,
+                    const QString& delim) {
+    if (files.isEmpty() && dirs.isEmpty())
+        return QString();
+    QStringList names;
+    for (const QString& dir : dirs)
+        names.append(dir.mid(top.size() + 1) + delim);
+    for (const QString& file : files)
+        names.append(file.mid(top.size() + 1));
+    return QStringLiteral(" - %1 left out, path too long: ").arg(names.size()) +
+           names.join(QStringLiteral(", "));
 }
 } // namespace
 
@@ -542,8 +618,14 @@ void TCorvel1::ImpFavBtnClick() {
                   QStringLiteral("Do You want to Add Windows Favorites to Your Url and Password "
                                  "Bookmarks ?")))
         return;
+    if (!QFileInfo(STARTPATH).isDir()) {
+        Label1->setText(missingFavoritesNote(STARTPATH) + QStringLiteral(" - nothing imported"));
+        Label1->setVisible(true);
+        return;
+    }
     const TransferRun run(m_transferring, m_refusedNames);
     {
+        QString leftOut;
         {
             const KeptView keptBookmarks(ClientDataSet2);
             const KeptView keptFolders(ClientDataSet13);
@@ -553,8 +635,9 @@ void TCorvel1::ImpFavBtnClick() {
             // show.
             ClientDataSet2->setFiltered(false);
             ClientDataSet13->setFiltered(false);
-            ImportRun state{FolderTree(ClientDataSet13), {}};
-            state.unmatched = bookmarksByFolder(ClientDataSet2, state.folders, FILE_DELIM);
+            ImportRun state{FolderTree(ClientDataSet13), {}, 0, {}};
+            state.unmatched =
+                bookmarksByFolder(ClientDataSet2, state.folders, STARTPATH, FILE_DELIM);
             s_import = &state;
             const auto forgetState = qScopeGuard([] { s_import = nullptr; });
             const int prefix = int(STARTPATH.size()) + 1;
@@ -591,12 +674,15 @@ void TCorvel1::ImpFavBtnClick() {
                 }
             }
             GetFavoriteURLs(QString(), STARTPATH);
+            leftOut = tooLongNote(state.tooLong, m_findTooLong, STARTPATH, FILE_DELIM);
         }
         ClientDataSet13->Close();
         OpenDataFile13();
         LoadFavFolders();
         Label1->setText(QStringLiteral("Folder and Urls Added to Bookmarks") +
-                        skippedNote(m_refusedNames));
+                        skippedNote(m_refusedNames) + leftOut);
+        // The names left out may be more than the status line shows.
+        Label1->setToolTip(leftOut.isEmpty() ? QString() : Label1->text());
         Label1->setVisible(true);
         QCoreApplication::processEvents();
     }
@@ -672,6 +758,10 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
     if (bookmarks.isEmpty())
         return;
     const QString& delim = window.FILE_DELIM;
+    const int room = stemRoom(dir);
+    // A file's name is keyed as an import would store it in a bookmark.
+    const int longestName =
+        window.ClientDataSet2->FieldByName(QStringLiteral("LocationName"))->Size();
     QSet<QString> taken; // lower case: a file system may not tell the cases apart
     QHash<QString, QStringList> ownFiles;
     QDirIterator entries(dir,
@@ -684,23 +774,34 @@ void writeShortcuts(TCorvel1& window, const QString& dir, const ExportedBookmark
             !window.FilterFiles(name))
             continue;
         try {
-            ownFiles[twinKey(name, window.GetFavorites(path), delim)].append(name);
+            ownFiles[twinKey(name.left(longestName), window.GetFavorites(path), delim, room)]
+                .append(name);
         } catch (const std::exception&) {
             // unreadable: it is no bookmark's file, and its name stays taken
         }
     }
     QHash<QString, int> nextCounter;
     for (const ExportedBookmark& b : bookmarks) {
-        const auto own = ownFiles.find(twinKey(b.name, b.url, delim));
+        const auto own = ownFiles.find(twinKey(b.name, b.url, delim, room));
         if (own != ownFiles.end() && !own->isEmpty()) {
             own->removeFirst(); // written by an earlier export
             continue;
         }
-        const QString stem = fileStem(b.name, b.url, delim);
+        // The name is cut to its room first; a counter then goes into the room kept for it.
+        const QString stem = cappedStem(fileStem(b.name, b.url, delim), room);
         const QString extension = fileExtension(b.name, delim);
-        const QString fileName = FreeFileName(
-            stem + extension, [&taken](const QString& n) { return taken.contains(n.toLower()); },
-            &nextCounter[stem.toLower()]);
+        const QString fileName =
+            stem.isEmpty()
+                ? QString()
+                : FreeName(
+                      stem, extension,
+                      [&taken](const QString& n) { return taken.contains(n.toLower()); },
+                      &nextCounter[stem.toLower()]);
+        if (fileName.isEmpty() || dir.size() + fileName.size() >= kLongestFilePath) {
+            if (s_export)
+                ++s_export->pathTooLong; // the import would not read it
+            continue;
+        }
         taken.insert(fileName.toLower());
         if (!window.CreateNewFavorite(dir, fileName, b.url) && s_export)
             ++s_export->notWritten;
@@ -733,7 +834,10 @@ QString leftOutNote(const ExportRun& run) {
         why << QStringLiteral("%1 no folder").arg(run.withoutFolder);
     if (run.notWritten > 0)
         why << QStringLiteral("%1 not written").arg(run.notWritten);
-    const int bookmarks = run.inSkippedFolders + run.withoutFolder + run.notWritten;
+    if (run.pathTooLong > 0)
+        why << QStringLiteral("%1 path too long").arg(run.pathTooLong);
+    const int bookmarks =
+        run.inSkippedFolders + run.withoutFolder + run.notWritten + run.pathTooLong;
     if (bookmarks > 0)
         note += QStringLiteral(" - %1 bookmarks left out: ").arg(bookmarks) +
                 why.join(QStringLiteral(", "));
@@ -772,6 +876,17 @@ void TCorvel1::ExpFavBtnClick() {
                   QStringLiteral("Do You want to Add Your Url Bookkmarks to Windows and Internet "
                                  "Explorer Favorites ?")))
         return;
+    // Made again when it is gone, as at the start.
+    if (!QFileInfo(STARTPATH).isDir()) {
+        if (!QDir().mkdir(STARTPATH)) {
+            Label1->setText(missingFavoritesNote(STARTPATH) +
+                            QStringLiteral(" and it could not be made - nothing exported"));
+            Label1->setVisible(true);
+            return;
+        }
+        QFile::setPermissions(STARTPATH, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner);
+    }
     const TransferRun run(m_transferring, m_refusedNames);
     ExportRun leftOut;
     {
@@ -817,10 +932,16 @@ void TCorvel1::ExpFavBtnClick() {
             walk.begin(), walk.end(),
             [](const ExportedFolder& a, const ExportedFolder& b) { return a.depth < b.depth; });
         for (const ExportedFolder& f : walk) {
-            CreateFoldersFrBookMarks(f.base, f.folder);
             const ExportedBookmarks bookmarks = held.take(f.id);
             const QString dir = STARTPATH + FILE_DELIM +
                                 (f.base.isEmpty() ? QString() : f.base + FILE_DELIM) + f.folder;
+            // A directory the walk would not list is not made: the import would not read it.
+            if (dir.size() > kLongestListedPath) {
+                RefuseName(f.folder);
+                leftOut.inSkippedFolders += int(bookmarks.size());
+                continue;
+            }
+            CreateFoldersFrBookMarks(f.base, f.folder);
             if (f.folder.isEmpty() || !IsPlainName(f.folder) || !plainPath(f.base, FILE_DELIM) ||
                 !QFileInfo(dir).isDir()) {
                 leftOut.inSkippedFolders += int(bookmarks.size());

@@ -119,7 +119,7 @@ void TCorvel1::TethMangr1EndManagersDiscovery(const QList<TetherManagerInfo>& ma
             PairLiteDevice(manager);
 }
 
-void TCorvel1::PairLiteDevice(const TetherManagerInfo& manager) {
+bool TCorvel1::PairLiteDevice(const TetherManagerInfo& manager) {
     TethMangr1->PairManager(manager);
     const QList<TetherManagerInfo> paired = TethMangr1->PairedManagers();
     const bool done = std::any_of(paired.begin(), paired.end(), [&](const TetherManagerInfo& m) {
@@ -127,6 +127,7 @@ void TCorvel1::PairLiteDevice(const TetherManagerInfo& manager) {
     });
     if (done && m_litePairedAt.size() < TethMangr1->config().maxPeers)
         m_litePairedAt.insert(PlaceOf(manager));
+    return done;
 }
 
 void TCorvel1::TethMangr1ManagerAnnounced(const TetherManagerInfo& manager) {
@@ -144,11 +145,13 @@ void TCorvel1::TethMangr1ManagerAnnounced(const TetherManagerInfo& manager) {
     if (last != m_liteReturnedAt.constEnd() && m_liteClock.elapsed() - *last < kReturnWaitMs)
         return;
     m_liteReturnedAt.insert(where, m_liteClock.elapsed());
-    // The program that listened there before has gone without a word.
+    // The program that listened there before has gone without a word once the one there now
+    // proves the device's code; until then the pairing before stays.
+    if (!PairLiteDevice(manager))
+        return;
     for (const TetherManagerInfo& m : paired)
         if (PlaceOf(m) == where)
             TethMangr1->UnPairManager(m);
-    PairLiteDevice(manager);
 }
 
 void TCorvel1::TethMangr1RequestManagerPassword(const QString&, QString& password) {

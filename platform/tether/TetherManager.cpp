@@ -430,7 +430,9 @@ void TetherManager::readDatagrams() {
         info.ManagerText = o.value(QLatin1String("text")).toString().left(200);
         info.Address = d.senderAddress();
         info.TransferPort = quint16(o.value(QLatin1String("port")).toInt());
-        info.DiscoveryPort = quint16(o.value(QLatin1String("dport")).toInt());
+        // A manager sends from the port it listens on; the port a datagram names is only its
+        // sender's word, and any program may name another's.
+        info.DiscoveryPort = quint16(d.senderPort());
         if (type == QLatin1String("q")) {
             sendDatagram(announcement("a"), d.senderAddress(), quint16(d.senderPort()));
             if (info.TransferPort != 0)

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -127,9 +128,12 @@ private slots:
     void exportErrorLeavesNoBusyState();
     void exportGivesEachBookmarkAFile_data();
     void exportGivesEachBookmarkAFile();
+    void exportWritesOnlyPathsTheImportReads();
+    void missingFavoritesFolderIsNamed();
     void importBuildsFoldersAndBookmarks();
     void importBadTrees();
     void importExportImportKeepsOneTree();
+    void aNameLongerThanItsFieldIsImportedOnce();
     void foldersOfOneNameKeepTheirParents_data();
     void foldersOfOneNameKeepTheirParents();
     void importKeepsTwinShortcuts();
@@ -328,6 +332,7 @@ void FavoritesTest::exportGivesEachBookmarkAFile_data() {
     QTest::addColumn<QList<Row>>("folders");
     QTest::addColumn<QList<Row>>("bookmarks");
     QTest::addColumn<QStringList>("files");
+    // The address each shortcut file of `files` holds, in the same order.
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<QString>("status");
     QTest::newRow("three pages named after one site address")
@@ -336,15 +341,15 @@ void FavoritesTest::exportGivesEachBookmarkAFile_data() {
                       bookmark("127.0.0.1:8080", "http://127.0.0.1:8080/b", "", ""),
                       bookmark("127.0.0.1:8080", "http://127.0.0.1:8080/c", "", "")}
         << QStringList{"127.0.0.1:8080 (2).Url", "127.0.0.1:8080 (3).Url", "127.0.0.1:8080.Url"}
-        << QStringList{"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b",
-                       "http://127.0.0.1:8080/c"}
+        << QStringList{"http://127.0.0.1:8080/b", "http://127.0.0.1:8080/c",
+                       "http://127.0.0.1:8080/a"}
         << "Url Files added to Favorites";
     QTest::newRow("a name holding a percent sign twice")
         << QList<Row>{}
         << QList<Row>{bookmark("Rabatt 50%2", "http://r.example/a", "", ""),
                       bookmark("Rabatt 50%2", "http://r.example/b", "", "")}
         << QStringList{"Rabatt 50%2 (2).Url", "Rabatt 50%2.Url"}
-        << QStringList{"http://r.example/a", "http://r.example/b"}
+        << QStringList{"http://r.example/b", "http://r.example/a"}
         << "Url Files added to Favorites";
     QTest::newRow("one name and one address twice, in a folder")
         << QList<Row>{folder("", "Work", 0)}
@@ -353,19 +358,27 @@ void FavoritesTest::exportGivesEachBookmarkAFile_data() {
         << QStringList{"Work", "Work/Long address (2).Url", "Work/Long address.Url"}
         << QStringList{"http://long.example/", "http://long.example/"}
         << "Url Files added to Favorites";
+    QTest::newRow("two long names cut to one, in a folder")
+        << QList<Row>{folder("", "Work", 0)}
+        << QList<Row>{bookmark(QString(70, u'東') + "A", "http://a.example/", "", "Work"),
+                      bookmark(QString(70, u'東') + "B", "http://b.example/", "", "Work")}
+        << QStringList{"Work", "Work/" + QString(66, u'東') + " (2).Url",
+                       "Work/" + QString(66, u'東') + ".Url"}
+        << QStringList{"http://b.example/", "http://a.example/"}
+        << "Url Files added to Favorites";
     QTest::newRow("a name that is another's file name")
         << QList<Row>{}
         << QList<Row>{bookmark("Page.Url", "http://b.example/", "", ""),
                       bookmark("Page", "http://a.example/", "", "")}
         << QStringList{"Page (2).Url", "Page.Url"}
-        << QStringList{"http://a.example/", "http://b.example/"} << "Url Files added to Favorites";
+        << QStringList{"http://b.example/", "http://a.example/"} << "Url Files added to Favorites";
     QTest::newRow("file addresses and names of no visible file")
         << QList<Row>{}
         << QList<Row>{bookmark("", "file:///", "", ""),
                       bookmark("/home/me/page.html", "file:///home/me/page.html", "", ""),
                       bookmark(".hidden", "http://hidden.example/", "", "")}
         << QStringList{"Url.Url", "hidden.Url", "home me page.html.Url"}
-        << QStringList{"file:///", "file:///home/me/page.html", "http://hidden.example/"}
+        << QStringList{"file:///", "http://hidden.example/", "file:///home/me/page.html"}
         << "Url Files added to Favorites";
     QTest::newRow("a folder without its parent, a bookmark without its folder")
         << QList<Row>{folder("Gone", "Orphan", 99)}
@@ -390,11 +403,14 @@ void FavoritesTest::exportGivesEachBookmarkAFile() {
     Corvel1->ExpFavBtn->click();
     QCOMPARE(m_session.program()->errors(), QStringList());
     QCOMPARE(tree(favorites()), files);
-    QStringList read;
+    QStringList written;
     for (const QString& f : files)
         if (f.endsWith(".Url"))
-            read.append(Corvel1->GetFavorites(favorites() + "/" + f));
-    QCOMPARE(sorted(read), urls);
+            written.append(QString::fromUtf8(readAll(favorites() + "/" + f)));
+    QStringList expected;
+    for (const QString& url : urls)
+        expected.append(fourLines(url));
+    QCOMPARE(written, expected);
     QCOMPARE(Corvel1->Label1->text(), status);
 
     Corvel1->ExpFavBtn->click();
@@ -403,6 +419,93 @@ void FavoritesTest::exportGivesEachBookmarkAFile() {
     QCOMPARE(m_session.program()->errors(), QStringList());
     Corvel1->ClientDataSet2->setFiltered(false);
     QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), bookmarks.size());
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), files);
+}
+
+// Each file is fitted to the room its folder's path leaves, its counter included, so that the
+// import reads every file the export writes; a folder the walk would not list is not made,
+// and a bookmark no name fits is counted.
+void FavoritesTest::exportWritesOnlyPathsTheImportReads() {
+    // A chain of folders whose directory path is 230 characters long.
+    QList<Row> folders;
+    QStringList chain;
+    int length = int(favorites().size());
+    while (length < 230) {
+        const int size = std::min(100, 230 - length - 1);
+        const QString name(size, QLatin1Char('a' + char(chain.size())));
+        folders.append(folder(chain.isEmpty() ? QString() : chain.last(), name,
+                              int(chain.size())));
+        chain.append(name);
+        length += size + 1;
+    }
+    QCOMPARE(length, 230);
+    const QString deep = chain.last();
+    const QString tight(11, 'd');   // its directory is 242 long: no name fits in it
+    const QString tooDeep(30, 'c'); // its directory would be 261 long
+    folders << folder(deep, tight, int(chain.size())) << folder(deep, tooDeep, int(chain.size()));
+    writeTable(user("FavFolders.cds"), "FavFolders.cds", folders);
+    const QString longName(50, 'x');
+    const QList<Row> bookmarks{bookmark(longName, "http://a.example/", chain.value(chain.size() - 2), deep),
+                               bookmark(longName, "http://b.example/", chain.value(chain.size() - 2), deep),
+                               bookmark("Page", "http://t.example/", deep, tight),
+                               bookmark("Page", "http://c.example/", deep, tooDeep)};
+    writeTable(user("Urls.cds"), "Urls.cds", bookmarks);
+    QVERIFY(logIn());
+    answerQuestions(mrYes);
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(m_session.program()->errors(), QStringList());
+    const QString dir = chain.join('/') + "/";
+    QStringList expected;
+    for (int i = 1; i <= chain.size(); ++i)
+        expected.append(QStringList(chain.mid(0, i)).join('/'));
+    expected << dir + QString(11, 'x') + " (2).Url" << dir + QString(11, 'x') + ".Url"
+             << dir + tight;
+    expected.sort();
+    QCOMPARE(tree(favorites()), expected);
+    QCOMPARE(QString::fromUtf8(readAll(favorites() + "/" + dir + QString(11, 'x') + " (2).Url")),
+             fourLines("http://b.example/"));
+    QCOMPARE(Corvel1->Label1->text(),
+             QString("Url Files added to Favorites - 1 names skipped: not a plain file or folder "
+                     "name, or too long - 2 bookmarks left out: 1 folder skipped, 1 path too "
+                     "long"));
+
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), expected);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(Corvel1->Label1->text(), QString("Folder and Urls Added to Bookmarks"));
+    Corvel1->ClientDataSet2->setFiltered(false);
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), bookmarks.size());
+    QCOMPARE(m_session.program()->errors(), QStringList());
+}
+
+// Without the favorites folder the import says where it looked and does nothing; the export
+// makes the folder again, or says it could not.
+void FavoritesTest::missingFavoritesFolderIsNamed() {
+    writeTable(user("FavFolders.cds"), "FavFolders.cds", {folder("", "Work", 0)});
+    writeTable(user("Urls.cds"), "Urls.cds", {bookmark("W", "http://w.example/", "", "Work")});
+    writeFile(favorites() + "/Work/old.url", fourLines("http://old.example/").toUtf8());
+    QVERIFY(logIn());
+    QVERIFY(QDir(favorites()).removeRecursively());
+    answerQuestions(mrYes);
+    Corvel1->ImpFavBtn->click();
+    QCOMPARE(Corvel1->Label1->text(),
+             "No Favorites folder at " + favorites() + " - nothing imported");
+    Corvel1->ClientDataSet2->setFiltered(false);
+    QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), 1);
+    QVERIFY(!QFileInfo::exists(favorites()));
+
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(tree(favorites()), (QStringList{"Work", "Work/W.Url"}));
+    QCOMPARE(Corvel1->Label1->text(), QString("Url Files added to Favorites"));
+
+    QVERIFY(QDir(favorites()).removeRecursively());
+    writeFile(favorites(), "not a folder");
+    Corvel1->ExpFavBtn->click();
+    QCOMPARE(Corvel1->Label1->text(), "No Favorites folder at " + favorites() +
+                                          " and it could not be made - nothing exported");
+    QCOMPARE(readAll(favorites()), QByteArray("not a folder"));
+    QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,6 +608,28 @@ void FavoritesTest::importExportImportKeepsOneTree() {
     QCOMPARE(column(urls, "Folder"), (QStringList{"Tech", "Other", "Deep", "Deep Dive", ""}));
     Corvel1->ExpFavBtn->click();
     QCOMPARE(tree(favorites()), onDisk);
+}
+
+// A shortcut whose name is longer than a bookmark's name field is imported once, under the
+// name cut to the field; exports and imports afterwards add no file and no bookmark. The
+// favorites folder lies on a short path, so the name fits its folder whole.
+void FavoritesTest::aNameLongerThanItsFieldIsImportedOnce() {
+    QVERIFY(logIn());
+    QTemporaryDir shortRoot(QDir::rootPath() + "tmp/fXXXXXX");
+    QVERIFY(shortRoot.isValid());
+    Corvel1->STARTPATH = shortRoot.path();
+    const QString name = QString(199, 'x') + ".url";
+    writeFile(shortRoot.path() + "/" + name, fourLines("http://long.example/").toUtf8());
+    answerQuestions(mrYes);
+    TClientDataSet* urls = Corvel1->ClientDataSet2;
+    for (int round = 0; round < 3; ++round) {
+        Corvel1->ImpFavBtn->click();
+        urls->setFiltered(false);
+        QCOMPARE(column(urls, "LocationName"), QStringList{QString(199, 'x') + "."});
+        Corvel1->ExpFavBtn->click();
+        QCOMPARE(tree(shortRoot.path()), QStringList{name});
+    }
+    QCOMPARE(m_session.program()->errors(), QStringList());
 }
 
 // Folders bearing one name under different parents: the import files each under its own
@@ -611,6 +736,12 @@ void FavoritesTest::importBadTrees() {
     for (char& c : noise)
         c = char(QRandomGenerator::global()->bounded(256));
     writeFile(favorites() + "/Odd/binary.url", noise);
+    // Shortcuts whose paths are 254 and 255 characters long: the second is not read.
+    const int room = 255 - int(favorites().size()) - int(QString("/Odd/.url").size());
+    const QString readable = QString(room - 1, 't') + ".url";
+    const QString unread = QString(room, 's') + ".url";
+    writeFile(favorites() + "/Odd/" + readable, fourLines("http://read.example/").toUtf8());
+    writeFile(favorites() + "/Odd/" + unread, fourLines("http://unread.example/").toUtf8());
     QVERIFY(logIn());
     const QStringList before = tree(root());
 
@@ -627,6 +758,14 @@ void FavoritesTest::importBadTrees() {
     QVERIFY(names.contains("bottom.url"));
     QVERIFY(!names.contains("far.url"));
     QVERIFY(names.contains("empty.url"));
+    QVERIFY(column(urls, "URL").contains("http://read.example/"));
+    QVERIFY(!column(urls, "URL").contains("http://unread.example/"));
+    // Each shortcut or directory left out is named.
+    const QString status = Corvel1->Label1->text();
+    QVERIFY2(status.endsWith(" - 2 left out, path too long: " + longName + "/" + longName + "/" +
+                             longName + "/, Odd/" + unread),
+             qPrintable(status));
+    QCOMPARE(Corvel1->Label1->toolTip(), status);
     QCOMPARE(urls->Locate("LocationName", "empty.url") ? urls->FieldByName("URL")->AsString()
                                                        : QString("missing"),
              QString());

@@ -24,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 #include <utility>
 
 namespace {
@@ -485,6 +487,8 @@ private slots:
     void sendTakesWhatIsStored_data();
     void sendTakesWhatIsStored();
     void eachSendWritesItsOwnNote();
+    void aStrangerAtTheDevicesPlaceLeavesItPaired_data();
+    void aStrangerAtTheDevicesPlaceLeavesItPaired();
 
     // An address longer than any address is refused to the device before it reaches a control;
     // while the question is open, what the queue has no room for is refused to the device
@@ -1157,6 +1161,53 @@ void TstLiteLink::eachSendWritesItsOwnNote() {
     QVERIFY2(Corvel1->Label1->text().startsWith("Url Files added to Favorites"),
              qPrintable(Corvel1->Label1->text()));
     QCOMPARE(Corvel1->Label1->toolTip(), QString());
+}
+
+// A program on this computer that is not the device announces itself under a new name at the
+// device's place, where only the device listened; it knows no code. The device stays paired and
+// a send still reaches it.
+void TstLiteLink::aStrangerAtTheDevicesPlaceLeavesItPaired_data() {
+    QTest::addColumn<bool>("fromTheDevicesPort");
+    QTest::newRow("from a port of its own, naming the device's") << false;
+    QTest::newRow("from the device's own port") << true;
+}
+
+void TstLiteLink::aStrangerAtTheDevicesPlaceLeavesItPaired() {
+    QFETCH(bool, fromTheDevicesPort);
+    Fixture f;
+    QVERIFY(f.loggedIn);
+    TetherPeer phone(kDeviceCode);
+    phone.profile.Text = QStringLiteral("VantrelLiteApp1:Phone");
+    phone.peerCode = f.code();
+    f.pairWith({&phone});
+    QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
+
+    QTcpServer closed; // a transfer port where nothing answers
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 nowhere = closed.serverPort();
+    closed.close();
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress::LocalHost,
+                          fromTheDevicesPort ? phone.manager.DiscoveryPort() : 0,
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    const QByteArray query = QStringLiteral(R"({"t":"q","id":"stranger","text":"VantrelLite",)"
+                                            R"("port":%1,"dport":%2})")
+                                 .arg(nowhere)
+                                 .arg(phone.manager.DiscoveryPort())
+                                 .toUtf8();
+    stranger.writeDatagram(query, QHostAddress::LocalHost, Corvel1->TethMangr1->DiscoveryPort());
+    QTest::qWait(500);
+    stranger.close();
+
+    const QList<TetherManagerInfo> paired = Corvel1->TethMangr1->PairedManagers();
+    QCOMPARE(paired.size(), 1);
+    QCOMPARE(paired.first().ManagerIdentifier, phone.manager.Identifier());
+    QCOMPARE(SetOptn1->CMBUSERS->count(), 1);
+    SetOptn1->show();
+    QTest::mouseClick(SetOptn1->SendBtn, Qt::LeftButton);
+    SetOptn1->hide();
+    QVERIFY(waitFor([&] { return phone.received.size() == 2; }));
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
 }
 
 QTEST_MAIN(TstLiteLink)

@@ -15,6 +15,7 @@
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -39,12 +40,14 @@ std::unique_ptr<QSslSocket> rawLink(quint16 port, const QString& code) {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<TetherManagerInfo>)
+Q_DECLARE_METATYPE(TetherManagerInfo)
 
 class TstTether : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
         qRegisterMetaType<QList<TetherManagerInfo>>();
+        qRegisterMetaType<TetherManagerInfo>();
         qRegisterMetaType<QList<TetherProfileInfo>>();
     }
 
@@ -222,6 +225,31 @@ private slots:
         QVERIFY(waitFor([&] { return links.back()->state() == QAbstractSocket::UnconnectedState; }));
         QCOMPARE(links.front()->state(), QAbstractSocket::ConnectedState);
         QVERIFY(device.refusals.join(' ').contains(QLatin1String("more links")));
+    }
+
+    // A manager that announces itself is placed at the port its datagram came from, whatever
+    // port the datagram names.
+    void anAnnouncementIsPlacedWhereItCameFrom() {
+        Side desktop(QStringLiteral("11112222"));
+        Side device(QStringLiteral("33334444"));
+        QSignalSpy announced(&desktop.manager, &TetherManager::ManagerAnnounced);
+        device.looksAt(desktop);
+        QCOMPARE(device.discover().size(), 1);
+        QCOMPARE(announced.size(), 1);
+        auto info = announced.takeFirst().first().value<TetherManagerInfo>();
+        QCOMPARE(info.ManagerIdentifier, device.manager.Identifier());
+        QCOMPARE(info.DiscoveryPort, device.manager.DiscoveryPort());
+
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+        other.writeDatagram(QStringLiteral(R"({"t":"q","id":"other","port":4000,"dport":%1})")
+                                .arg(device.manager.DiscoveryPort())
+                                .toUtf8(),
+                            QHostAddress::LocalHost, desktop.manager.DiscoveryPort());
+        QVERIFY(announced.wait(2000));
+        info = announced.takeFirst().first().value<TetherManagerInfo>();
+        QCOMPARE(info.ManagerIdentifier, QStringLiteral("other"));
+        QCOMPARE(info.DiscoveryPort, other.localPort());
     }
 
     void shutdownOfAPairedManagerIsReported() {
