@@ -760,6 +760,12 @@ FileStamp FileStamp::of(const QString& path) {
     return ::lstat(encoded(path).constData(), &st) == 0 ? stampOf(st) : FileStamp();
 }
 
+bool TableFile::hasOtherNames(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_nlink > 1;
+}
+
 void TableFile::checkWritable(const QString& path) {
     struct stat st {};
     if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -1174,10 +1180,14 @@ void TClientDataSet::SaveToFile(const QString& path) {
     checkWrite();
     const bool known = m_synced; // the table read or wrote the file before
     bool delta = false;
+    bool linked = false;
     QString kept; // the other version of the file, set beside it
     try {
         TableFile::checkWritable(target);
-        if (intact) {
+        // A file that has other names as well (a snapshot's hard link) is written anew, so
+        // that those keep the bytes they have.
+        linked = intact && TableFile::hasOtherNames(target);
+        if (intact && !linked) {
             // The same bytes under a new file (written back whole, say): the connection
             // still reads and writes the file that was there before.
             if (m_file && !(m_file->stamp().dev == m_ownStamp.dev &&
@@ -1200,7 +1210,7 @@ void TClientDataSet::SaveToFile(const QString& path) {
         if (!delta) {
             // What another program (or another copy of this one) put in the file since this
             // table last read or wrote it is kept beside it before the table writes its own.
-            if (known)
+            if (known && !linked)
                 kept = keepOtherVersion(target);
             saveWhole(rows);
         }
@@ -1216,7 +1226,7 @@ void TClientDataSet::SaveToFile(const QString& path) {
         throw;
     }
     markSaved();
-    if (known && !delta)
+    if (known && !delta && !linked)
         tellReplaced(target, kept);
     rewriteChangedFiles();
 }

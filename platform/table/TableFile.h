@@ -90,6 +90,8 @@ public:
     static bool copyFileAsNew(const QString& from, const QString& to, bool durable);
     // Refuses a table file that is a symbolic link.
     static void checkNotLink(const QString& path);
+    // The file has more than one name (hard links).
+    static bool hasOtherNames(const QString& path);
     // Refuses a save into a table file that its owner made read-only (no write permission
     // for anyone): the file stays as it is, with its mode.
     static void checkWritable(const QString& path);

@@ -404,6 +404,9 @@ void SafetyTest::sameContentsUnderNewStamp() {
         QCOMPARE(kept, QStringList());
     }
     QCOMPARE(filesUnder(root.path()).size(), tables.size() + kept.size());
+    if (change == "link") // the snapshot holds what it held
+        QCOMPARE(readColumn(snapshot.filePath("Samples/Urls.cds"), "URL"),
+                 QStringList{"https://first.example.org/"});
     for (const QString& file : tables.filter(".cds"))
         if (file != "Samples/Urls.cds")
             QCOMPARE(tableRows(root.file(file)), shown.value(file));
