@@ -821,11 +821,12 @@ struct OwnDigest::Job {
 };
 
 namespace {
-// Digests are taken one or two at a time, beside the program's own work.
+// Digests are taken one or two at a time, when the processors have nothing else to do.
 QThreadPool& digestThreads() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(2);
+        p->setThreadPriority(QThread::IdlePriority);
         return p;
     }();
     return *pool;
