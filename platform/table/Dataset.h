@@ -397,6 +397,7 @@ private:
     std::unique_ptr<TableFile> m_file; // the own file's connection, kept while open
     mutable FileStamp m_ownStamp;      // the own file as this table last read or wrote it
     std::unique_ptr<OwnDigest> m_ownDigest; // the digest of its bytes then
+    mutable FileStamp m_otherBytes;         // the own file when its bytes were found changed
     qint64 m_generation = 0;           // its count of saves then
 
     mutable std::vector<int> m_view; // visible slots in order

@@ -1280,11 +1280,13 @@ bool TClientDataSet::changedElsewhere() const {
 
 bool TClientDataSet::ownBytesUnder(const FileStamp& now) const {
     // Only the stamp says when to look; the bytes decide.
-    if (!m_ownDigest || !now.exists() || now.size != m_ownStamp.size)
+    if (!m_ownDigest || !now.exists() || now.size != m_ownStamp.size || now == m_otherBytes)
         return false;
     const QByteArray own = m_ownDigest->value();
-    if (own.isEmpty() || TableFile::digestOf(m_fileName, now) != own)
+    if (own.isEmpty() || TableFile::digestOf(m_fileName, now) != own) {
+        m_otherBytes = now; // not read again while it stays so
         return false;
+    }
     noteWritten(m_ownStamp, now);
     m_ownStamp = now;
     return true;
