@@ -6,6 +6,7 @@
 #include "core/HelpWin.h"
 #include "core/StyleFile.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
@@ -148,14 +149,22 @@ bool UserRecordExists(const QString& name) {
 }
 
 QString SetUserFolderAside(const QString& folder) {
-    QString aside = Clock::StampedName(folder + QStringLiteral("-deleted-"));
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = Clock::StampedName(folder + QStringLiteral("-deleted-"), n);
-    if (!QDir().rename(folder, aside))
-        throw std::runtime_error(QStringLiteral("The folder %1 could not be renamed to %2.")
-                                     .arg(QDir::toNativeSeparators(folder),
-                                          QDir::toNativeSeparators(aside))
-                                     .toStdString());
+    const QString base = folder + QStringLiteral("-deleted-");
+    const auto refused = [&folder](const QString& aside) {
+        return std::runtime_error(QStringLiteral("The folder %1 could not be renamed to %2.")
+                                      .arg(QDir::toNativeSeparators(folder),
+                                           QDir::toNativeSeparators(aside))
+                                      .toStdString());
+    };
+    const QString aside = PutUnderStampedName(base, [&](const QString& name) {
+        if (QDir().rename(folder, name))
+            return true;
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            return false; // taken: the next name
+        throw refused(name);
+    });
+    if (aside.isEmpty())
+        throw refused(Clock::StampedName(base));
     return aside;
 }
 

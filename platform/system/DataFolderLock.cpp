@@ -1,6 +1,6 @@
 #include "platform/system/DataFolderLock.h"
 
-#include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,14 +71,11 @@ void DataFolderLock::clearPlace() {
     if (::rmdir(m_path.constData()) == 0)
         return;
     // A folder with something in it: kept whole under a new name, never over anything.
-    for (int n = 1; n < 100; ++n) {
-        const QByteArray aside =
-            QFile::encodeName(Clock::StampedName(QFile::decodeName(m_path + ".moved-"), n));
-        if (::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, aside.constData(),
-                        RENAME_NOREPLACE) == 0 ||
-            errno != EEXIST)
-            return;
-    }
+    PutUnderStampedName(QFile::decodeName(m_path + ".moved-"), [this](const QString& aside) {
+        return ::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD,
+                           QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0 ||
+               errno != EEXIST;
+    });
 }
 
 bool DataFolderLock::stillHeld() {

@@ -2,6 +2,8 @@
 // A name that nothing holds yet: "stem.ext", else "stem (2).ext", "stem (3).ext" and so on, so
 // that a file or entry of the same name is never replaced.
 
+#include "platform/system/Clock.h"
+
 #include <QString>
 
 // `taken(name)` says whether a name is in use. With `counter`, the numbers go on from the
@@ -30,4 +32,18 @@ QString FreeFileName(const QString& name, Taken taken, int* counter = nullptr) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? FreeName(name.left(dot), name.mid(dot), taken, counter)
                    : FreeName(name, QString(), taken, counter);
+}
+
+// Something kept aside under a name stamped with the time (see Clock::StampedName), the first
+// that nothing holds: `put(name)` puts it there without replacing anything and returns false
+// when something is there already, so that the next name of that second is tried. Returns the
+// name it was put under, or an empty string when `tries` names of this second are all taken.
+template <typename Put>
+QString PutUnderStampedName(const QString& base, Put put, int tries = 1000) {
+    for (int n = 1; n <= tries; ++n) {
+        const QString name = Clock::StampedName(base, n);
+        if (put(name))
+            return name;
+    }
+    return QString();
 }

@@ -834,6 +834,7 @@ void TClientDataSet::setFileName(const QString& fileName) {
     if (Active() && !isOwnPath(fileName)) {
         m_synced = false; // the new file gets the whole table at the next save
         m_file.reset();
+        m_ownDigest.reset();
     }
     m_fileName = fileName;
 }
@@ -1695,6 +1696,7 @@ void TClientDataSet::CreateDataSet() {
     m_synced = false; // written in full at the first save
     m_file.reset();
     m_ownStamp = FileStamp();
+    m_ownDigest.reset();
     m_generation = 0;
     opened();
 }
@@ -1729,6 +1731,7 @@ void TClientDataSet::closeTable(bool save) {
     if (save && !m_fileName.isEmpty() && HasUnsavedChanges())
         SaveToFile(); // on failure the table stays open with its data
     m_file.reset();
+    m_ownDigest.reset();
     clearData();
     m_state = DataSetState::Inactive;
     notify(NotifyLayout | NotifyState | NotifyCurrent);

@@ -97,6 +97,7 @@ struct FileStamp {
 class TClientDataSet;
 class FilterExpr;
 class TableFile;
+class OwnDigest;
 struct TableRows;
 
 // Keeps a table's linked controls still for the life of the object.
@@ -370,6 +371,10 @@ private:
     // The own file removed, replaced or written into since this table last read or wrote it,
     // and not by another table of this program.
     bool changedElsewhere() const;
+    // The own file, whose stamp moved to now (a change of its mode, a link, a tag, a touch, the
+    // same bytes written back), still holds the bytes this table last read or wrote: now is
+    // then the table's stamp of it.
+    bool ownBytesUnder(const FileStamp& now) const;
     // Writes the whole table to its own file, which is then the table's.
     void saveWhole(const TableRows& rows);
     // The own file as written by this table (before: as it was just before).
@@ -402,7 +407,9 @@ private:
     bool m_pendingSave = false;        // posted changes not yet written
     bool m_saveQueued = false;         // a save of the pending changes waits in the event loop
     std::unique_ptr<TableFile> m_file; // the own file's connection, kept while open
-    FileStamp m_ownStamp;              // the own file as this table last read or wrote it
+    mutable FileStamp m_ownStamp;      // the own file as this table last read or wrote it
+    std::unique_ptr<OwnDigest> m_ownDigest; // the digest of its bytes then
+    mutable FileStamp m_otherBytes;         // the own file when its bytes were found changed
     qint64 m_generation = 0;           // its count of saves then
 
     mutable std::vector<int> m_view; // visible slots in order

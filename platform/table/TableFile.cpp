@@ -3,18 +3,20 @@
 
 #include "platform/table/TableFile.h"
 
-#include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 #include "platform/table/SqliteLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cerrno>
@@ -568,6 +570,42 @@ void TableFile::checkNotLink(const QString& path) {
 }
 
 void TableFile::copyFile(const QString& from, const QString& to, bool durable) {
+    copyTable(from, to, durable, true);
+}
+
+bool TableFile::copyFileAsNew(const QString& from, const QString& to, bool durable) {
+    return copyTable(from, to, durable, false);
+}
+
+namespace {
+// Puts tmp in to's place; with replace false only where nothing is: false then, with tmp
+// removed, when something is there.
+bool putInPlace(const QString& tmp, const QString& to, bool replace) {
+    const QByteArray source = encoded(tmp), target = encoded(to);
+    int rc = 0;
+    if (replace) {
+        rc = ::rename(source.constData(), target.constData());
+    } else {
+        rc = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                         RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) { // not on this file system
+            errno = EEXIST;
+            rc = QFileInfo::exists(to) || QFileInfo(to).isSymLink()
+                     ? -1
+                     : ::rename(source.constData(), target.constData());
+        }
+    }
+    if (rc == 0)
+        return true;
+    const int err = errno;
+    QFile::remove(tmp);
+    if (!replace && err == EEXIST)
+        return false;
+    failErrno(err, to, QStringLiteral("Cannot replace table file"));
+}
+} // namespace
+
+bool TableFile::copyTable(const QString& from, const QString& to, bool durable, bool replace) {
     checkNotLink(from);
     const QFileInfo info(to);
     const QString folder = info.absolutePath();
@@ -620,14 +658,13 @@ void TableFile::copyFile(const QString& from, const QString& to, bool durable) {
         QFile::remove(tmp);
         failErrno(err, to, QStringLiteral("Cannot write table file"));
     }
-    settleJournal(to);
-    if (::rename(encoded(tmp).constData(), encoded(to).constData()) != 0) {
-        const int err = errno;
-        QFile::remove(tmp);
-        failErrno(err, to, QStringLiteral("Cannot replace table file"));
-    }
+    if (replace)
+        settleJournal(to);
+    if (!putInPlace(tmp, to, replace))
+        return false;
     if (durable)
         syncFolder(folder);
+    return true;
 }
 
 void TableFile::removeStaleTemps(const QString& path) {
@@ -705,10 +742,10 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
     store.releaseSlack();
 }
 
-FileStamp FileStamp::of(const QString& path) {
+namespace {
+FileStamp stampOf(const struct stat& st) {
     FileStamp s;
-    struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) {
         s.dev = st.st_dev;
         s.ino = st.st_ino;
         s.size = st.st_size;
@@ -716,6 +753,100 @@ FileStamp FileStamp::of(const QString& path) {
         s.changed = st.st_ctim;
     }
     return s;
+}
+} // namespace
+
+FileStamp FileStamp::of(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 ? stampOf(st) : FileStamp();
+}
+
+bool TableFile::hasOtherNames(const QString& path) {
+    struct stat st {};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_nlink > 1;
+}
+
+void TableFile::checkWritable(const QString& path) {
+    struct stat st {};
+    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return; // written new
+    // By its mode, which holds for every user: an administrator's writes pass the check of
+    // the system.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        (::access(encoded(path).constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
+        throw WriteRefused(WriteRefused::ReadOnly, QFileInfo(path).fileName());
+}
+
+QByteArray TableFile::digestOf(const QString& path, const FileStamp& stamp,
+                               const std::atomic<bool>* stop) {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    // The same file with the same content's time: a change of its mode, links or tags alone
+    // (the inode's time) while it is read changes no byte.
+    const auto same = [&stamp](const FileStamp& s) {
+        return s.dev == stamp.dev && s.ino == stamp.ino && s.size == stamp.size &&
+               s.modified.tv_sec == stamp.modified.tv_sec &&
+               s.modified.tv_nsec == stamp.modified.tv_nsec;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !same(stampOf(st)))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return {};
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {};
+        }
+        hash.addData(QByteArrayView(buffer.data(), n));
+    }
+    // Still the file it was, unchanged while it was read.
+    if (::fstat(fd, &st) != 0 || !same(stampOf(st)) || !same(FileStamp::of(path)))
+        return {};
+    return hash.result();
+}
+
+struct OwnDigest::Job {
+    std::atomic<bool> stop{false};
+    std::promise<QByteArray> promise;
+    std::shared_future<QByteArray> result = promise.get_future().share();
+};
+
+namespace {
+// Digests are taken one or two at a time, when the processors have nothing else to do.
+QThreadPool& digestThreads() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setThreadPriority(QThread::IdlePriority);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+OwnDigest::OwnDigest(const QString& path, const FileStamp& stamp)
+    : m_job(std::make_shared<Job>()) {
+    digestThreads().start([job = m_job, path, stamp] {
+        job->promise.set_value(TableFile::digestOf(path, stamp, &job->stop));
+    });
+}
+
+OwnDigest::~OwnDigest() {
+    m_job->stop = true;
+}
+
+QByteArray OwnDigest::value() const {
+    return m_job->result.get();
 }
 
 namespace {
@@ -999,6 +1130,7 @@ void TClientDataSet::loadFrom(const QString& path) {
     m_savedAutoInc = layout.autoInc;
     m_synced = own;
     m_ownStamp = own ? file->stamp() : FileStamp();
+    m_ownDigest = own ? std::make_unique<OwnDigest>(path, m_ownStamp) : nullptr;
     m_generation = own ? layout.generation : 0;
     m_file = own ? std::move(file) : nullptr;
     opened();
@@ -1050,9 +1182,19 @@ void TClientDataSet::SaveToFile(const QString& path) {
     checkWrite();
     const bool known = m_synced; // the table read or wrote the file before
     bool delta = false;
+    bool linked = false;
     QString kept; // the other version of the file, set beside it
     try {
-        if (intact) {
+        TableFile::checkWritable(target);
+        // A file that has other names as well (a snapshot's hard link) is written anew, so
+        // that those keep the bytes they have.
+        linked = intact && TableFile::hasOtherNames(target);
+        if (intact && !linked) {
+            // The same bytes under a new file (written back whole, say): the connection
+            // still reads and writes the file that was there before.
+            if (m_file && !(m_file->stamp().dev == m_ownStamp.dev &&
+                            m_file->stamp().ino == m_ownStamp.ino))
+                m_file.reset();
             if (!m_file)
                 m_file = std::make_unique<TableFile>(target);
             if (!sameFieldDefs(m_defs, m_file->layout().defs))
@@ -1070,7 +1212,7 @@ void TClientDataSet::SaveToFile(const QString& path) {
         if (!delta) {
             // What another program (or another copy of this one) put in the file since this
             // table last read or wrote it is kept beside it before the table writes its own.
-            if (known)
+            if (known && !linked)
                 kept = keepOtherVersion(target);
             saveWhole(rows);
         }
@@ -1086,7 +1228,7 @@ void TClientDataSet::SaveToFile(const QString& path) {
         throw;
     }
     markSaved();
-    if (known && !delta)
+    if (known && !delta && !linked)
         tellReplaced(target, kept);
     rewriteChangedFiles();
 }
@@ -1111,6 +1253,7 @@ bool writtenHere(const FileStamp& stamp) {
 
 void TClientDataSet::noteOwnWrite(const FileStamp& before) {
     m_ownStamp = FileStamp::of(m_fileName);
+    m_ownDigest = std::make_unique<OwnDigest>(m_fileName, m_ownStamp);
     noteWritten(before, m_ownStamp);
 }
 
@@ -1123,31 +1266,63 @@ void TClientDataSet::saveWhole(const TableRows& rows) {
 }
 
 bool TClientDataSet::ownFileIntact() const {
-    return m_synced && !m_fileName.isEmpty() && FileStamp::of(m_fileName) == m_ownStamp;
+    if (!m_synced || m_fileName.isEmpty())
+        return false;
+    const FileStamp now = FileStamp::of(m_fileName);
+    return now == m_ownStamp || ownBytesUnder(now);
 }
 
 bool TClientDataSet::changedElsewhere() const {
     if (!m_synced || m_fileName.isEmpty())
         return false;
     const FileStamp now = FileStamp::of(m_fileName);
-    return !(now == m_ownStamp) && !writtenHere(now);
+    return !(now == m_ownStamp) && !writtenHere(now) && !ownBytesUnder(now);
+}
+
+bool TClientDataSet::ownBytesUnder(const FileStamp& now) const {
+    // Only the stamp says when to look; the bytes decide.
+    if (!m_ownDigest || !now.exists() || now.size != m_ownStamp.size || now == m_otherBytes)
+        return false;
+    const QByteArray own = m_ownDigest->value();
+    if (own.isEmpty() || TableFile::digestOf(m_fileName, now) != own) {
+        m_otherBytes = now; // not read again while it stays so
+        return false;
+    }
+    noteWritten(m_ownStamp, now);
+    m_ownStamp = now;
+    return true;
 }
 
 QString TClientDataSet::keepOtherVersion(const QString& path) {
     const FileStamp found = FileStamp::of(path);
     if (found.size <= 0)
         return QString(); // missing, emptied, or not a plain file: nothing in it to keep
-    for (int n = 1; n < 1000; ++n) {
-        const QString beside = Clock::StampedName(path + QLatin1String(kChangedInfix), n);
-        if (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink())
+    // A version kept before with the same bytes is kept already.
+    const QFileInfo info(path);
+    const QString base = info.fileName() + QLatin1String(kChangedInfix);
+    QByteArray digest;
+    for (const QFileInfo& kept : QDir(info.absolutePath())
+                                     .entryInfoList({base + QLatin1Char('*')},
+                                                    QDir::Files | QDir::Hidden | QDir::System)) {
+        if (kept.isSymLink() || kept.size() != found.size)
             continue;
-        // Byte for byte, owner-only, on the disk before the table's own version replaces it.
-        TableFile::copyFile(path, beside, true);
-        return beside;
+        if (digest.isEmpty())
+            digest = TableFile::digestOf(path, found);
+        const QString keptPath = kept.absoluteFilePath();
+        if (!digest.isEmpty() && TableFile::digestOf(keptPath, FileStamp::of(keptPath)) == digest)
+            return keptPath;
     }
-    throw DataSetError(QStringLiteral("Cannot keep the other version of %1 beside it: too many "
-                                      "copies of it were kept this second")
-                           .arg(shown(path)));
+    // Byte for byte, owner-only, on the disk before the table's own version replaces it.
+    const QString beside = PutUnderStampedName(path + QLatin1String(kChangedInfix),
+                                               [&path](const QString& name) {
+                                                   return TableFile::copyFileAsNew(path, name,
+                                                                                   true);
+                                               });
+    if (beside.isEmpty())
+        throw DataSetError(QStringLiteral("Cannot keep the other version of %1 beside it: too "
+                                          "many copies of it were kept this second")
+                               .arg(shown(path)));
+    return beside;
 }
 
 namespace {

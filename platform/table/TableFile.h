@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -84,8 +85,21 @@ public:
     // A table file copied byte for byte to path: into a temporary file beside it (owner-only)
     // that takes the path's place when complete. durable: the copy is on the disk before that.
     static void copyFile(const QString& from, const QString& to, bool durable);
+    // The same to a path that nothing holds yet; false, with nothing written, when something
+    // is there already.
+    static bool copyFileAsNew(const QString& from, const QString& to, bool durable);
     // Refuses a table file that is a symbolic link.
     static void checkNotLink(const QString& path);
+    // The file has more than one name (hard links).
+    static bool hasOtherNames(const QString& path);
+    // Refuses a save into a table file that its owner made read-only (no write permission
+    // for anyone): the file stays as it is, with its mode.
+    static void checkWritable(const QString& path);
+    // The digest of the bytes of the file at path, which must be the file of stamp, of its size
+    // and content's time, while it is read; empty when it is not there, cannot be read, or
+    // was written meanwhile (or when stop is set).
+    static QByteArray digestOf(const QString& path, const FileStamp& stamp,
+                               const std::atomic<bool>* stop = nullptr);
     // Removes what an interrupted full save of the file at path left beside it.
     static void removeStaleTemps(const QString& path);
     // How many transactions wrote to table files in this process (for tests and benchmarks).
@@ -102,6 +116,7 @@ public:
     static void dropPreloaded();
 
 private:
+    static bool copyTable(const QString& from, const QString& to, bool durable, bool replace);
     void close();
     sqlite3_stmt* prepare(sqlite3_stmt** slot, const QByteArray& sql);
     QString m_path;
@@ -115,6 +130,23 @@ private:
     sqlite3_stmt* m_counter = nullptr;
     sqlite3_stmt* m_generation = nullptr;
     sqlite3_stmt* m_readGeneration = nullptr;
+};
+
+// The digest of a table file as this program last read or wrote it, taken on a thread of its
+// own so that neither the open nor the save waits for it: only a file whose stamp has moved
+// since is compared with it, by its bytes.
+class OwnDigest {
+public:
+    OwnDigest(const QString& path, const FileStamp& stamp);
+    ~OwnDigest(); // a digest still being taken is given up
+    OwnDigest(const OwnDigest&) = delete;
+    OwnDigest& operator=(const OwnDigest&) = delete;
+    // Waits for the digest; empty when the file changed before it was taken.
+    QByteArray value() const;
+
+private:
+    struct Job;
+    std::shared_ptr<Job> m_job;
 };
 
 struct TableFile::Preloaded {

@@ -8,10 +8,16 @@
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 const QString kUrl = "https://www.saved-at-once.example.org/";
@@ -23,6 +29,30 @@ QStringList sqlite(const QString& path, const QString& sql) {
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         return {"sqlite3 failed: " + QString::fromLocal8Bit(p.readAllStandardError())};
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Every file under folder, by its path from there.
+QStringList filesUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(folder).relativeFilePath(it.next()));
+    found.sort();
+    return found;
+}
+
+// The file's permission bits.
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The bytes of one file written back into it, as a copy tool does.
+bool writeInto(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    return out.open(QIODevice::ReadWrite | QIODevice::Truncate) &&
+           out.write(bytes) == bytes.size();
 }
 
 // A new bookmark typed into the editor and saved with its button.
@@ -46,6 +76,10 @@ private slots:
     void filesChangedUnderProgram();
     void changedFileWrittenBackWithoutSave_data();
     void changedFileWrittenBackWithoutSave();
+    void sameContentsUnderNewStamp_data();
+    void sameContentsUnderNewStamp();
+    void readOnlyTableKeepsChangesAndMode();
+    void sameOtherVersionKeptOnce();
 };
 
 void SafetyTest::bookmarkInFileWhenClickHandled() {
@@ -287,6 +321,166 @@ void SafetyTest::changedFileWrittenBackWithoutSave() {
     QVERIFY(program->showAndLogIn());
     QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
     QCOMPARE(Corvel1->ClientDataSet2->RecordCount(), 1);
+}
+
+void SafetyTest::sameContentsUnderNewStamp_data() {
+    QTest::addColumn<QString>("change");      // to every table file of the data folder
+    QTest::addColumn<bool>("urlsRewritten"); // Urls.cds also had its contents changed
+    QTest::newRow("its own mode set again") << "chmod" << false;
+    QTest::newRow("a hard link beside the folder") << "link" << false;
+    QTest::newRow("an extended attribute") << "xattr" << false;
+    QTest::newRow("its time set to now") << "touch" << false;
+    QTest::newRow("the same bytes written back") << "same bytes" << false;
+    QTest::newRow("its own mode set again, a row added to Urls.cds") << "chmod" << true;
+}
+
+// What snapshot tools, sync clients and file taggers do to the files leaves their bytes as
+// they were: the next save and the close take them as they are, silently. A file whose
+// contents did change is still written again with its other version kept beside it.
+void SafetyTest::sameContentsUnderNewStamp() {
+    QFETCH(QString, change);
+    QFETCH(bool, urlsRewritten);
+    TempDataRoot root;
+    QTemporaryDir snapshot; // the hard links, outside the data folder
+    const QString urls = root.file("Samples/Urls.cds");
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    addBookmark("https://first.example.org/");
+    QCoreApplication::processEvents();
+    const QStringList tables = filesUnder(root.path());
+    QCOMPARE(tables.size(), 14); // the users and the data folder lock, and 12 user tables
+    QCOMPARE(tables.filter(".cds").size(), 13);
+    QMap<QString, QStringList> shown;
+    for (const QString& file : tables.filter(".cds"))
+        shown.insert(file, tableRows(root.file(file)));
+
+    QTest::qWait(20); // a later time than the program's own writes
+    for (const QString& file : tables.filter(".cds")) {
+        const QString path = root.file(file);
+        const QByteArray name = QFile::encodeName(path);
+        if (change == "chmod") {
+            QCOMPARE(::chmod(name.constData(), mode_t(modeOf(path))), 0);
+        } else if (change == "link") {
+            QVERIFY(QDir().mkpath(QFileInfo(snapshot.filePath(file)).path()));
+            QCOMPARE(::link(name.constData(), QFile::encodeName(snapshot.filePath(file))), 0);
+        } else if (change == "xattr") {
+            if (::setxattr(name.constData(), "user.tag", "blue", 4, 0) != 0)
+                QSKIP("no extended attributes on this file system");
+        } else if (change == "touch") {
+            QCOMPARE(::utimensat(AT_FDCWD, name.constData(), nullptr, 0), 0);
+        } else {
+            QFile in(path);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QVERIFY(writeInto(path, in.readAll()));
+        }
+    }
+    if (urlsRewritten) { // another program adds a row to the file
+        QProcess p;
+        p.start("sqlite3", {urls, "INSERT INTO records (URL) VALUES ('https://other.example/')"});
+        QVERIFY(p.waitForFinished(10000) && p.exitCode() == 0);
+    }
+    DialogSeam::clearRecords();
+    addBookmark(kUrl);
+    QCoreApplication::processEvents(); // the save
+    QCoreApplication::processEvents(); // what it has to say
+    QVERIFY(Corvel1->close());
+    QCoreApplication::processEvents();
+    const QStringList told = messages().filter("changed by another program");
+    QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
+    program.reset();
+
+    QCOMPARE(readColumn(urls, "URL"), (QStringList{"https://first.example.org/", kUrl}));
+    const QStringList kept = filesUnder(root.path()).filter(".changed-");
+    if (urlsRewritten) {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(urls + '\n') && !told.first().contains("Group.cds"),
+                 qPrintable(told.first()));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().startsWith("Samples/Urls.cds.changed-"), qPrintable(kept.first()));
+        QCOMPARE(readColumn(root.file(kept.first()), "URL"),
+                 (QStringList{"https://first.example.org/", "https://other.example/"}));
+    } else {
+        QCOMPARE(told, QStringList());
+        QCOMPARE(kept, QStringList());
+    }
+    QCOMPARE(filesUnder(root.path()).size(), tables.size() + kept.size());
+    if (change == "link") // the snapshot holds what it held
+        QCOMPARE(readColumn(snapshot.filePath("Samples/Urls.cds"), "URL"),
+                 QStringList{"https://first.example.org/"});
+    for (const QString& file : tables.filter(".cds"))
+        if (file != "Samples/Urls.cds")
+            QCOMPARE(tableRows(root.file(file)), shown.value(file));
+}
+
+// A table file the user made read-only: the save is refused with a message naming it, the
+// file keeps its mode and bytes, and the change waits in the window until it can be written.
+void SafetyTest::readOnlyTableKeepsChangesAndMode() {
+    TempDataRoot root;
+    const QString urls = root.file("Samples/Urls.cds");
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    addBookmark("https://first.example.org/");
+    QCoreApplication::processEvents();
+    QVERIFY(QFile::setPermissions(urls, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray saved = fileHash(urls);
+
+    addBookmark(kUrl);
+    QCoreApplication::processEvents();
+    QCOMPARE(program->errors(),
+             QStringList{"Urls.cds cannot be written because it or its folder is read-only; your "
+                         "changes are kept and will be saved when it can be written."});
+    QCOMPARE(modeOf(urls), 0444);
+    QCOMPARE(fileHash(urls), saved);
+    QVERIFY(Corvel1->ClientDataSet2->HasUnsavedChanges());
+    QCOMPARE(filesUnder(root.file("Samples")).filter("Urls"), QStringList{"Urls.cds"});
+
+    QVERIFY(QFile::setPermissions(urls, QFile::ReadOwner | QFile::WriteOwner));
+    addBookmark("https://third.example.org/");
+    QCoreApplication::processEvents();
+    QCOMPARE(program->errors().size(), 1);
+    QCOMPARE(readColumn(urls, "URL"), (QStringList{"https://first.example.org/", kUrl,
+                                                   "https://third.example.org/"}));
+    QCOMPARE(modeOf(urls), 0600);
+    QVERIFY(Corvel1->close());
+    QCoreApplication::processEvents();
+    QVERIFY2(messages().isEmpty(), qPrintable(messages().join("\n--\n")));
+    QCOMPARE(filesUnder(root.file("Samples")).filter("Urls"), QStringList{"Urls.cds"});
+}
+
+// The same older copy put back twice: its bytes are kept beside the table once, and both
+// messages name that copy.
+void SafetyTest::sameOtherVersionKeptOnce() {
+    TempDataRoot root;
+    QTemporaryDir elsewhere;
+    const QString urls = root.file("Samples/Urls.cds");
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    QFile first(urls);
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray older = first.readAll(); // without a bookmark
+    first.close();
+    const QStringList added = {"https://first.example.org/", "https://second.example.org/",
+                               "https://third.example.org/"};
+    QStringList told;
+    for (const QString& url : added) {
+        if (url != added.first())
+            QVERIFY(writeInto(urls, older));
+        DialogSeam::clearRecords();
+        addBookmark(url);
+        QCoreApplication::processEvents(); // the save
+        QCoreApplication::processEvents(); // what it has to say
+        told += messages().filter("changed by another program");
+    }
+    QCOMPARE(readColumn(urls, "URL"), added);
+    const QStringList kept = QDir(root.file("Samples")).entryList({"Urls.cds.changed-*"});
+    QCOMPARE(kept.size(), 1);
+    QFile copy(root.file("Samples/" + kept.first()));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), older);
+    QCOMPARE(told.size(), 2);
+    for (const QString& text : told)
+        QVERIFY2(text.contains(root.file("Samples/" + kept.first())), qPrintable(text));
+    QVERIFY(program->errors().isEmpty());
 }
 
 QTEST_MAIN(SafetyTest)
