@@ -237,9 +237,10 @@ void TCorvel1::RetrievePOPHeaders(int count) {
                                       .trimmed());
                 MailGrid::SetCell(StringGrid1, next - 1, 2, Msg.subject());
                 if (!Msg.date().isValid() && !Msg.receivedDate().isValid()) {
+                    // Ids are the server's own: another account's may be the same.
                     const QString id = m_listedMailbox.ids.value(next - 1);
                     const QString key =
-                        !id.isEmpty() ? id
+                        !id.isEmpty() ? MailAccountKey() + QLatin1Char('\n') + id
                                       : QString::fromLatin1(QCryptographicHash::hash(
                                                                 header, QCryptographicHash::Sha1)
                                                                 .toHex());

@@ -119,6 +119,19 @@ private:
     void resetMailbox(const QString& user, const QList<QByteArray>& messages) {
         QVERIFY(m_dovecot.resetMailbox(user, messages));
     }
+    // A message sent to the SMTP sink, which ends the receiving connection; then back to
+    // receiving.
+    void sendBetweenClicks(MailTabFixture& f) {
+        SMTP_PORT = m_sink.plainPort();
+        SMTP_ACCOUNT = "alice";
+        Corvel1->MSendBtn->click(); // compose
+        Corvel1->Edit22->setText("carol@example.net");
+        Corvel1->Edit24->setText("Between two clicks");
+        Corvel1->MSendBtn->click(); // send
+        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+        QVERIFY(!Corvel1->POP.isConnected());
+        Corvel1->MSendBtn->click(); // back to receiving
+    }
     // Takes the message holding marker out of the mailbox behind the program's back.
     void removeBehindTheBack(const QString& user, const QByteArray& marker) {
         QVERIFY2(m_dovecot.removeMessage(user, marker), "message not found in the mailbox");
@@ -425,8 +438,6 @@ void ReceiveTest::rowKeepsItsMessage() {
                          numbered("Photo 5", 5), numbered("Plain message 006", 6)});
     Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
     QVERIFY(f.loggedIn);
-    SMTP_PORT = m_sink.plainPort();
-    SMTP_ACCOUNT = "alice";
     f.receive();
     QCOMPARE(f.rows().size(), 7);
     QCOMPARE(f.rowOf("Photo 5"), 4);
@@ -435,13 +446,7 @@ void ReceiveTest::rowKeepsItsMessage() {
     removeBehindTheBack("bob", "Subject: Plain message 002");
     deliver("bob", numbered("New arrival 7", 7));
     if (step != "receive") {
-        Corvel1->MSendBtn->click(); // compose
-        Corvel1->Edit22->setText("carol@example.net");
-        Corvel1->Edit24->setText("Between two clicks");
-        Corvel1->MSendBtn->click(); // send
-        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
-        QVERIFY(!Corvel1->POP.isConnected());
-        Corvel1->MSendBtn->click(); // back to receiving
+        sendBetweenClicks(f);
     }
     const Row changed[] = {
         {"03 Jan 2023 10:01:00", "Sender <sender@example.com>", "Plain message 001"},
@@ -543,18 +548,12 @@ void ReceiveTest::changedMailboxWithoutIds() {
         3);
     Fixture f("alice", server.port(), kPassword, QString());
     QVERIFY(f.loggedIn);
-    SMTP_PORT = m_sink.plainPort();
     f.receive();
     QCOMPARE(f.rowOf("Second"), 1);
     f.select(step == "delete" ? 1 : 0);
     QCOMPARE(Corvel1->Edit24->text(), step == "delete" ? QString("Second") : QString("First"));
 
-    Corvel1->MSendBtn->click(); // compose
-    Corvel1->Edit22->setText("carol@example.net");
-    Corvel1->Edit24->setText("Between two clicks");
-    Corvel1->MSendBtn->click(); // send: the connection ends
-    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
-    Corvel1->MSendBtn->click(); // back to receiving
+    sendBetweenClicks(f);
     if (step == "click")
         f.select(1);
     else
