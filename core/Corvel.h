@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <optional>
 
 class QNetworkAccessManager;
 class CloudMailClient;
@@ -671,9 +672,12 @@ private:
     // Before a listed message is shown: reconnects when the connection has ended. False when
     // the rows no longer stand for the mailbox's messages, and were listed afresh.
     bool ListStillShowsMailbox();
-    // Shows message n of the open connection in the tab's fields (the protected steps of a
-    // click in the message list).
-    void ShowPOPMessage(int n);
+    // Shows message n of the open connection, listed in row, in the tab's fields (the protected
+    // steps of a click in the message list).
+    void ShowPOPMessage(int n, int row);
+    // The row's message is no longer on the server: nothing is shown, and the status line says
+    // why.
+    void TellMessageGone();
     // Ends the open POP3 connection, so that its deletions take effect. When that fails while
     // messages were marked for deletion, the user is told they were not deleted.
     void EndPOPConnection();
@@ -689,6 +693,17 @@ private:
     // The marks cannot take effect: their rows lose the mark and the user is told why.
     void DropMarkedDeletions(const QString& reason);
     bool m_rowsMoved = false;  // deletions took effect since the last listing
+    // The messages of the open connection, read at each log-in, and those of the connection the
+    // list was made on: row r stands for the listing's message r + 1, found again by its id.
+    Pop3Mailbox m_mailbox, m_listedMailbox;
+    // The message number in the open connection of the message row stands for; none when that
+    // message is gone from the server. A row outside the listing gives row + 1.
+    std::optional<int> MessageNumberOfRow(int row) const;
+    // When a received message without a date was first listed, by its id (or its header's hash
+    // where the server gives no ids): its date at every save.
+    QHash<QString, QDateTime> m_firstListed;
+    // The date of the message just retrieved for row: its own, else the one it is given here.
+    QDateTime DateOfShownMessage(int row) const;
     QString m_savedMailRange;  // the range filter of the saved-mail view "R", for its reloads
     int m_mailGeneration = 0;  // counts ClearReceivedMail, so a listing under way can stop
 

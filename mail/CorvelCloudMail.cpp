@@ -8,6 +8,7 @@
 
 #include "platform/cloudmail/CloudMailClient.h"
 #include "platform/mail/MailCompose.h"
+#include "platform/system/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/MemoText.h"
@@ -139,6 +140,7 @@ void TCorvel1::ReceiveGMail() {
 
     // A POP3 receive after this lists its messages afresh.
     m_listedMessages = -1;
+    m_listedMailbox = {};
     const QList<CloudMail>& mails = TMSFMXCloudGMail1->Mails;
     {
         const QSignalBlocker quiet(StringGrid1);
@@ -190,8 +192,15 @@ void TCorvel1::ShowGMessage() {
     }
     // The message object holds the message shown, so that a reply or a forward starts from it.
     Msg = mail.message;
-    // Saving it keeps its own date and sender, as for a POP3 message.
-    MSG_DATE = Msg.date();
+    // Saving it keeps its own date and sender, as for a POP3 message. One without a date is
+    // dated once, by the server that took it in, else by when it was first shown.
+    MSG_DATE = Msg.date().isValid() ? Msg.date() : Msg.receivedDate();
+    if (!MSG_DATE.isValid() && !mail.id.isEmpty()) {
+        const QString key = QStringLiteral("cloud:") + mail.id;
+        if (!m_firstListed.contains(key))
+            m_firstListed.insert(key, Clock::Now());
+        MSG_DATE = m_firstListed.value(key);
+    }
     MSG_SENDER_NAME = Msg.from().name;
     Edit21->setText(Msg.from().text());
     Edit22->setText(joined(Msg.to()));

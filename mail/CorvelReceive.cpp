@@ -5,10 +5,12 @@
 
 #include "mail/MailGrid.h"
 
+#include "platform/system/Clock.h"
 #include "platform/ui/ErrorReporter.h"
 #include "platform/ui/MemoText.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QLocale>
@@ -27,6 +29,11 @@ const QString kMarkedForDeletion =
     QStringLiteral("Message marked for Deletion. It is removed from the Server at the next Receive.");
 const QString kConnectionEndedFirst =
     QStringLiteral("The connection to the mail server ended first.");
+const QString kGoneFromServer = QStringLiteral(
+    "This message is no longer on the mail server: it was deleted there since the list was made.");
+
+// A listed message without a date of its own: what finds its first-listing time again.
+constexpr int kUndatedKeyRole = Qt::UserRole + 8;
 
 // The grid shows the date as day, short month name, year and the time; the date line of a
 // shown message as month, day and year in digits and the time. Both in the local time.
@@ -79,10 +86,11 @@ void TCorvel1::StartReceive() {
     const MailCallScope busy(this); // one look and one set of controls off for the whole receive
     FMsgCount = ConnectPOP();
 
-    // The rows must stand for the messages of this connection: row r for message r + 1.
-    // Whenever the mailbox holds another number of messages than the list shows, the list is
-    // made again, so that a click or a delete never reaches another message than its row's.
-    if (FMsgCount != m_listedMessages || m_rowsMoved)
+    // The rows must stand for the messages the mailbox holds now. Whenever its messages are not
+    // those listed (other ids, or without ids another count or other sizes), the list is made
+    // again, so that a click or a delete never reaches another message than its row's.
+    if (FMsgCount != m_listedMessages || m_mailbox != m_listedMailbox ||
+        (m_mailbox.ids.isEmpty() && m_rowsMoved))
         RetrievePOPHeaders(FMsgCount);
     Label36->setText(kReceiveMode);
 }
@@ -94,30 +102,37 @@ int TCorvel1::ConnectPOP() {
     options.connectTimeoutMs = MailConnectTimeoutMs;
     options.transferTimeoutMs = MailTransferTimeoutMs;
     options.idleLimitSeconds = MailIdleLimitSeconds;
+    // Each log-in reads what tells the mailbox's messages apart, so that the rows can be
+    // checked against the messages the server holds now.
     const auto logIn = [&] {
         POP.connect(POP_SERVER, POP_PORT, POP_ACCOUNT, POP_PASSWORD, options);
         POP.noop();
-        return POP.messageCount();
+        const int count = POP.messageCount();
+        return std::pair{count, POP.mailbox()};
     };
-    const int count = MailCall(logIn);
+    m_mailbox = {};
+    auto [count, box] = MailCall(logIn);
+    m_mailbox = box;
     if (m_markedDeletions.isEmpty())
         return count;
     // Marks left from a connection that was lost: the messages they stand for are found by
     // their unique ids (the numbers may have moved) and removed before anything is listed.
     const QStringList ids = m_markedDeletions.values();
-    if (m_markedAccount != MailAccountKey() || ids.contains(QString())) {
+    if (m_markedAccount != MailAccountKey() || ids.contains(QString()) || box.ids.isEmpty()) {
         DropMarkedDeletions(kConnectionEndedFirst);
         return count;
     }
-    const int after = MailCall([&] {
-        for (const Pop3UniqueId& message : POP.uidl())
-            if (ids.contains(message.uid))
-                POP.remove(message.number);
+    m_mailbox = {};
+    std::tie(count, box) = MailCall([&] {
+        for (const QString& id : ids)
+            if (const int number = box.numberOf(id))
+                POP.remove(number);
         POP.quit();
         return logIn();
     });
+    m_mailbox = box;
     MarkedDeletionsDone();
-    return after;
+    return count;
 }
 
 QString TCorvel1::MailAccountKey() const {
@@ -134,10 +149,34 @@ bool TCorvel1::ListStillShowsMailbox() {
     // the list is made afresh and the user chooses again.
     const MailCallScope busy(this);
     FMsgCount = ConnectPOP();
-    if (FMsgCount == listed && !m_rowsMoved)
+    // Rows that carry ids find their messages by them, wherever these are now.
+    if (!m_listedMailbox.ids.isEmpty() && !m_mailbox.ids.isEmpty())
+        return true;
+    // Without ids only an unchanged mailbox keeps the numbers the rows stand for.
+    if (FMsgCount == listed && m_mailbox == m_listedMailbox && !m_rowsMoved)
         return true;
     RetrievePOPHeaders(FMsgCount);
     return false;
+}
+
+std::optional<int> TCorvel1::MessageNumberOfRow(int row) const {
+    const QString id = m_listedMailbox.ids.value(row);
+    if (id.isEmpty())
+        return row + 1;
+    if (const int number = m_mailbox.numberOf(id))
+        return number;
+    return std::nullopt;
+}
+
+QDateTime TCorvel1::DateOfShownMessage(int row) const {
+    if (Msg.date().isValid())
+        return Msg.date();
+    // Dated once, the same way each time: by the server that took the message in, else by
+    // when it was first listed here.
+    if (Msg.receivedDate().isValid())
+        return Msg.receivedDate();
+    const QTableWidgetItem* cell = StringGrid1->item(row, 0);
+    return cell ? m_firstListed.value(cell->data(kUndatedKeyRole).toString()) : QDateTime();
 }
 
 void TCorvel1::RetrievePOPHeaders(int count) {
@@ -149,6 +188,7 @@ void TCorvel1::RetrievePOPHeaders(int count) {
     const MailCallScope busy(this);
 
     m_listedMessages = -1; // until the listing is complete
+    m_listedMailbox = m_mailbox;
     const int generation = m_mailGeneration;
     {
         const QSignalBlocker quiet(StringGrid1);
@@ -196,6 +236,18 @@ void TCorvel1::RetrievePOPHeaders(int count) {
                                    Msg.notes().join(QLatin1Char(' ')))
                                       .trimmed());
                 MailGrid::SetCell(StringGrid1, next - 1, 2, Msg.subject());
+                if (!Msg.date().isValid() && !Msg.receivedDate().isValid()) {
+                    // Ids are the server's own: another account's may be the same.
+                    const QString id = m_listedMailbox.ids.value(next - 1);
+                    const QString key =
+                        !id.isEmpty() ? MailAccountKey() + QLatin1Char('\n') + id
+                                      : QString::fromLatin1(QCryptographicHash::hash(
+                                                                header, QCryptographicHash::Sha1)
+                                                                .toHex());
+                    if (!m_firstListed.contains(key))
+                        m_firstListed.insert(key, Clock::Now());
+                    StringGrid1->item(next - 1, 0)->setData(kUndatedKeyRole, key);
+                }
                 ++next;
             }
         }
@@ -218,17 +270,23 @@ void TCorvel1::StringGrid1Click() {
         ShowGMessage();
         return;
     }
-    if (RowMarkedForDeletion(StringGrid1->currentRow())) {
+    const int row = StringGrid1->currentRow();
+    if (RowMarkedForDeletion(row)) {
         ClearShownPOPMessage(); // the server no longer gives it out
         return;
     }
-    const int n = StringGrid1->currentRow() + 1;
     if (!ListStillShowsMailbox())
         return;
+    const std::optional<int> number = MessageNumberOfRow(row);
+    if (!number) {
+        TellMessageGone();
+        return;
+    }
+    const int n = *number;
     Msg.clear();
     SaveAttBtn->setEnabled(false);
     try {
-        ShowPOPMessage(n);
+        ShowPOPMessage(n, row);
     } catch (const MailError& e) {
         // The empty last row (or no row) stands for no message: nothing is shown. Any other
         // failure is told; the fields keep what was shown before.
@@ -238,12 +296,21 @@ void TCorvel1::StringGrid1Click() {
     }
 }
 
-void TCorvel1::ShowPOPMessage(int n) {
+void TCorvel1::TellMessageGone() {
+    // Nothing of another message may stay shown as if it were the row's.
+    ClearShownPOPMessage();
+    Label1->setVisible(true);
+    Label1->setText(kGoneFromServer);
+}
+
+void TCorvel1::ShowPOPMessage(int n, int row) {
     Msg = MailMessage::parse(MailCall([&] { return POP.retrieve(n); }));
+    if (Label1->text() == kGoneFromServer)
+        Label1->clear();
     Memo4->clear();
     MemoText::SetText(Memo4, Msg.textBody());
     Edit23->setText(MailMessage::addressListText(Msg.cc()));
-    MSG_DATE = Msg.date();
+    MSG_DATE = DateOfShownMessage(row);
     ListBox2->clear();
     // Each text part replaces the body shown, so the last one is what the body shows.
     int attachment = 0; // the item's attachment among the message's, for saving and forwarding
@@ -279,12 +346,16 @@ void TCorvel1::DellMsgBtnClick() {
         return;
     if (!ListStillShowsMailbox())
         return; // listed afresh: the row chosen may stand for another message now
-    const int n = row + 1;
-    const QString id = MailCall([&] {
-        const QString uid = POP.uniqueId(n);
-        POP.remove(n);
-        return uid;
-    });
+    const std::optional<int> number = MessageNumberOfRow(row);
+    if (!number) {
+        TellMessageGone();
+        return;
+    }
+    // The mark carries the message's id, so that it reaches this message alone even when the
+    // connection is lost first.
+    const int n = *number;
+    const QString id = m_listedMailbox.ids.value(row);
+    MailCall([&] { POP.remove(n); });
     if (m_markedDeletions.isEmpty())
         m_markedAccount = MailAccountKey();
     m_markedDeletions.insert(n, id);
@@ -380,6 +451,9 @@ void TCorvel1::ClearReceivedMail() {
     FMsgCount = 0;
     m_listedMessages = 0;
     m_rowsMoved = false;
+    m_mailbox = {};
+    m_listedMailbox = {};
+    m_firstListed.clear();
     Msg.clear();
     MSG_DATE = QDateTime();
     MSG_SENDER_NAME.clear();

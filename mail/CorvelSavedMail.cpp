@@ -187,14 +187,26 @@ void TCorvel1::TSaveMailBtnClick() {
 bool TCorvel1::ChkDupEMail() {
     if (!ClientDataSet6->Active())
         return false;
-    // Saved in the local time the window shows; a message saved before that carries the
-    // sender's clock, and one saved before the time was padded the older form.
-    const QString key = QStringLiteral("FrmAddr;ToAddr;MsgDateFlop");
-    const QStringList dates{FlopDate(MSG_DATE.toLocalTime()), FlopDate(MSG_DATE),
-                            FlopDateUnpadded(MSG_DATE)};
-    for (const QString& date : dates)
-        if (ClientDataSet6->Locate(key, QVariantList{Edit21->text(), Edit22->text(), date}))
+    // The same message: the same sender, recipient and subject at the same instant. Rows are
+    // saved in the local time the window shows; older rows carry the sender's clock, and the
+    // oldest that clock without padding. Where the sender's clock is not the local one, a date
+    // in either form may also be another message's instant (one sent hours apart), so such a
+    // row counts only when its body is this message's too.
+    const QString key = QStringLiteral("FrmAddr;ToAddr;Subject;MsgDateFlop");
+    const QString local = FlopDate(MSG_DATE.toLocalTime());
+    const bool oneClock = local == FlopDate(MSG_DATE);
+    const QVariantList message{Edit21->text(), Edit22->text(), Edit24->text()};
+    QStringList dates{local, FlopDate(MSG_DATE), FlopDateUnpadded(MSG_DATE)};
+    dates.removeDuplicates();
+    for (const QString& date : dates) {
+        const bool certain = oneClock && date == local;
+        const bool found =
+            certain ? ClientDataSet6->Locate(key, message + QVariantList{date})
+                    : ClientDataSet6->Locate(key + QStringLiteral(";Message"),
+                                             message + QVariantList{date, Memo4->toPlainText()});
+        if (found)
             return true;
+    }
     return false;
 }
 
@@ -219,6 +231,12 @@ QStringList TCorvel1::WriteShownAttachments() {
 }
 
 void TCorvel1::SaveMailToDatabase() {
+    // With no message shown (none yet, or the one shown was deleted) there is nothing to save.
+    const bool nothingShown = Edit21->text().isEmpty() && Edit22->text().isEmpty() &&
+                              Edit23->text().isEmpty() && Edit24->text().isEmpty() &&
+                              Memo4->toPlainText().isEmpty() && ListBox2->count() == 0;
+    if (nothingShown)
+        return;
     if (!ClientDataSet6->Active())
         ClientDataSet6->Open();
     if (ChkDupEMail())

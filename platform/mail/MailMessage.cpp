@@ -382,6 +382,16 @@ MailMessage MailMessage::parse(const QByteArray& raw) {
     m.m_date = toQDateTime(g_mime_message_get_date(msg));
     m.m_dateText = fromC(g_mime_object_get_header(GMIME_OBJECT(msg), "Date"));
     m.m_messageId = fromC(g_mime_message_get_message_id(msg));
+    // The topmost Received header is the one the receiving server wrote; its date follows the
+    // last ";".
+    const QString received = fromC(g_mime_object_get_header(GMIME_OBJECT(msg), "Received"));
+    if (const qsizetype semicolon = received.lastIndexOf(QLatin1Char(';')); semicolon >= 0) {
+        const QByteArray date = received.mid(semicolon + 1).trimmed().toLatin1();
+        GDateTime* when = g_mime_utils_header_decode_date(date.constData());
+        m.m_receivedDate = toQDateTime(when);
+        if (when)
+            g_date_time_unref(when);
+    }
     if (GMimeObject* body = g_mime_message_get_mime_part(msg)) {
         int attachments = 0;
         collectParts(body, m.m_parts, attachments);

@@ -86,6 +86,9 @@ public:
     QDateTime date() const { return m_date; }         // invalid when absent or unreadable
     QString dateText() const { return m_dateText; }   // the Date header as written
     QString messageId() const { return m_messageId; } // without the angle brackets
+    // The date of the topmost Received header (when the receiving server took the message in);
+    // invalid when there is none or it cannot be read.
+    QDateTime receivedDate() const { return m_receivedDate; }
     // What could not be read of a message that was read all the same (a header left out), a
     // sentence each; empty for a sound message.
     QStringList notes() const { return m_notes; }
@@ -147,6 +150,7 @@ private:
     QDateTime m_date;
     QString m_dateText;
     QString m_messageId;
+    QDateTime m_receivedDate;
     QStringList m_notes;
     QList<MailPart> m_parts;
 };

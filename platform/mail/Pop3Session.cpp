@@ -406,6 +406,36 @@ QString Pop3Session::uniqueId(int n) {
     return QString::fromLatin1(words[2]);
 }
 
+int Pop3Mailbox::numberOf(const QString& id) const {
+    return id.isEmpty() ? 0 : int(ids.indexOf(id)) + 1;
+}
+
+Pop3Mailbox Pop3Session::mailbox() {
+    Pop3Mailbox box;
+    if (d->hasUidl) {
+        // Only a full set of ids, each naming one message, can stand for the messages.
+        QStringList ids(d->count);
+        QSet<QString> seen;
+        bool whole = true;
+        for (const Pop3UniqueId& message : uidl()) {
+            if (message.number < 1 || message.number > d->count || message.uid.isEmpty() ||
+                !ids[message.number - 1].isEmpty() || seen.contains(message.uid)) {
+                whole = false;
+                break;
+            }
+            seen.insert(message.uid);
+            ids[message.number - 1] = message.uid;
+        }
+        if (whole && seen.size() == d->count) {
+            box.ids = ids;
+            return box;
+        }
+    }
+    for (const Pop3Listing& message : list())
+        box.sizes.append(message.octets);
+    return box;
+}
+
 void Pop3Session::remove(int n) {
     d->checkNumber(n);
     d->run(QStringLiteral("DELE %1").arg(n).toLatin1().constData(), false);

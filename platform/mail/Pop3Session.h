@@ -16,6 +16,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct Pop3Options {
@@ -47,6 +48,16 @@ struct Pop3UniqueId {
     QString uid;
 };
 
+// What tells the messages of a mailbox apart, in number order (entry n - 1 for message n):
+// their unique ids where the server gives them (UIDL), else only their sizes (LIST).
+struct Pop3Mailbox {
+    QStringList ids;     // empty where the server gives none
+    QList<qint64> sizes; // only where there are no ids
+    // The number of the message with this unique id; 0 when the mailbox does not hold it.
+    int numberOf(const QString& id) const;
+    bool operator==(const Pop3Mailbox&) const = default;
+};
+
 class Pop3Session {
 public:
     Pop3Session();
@@ -75,6 +86,10 @@ public:
     // UIDL n: the unique id of message n; empty when the server gives none (its capabilities
     // do not name UIDL, or it answers without an id).
     QString uniqueId(int n);
+    // The mailbox's ids (UIDL) where the server names UIDL among its capabilities and gives one
+    // id, used once, for each message; else its sizes (LIST). Asked for at the start of a
+    // connection, before any deletion.
+    Pop3Mailbox mailbox();
     // DELE n: marks message n; the server removes it when the connection ends with quit().
     void remove(int n);
     // QUIT: the server carries out the deletions and the connection closes. Throws only when

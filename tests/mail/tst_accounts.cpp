@@ -393,7 +393,7 @@ void AccountsTest::refusedPasswordKeepsRecordOnNext() {
              (QStringList{"pop.alpha.examplex", "pop.beta.example"}));
     QCOMPARE(
         readColumn(f.accountsFile(), "POPPassword"),
-        (QStringList{NewUser1->ConvertPassword("shorter"), NewUser1->ConvertPassword("beta-pw")}));
+        (QStringList{"-O_2@.2", "E.@zCt["})); // "shorter" and "beta-pw" as stored
 }
 
 // Replaces the text of a port box by typing.
@@ -655,7 +655,7 @@ void AccountsTest::deleteAndBrowse() {
     QCOMPARE(POP_PASSWORD, QString("aa-pw"));
     QCOMPARE(SMTP_PASSWORD, QString());
     QCOMPARE(readColumn(f.accountsFile(), "SMTPPassword"),
-             (QStringList{NewUser1->ConvertPassword("beta-pw"), QString()}));
+             (QStringList{"E.@zCt[", QString()})); // "beta-pw" as stored
     QVERIFY(f.program->errors().isEmpty());
 }
 

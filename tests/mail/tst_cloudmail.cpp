@@ -204,6 +204,8 @@ private slots:
     }
     void signInAndList() {
         QFETCH(int, count);
+        // The dates are shown in local time: 14:07:09 UTC on 5 March 2021 is 06:07:09 there.
+        const LocalZone pacific("America/Los_Angeles");
         Corvel1->NUMEMAIL_READ = count;
         signIn();
 
@@ -226,9 +228,8 @@ private slots:
         const QList<MailRow> rows = m_tab->rows();
         QCOMPARE(rows.size(), count + 1);
         QCOMPARE(rows[0], (MailRow{"Date", "From", "Subject"}));
-        const QDateTime sent(QDate(2021, 3, 5), QTime(14, 7, 9), Qt::UTC);
-        QCOMPARE(rows[1], (MailRow{TCorvel1::DateTimeToStr(sent.toLocalTime()),
-                                   "Alice Example <alice@example.com>", "Plain hello"}));
+        QCOMPARE(rows[1], (MailRow{"5 Mar 2021 06:07:09", "Alice Example <alice@example.com>",
+                                   "Plain hello"}));
         QCOMPARE(rows[2].subject, QString::fromUtf8("Grüße aus Köln"));
         if (count == 10)
             QCOMPARE(rows[10].subject, QString("Generated message 6"));

@@ -12,7 +12,6 @@
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -27,7 +26,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("secret");
-const uid_t kMailOwner = 65534; // Dovecot gives the mailboxes to this user
 
 // A POP3 server for one client: it either never says a word, or answers the log-in, the
 // headers of two messages and the first message, and then drops the connection half way
@@ -39,6 +37,9 @@ ScriptedPop3Server::Script answers(Script script) {
     if (script == Script::Silent)
         return {};
     return [script](const QByteArray& command) -> ScriptedPop3Server::Answer {
+        if (command == "LIST")
+            return {script == Script::HugeSecond ? "+OK\r\n1 120\r\n2 62914560\r\n.\r\n"
+                                                 : "+OK\r\n1 120\r\n2 120\r\n.\r\n"};
         if (command == "LIST 1")
             return {"+OK 1 120\r\n"};
         if (command == "LIST 2" && script == Script::HugeSecond)
@@ -66,6 +67,17 @@ ScriptedPop3Server::Script answers(Script script) {
 
 using Row = MailRow;
 
+// A message of the mailbox that changes behind the program's back, told by its subject.
+QByteArray numbered(const QByteArray& subject, int minute) {
+    return "From: Sender <sender@example.com>\nTo: bob@example.org\nSubject: " + subject +
+           "\nDate: Tue, 03 Jan 2023 10:" + QByteArray::number(minute).rightJustified(2, '0') +
+           ":00 +0000\nMessage-ID: <" + QByteArray::number(minute) + "@example.com>\n\nBody of " +
+           subject + "\n";
+}
+
+const QString kGone = QStringLiteral(
+    "This message is no longer on the mail server: it was deleted there since the list was made.");
+
 const Row kPlain{"05 Mar 2021 14:07:09", "Alice Example <alice@example.com>", "Plain hello"};
 const Row kEncoded{"16 Nov 2021 07:30:00", QStringLiteral("René Dürr <rene@example.com>"),
                    QStringLiteral("Grüße aus Köln")};
@@ -90,50 +102,39 @@ private:
     QTemporaryDir m_peer;
     QString m_skipReason;
     DovecotPeer m_dovecot;
+    QTemporaryDir m_sinkDir;
+    SmtpSinkPeer m_sink; // where a send goes, which ends the receiving connection
     int m_plainPort = 0;
-    int m_nextStamp = 1700000000; // file names of messages put into a mailbox, in order
 
     QString fixture(const QString& name) const { return m_peer.filePath("fixtures/" + name); }
     QList<QByteArray> fixtures() const {
         return {readFile(fixture("01-plain.eml")), readFile(fixture("02-encoded.eml")),
                 readFile(fixture("03-attachment.eml")), readFile(fixture("04-alternative.eml"))};
     }
-    QString maildir(const QString& user) const {
-        return m_peer.filePath("mail/" + user + "/Maildir");
-    }
     // Puts a message into the user's mailbox, after those already there.
     void deliver(const QString& user, const QByteArray& message) {
-        const int stamp = ++m_nextStamp;
-        const QString path =
-            maildir(user) + QStringLiteral("/new/%1.M%2P1.vantrel-test").arg(stamp).arg(stamp);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(message);
-        f.close();
-        QCOMPARE(::chown(QFile::encodeName(path).constData(), kMailOwner, kMailOwner), 0);
+        QVERIFY(m_dovecot.deliver(user, message));
     }
     // Empties the user's mailbox and fills it with messages, in order.
     void resetMailbox(const QString& user, const QList<QByteArray>& messages) {
-        for (const char* sub : {"/cur", "/new"}) {
-            QDir dir(maildir(user) + QLatin1String(sub));
-            for (const QString& name : dir.entryList(QDir::Files))
-                QVERIFY(dir.remove(name));
-        }
-        for (const QByteArray& m : messages)
-            deliver(user, m);
+        QVERIFY(m_dovecot.resetMailbox(user, messages));
+    }
+    // A message sent to the SMTP sink, which ends the receiving connection; then back to
+    // receiving.
+    void sendBetweenClicks(MailTabFixture& f) {
+        SMTP_PORT = m_sink.plainPort();
+        SMTP_ACCOUNT = "alice";
+        Corvel1->MSendBtn->click(); // compose
+        Corvel1->Edit22->setText("carol@example.net");
+        Corvel1->Edit24->setText("Between two clicks");
+        Corvel1->MSendBtn->click(); // send
+        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+        QVERIFY(!Corvel1->POP.isConnected());
+        Corvel1->MSendBtn->click(); // back to receiving
     }
     // Takes the message holding marker out of the mailbox behind the program's back.
     void removeBehindTheBack(const QString& user, const QByteArray& marker) {
-        QDirIterator it(maildir(user), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if ((path.contains("/cur/") || path.contains("/new/")) &&
-                readFile(path).contains(marker)) {
-                QVERIFY(QFile::remove(path));
-                return;
-            }
-        }
-        QFAIL("message not found in the mailbox");
+        QVERIFY2(m_dovecot.removeMessage(user, marker), "message not found in the mailbox");
     }
 
 private slots:
@@ -149,6 +150,10 @@ private slots:
     void listedAgainWhenCountChanged_data();
     void listedAgainWhenCountChanged();
     void listingKeepsSessionStill();
+    void rowKeepsItsMessage_data();
+    void rowKeepsItsMessage();
+    void changedMailboxWithoutIds_data();
+    void changedMailboxWithoutIds();
     void idleConnection_data();
     void idleConnection();
     void clickAfterListingCutOff();
@@ -182,9 +187,12 @@ void ReceiveTest::initTestCase() {
     QVERIFY2(m_dovecot.start(m_peer.path(), 12, 5), qPrintable(m_dovecot.failure()));
     m_plainPort = m_dovecot.plainPort();
     QVERIFY(m_plainPort > 0);
+    QVERIFY2(m_sink.start(m_sinkDir.path(), 1, 5, {"--tls-port", "0"}),
+             qPrintable(m_sink.failure()));
 }
 
 void ReceiveTest::cleanupTestCase() {
+    QVERIFY2(m_sink.stop(), qPrintable(m_sink.failure()));
     QVERIFY2(m_dovecot.stop(), qPrintable(m_dovecot.failure()));
 }
 
@@ -409,6 +417,156 @@ void ReceiveTest::listingKeepsSessionStill() {
     QVERIFY(Corvel1->DellMsgBtn->isEnabled());
     QVERIFY(Corvel1->StringGrid1->isEnabled());
     QVERIFY(!Corvel1->AniIndicator1->isVisible());
+}
+
+void ReceiveTest::rowKeepsItsMessage_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("a click after a send shows the row's message") << "click";
+    QTest::newRow("a Delete after a send reaches the row's message") << "delete";
+    QTest::newRow("a row whose message is gone says so") << "gone";
+    QTest::newRow("a Receive lists the changed mailbox") << "receive";
+}
+
+// Another mail program deletes message 2 and a new message arrives, so the count stays; the
+// receiving connection ends (a send ends it). A row still stands for its own message: a click
+// shows it or says it is gone, a Delete reaches it alone, and a Receive lists the mailbox anew.
+void ReceiveTest::rowKeepsItsMessage() {
+    REQUIRE_DOVECOT();
+    QFETCH(QString, step);
+    resetMailbox("bob", {numbered("Plain message 001", 1), numbered("Plain message 002", 2),
+                         numbered("Plain message 003", 3), numbered("Plain message 004", 4),
+                         numbered("Photo 5", 5), numbered("Plain message 006", 6)});
+    Fixture f("bob", m_plainPort, kPassword, m_peer.filePath("ca.crt"));
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QCOMPARE(f.rows().size(), 7);
+    QCOMPARE(f.rowOf("Photo 5"), 4);
+    f.select(step == "delete" ? 4 : 0); // shown before the change
+
+    removeBehindTheBack("bob", "Subject: Plain message 002");
+    deliver("bob", numbered("New arrival 7", 7));
+    if (step != "receive") {
+        sendBetweenClicks(f);
+    }
+    const Row changed[] = {
+        {"03 Jan 2023 10:01:00", "Sender <sender@example.com>", "Plain message 001"},
+        {"03 Jan 2023 10:03:00", "Sender <sender@example.com>", "Plain message 003"},
+        {"03 Jan 2023 10:04:00", "Sender <sender@example.com>", "Plain message 004"},
+        {"03 Jan 2023 10:05:00", "Sender <sender@example.com>", "Photo 5"},
+        {"03 Jan 2023 10:06:00", "Sender <sender@example.com>", "Plain message 006"},
+        {"03 Jan 2023 10:07:00", "Sender <sender@example.com>", "New arrival 7"},
+        kEmpty};
+    if (step == "click") {
+        f.select(4);
+        QCOMPARE(Corvel1->Edit24->text(), QString("Photo 5"));
+        QCOMPARE(Corvel1->Memo4->toPlainText(), QString("Body of Photo 5\n"));
+    } else if (step == "delete") {
+        Corvel1->DellMsgBtn->click();
+        QVERIFY(Corvel1->StringGrid1->item(4, 0)->font().strikeOut());
+        QVERIFY(!Corvel1->StringGrid1->item(5, 0)->font().strikeOut());
+        f.receive();
+        QCOMPARE(f.rows(), (QList<Row>{changed[0], changed[1], changed[2], changed[4],
+                                       changed[5], kEmpty}));
+    } else if (step == "gone") {
+        f.select(1);
+        QCOMPARE(Corvel1->Label1->text(), kGone);
+        QVERIFY(Corvel1->Edit21->text().isEmpty());
+        QVERIFY(Corvel1->Edit24->text().isEmpty());
+        QVERIFY(Corvel1->Memo4->toPlainText().isEmpty());
+        Corvel1->DellMsgBtn->click(); // marks nothing
+        QVERIFY(!Corvel1->StringGrid1->item(1, 0)->font().strikeOut());
+        f.select(2);
+        QCOMPARE(Corvel1->Edit24->text(), QString("Plain message 003"));
+        QVERIFY(Corvel1->Label1->text().isEmpty());
+        f.receive();
+        QCOMPARE(f.rows(), QList<Row>(std::begin(changed), std::end(changed)));
+    } else {
+        f.receive();
+        QCOMPARE(f.rows(), QList<Row>(std::begin(changed), std::end(changed)));
+    }
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+}
+
+void ReceiveTest::changedMailboxWithoutIds_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QList<int>>("sizes"); // of the messages after the change
+    QTest::addColumn<QStringList>("listed");
+    const QStringList three{"First", "Third", "Fourth", ""};
+    QTest::newRow("a click, other sizes") << "click" << QList<int>{100, 300, 400} << three;
+    QTest::newRow("a Delete, other sizes") << "delete" << QList<int>{100, 300, 400} << three;
+    QTest::newRow("a Delete, one message fewer")
+        << "delete" << QList<int>{100, 300} << QStringList{"First", "Third", ""};
+}
+
+// A server that gives no ids: the mailbox changes between two connections (message 2 deleted,
+// another arrived). The rows no longer stand for the numbers they were listed with, so after
+// the send the list is made afresh and nothing is shown or deleted by a number that may now
+// mean another message.
+void ReceiveTest::changedMailboxWithoutIds() {
+    QFETCH(QString, step);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QStringList, listed);
+    using Then = ScriptedPop3Server::Then;
+    struct Mailbox {
+        QList<QByteArray> subjects;
+        QList<int> sizes;
+    };
+    const QList<QByteArray> after{"First", "Third", "Fourth"};
+    const auto boxes = std::make_shared<QList<Mailbox>>(QList<Mailbox>{
+        {{"First", "Second", "Third"}, {100, 200, 300}}, {after.mid(0, sizes.size()), sizes}});
+    const auto connections = std::make_shared<int>(0);
+    const auto deletions = std::make_shared<QList<QByteArray>>();
+    ScriptedPop3Server server(
+        [=](const QByteArray& command) -> ScriptedPop3Server::Answer {
+            if (command.startsWith("CAPA")) {
+                ++*connections;
+                return {"+OK\r\nUSER\r\n.\r\n"};
+            }
+            const Mailbox& box = (*boxes)[*connections > 1 ? 1 : 0];
+            const int n = command.split(' ').value(1).toInt();
+            const QByteArray subject = box.subjects.value(n - 1);
+            if (command.startsWith("STAT"))
+                return {"+OK " + QByteArray::number(box.subjects.size()) + " 800\r\n"};
+            if (command == "LIST") {
+                QByteArray text = "+OK\r\n";
+                for (int i = 0; i < box.sizes.size(); ++i)
+                    text += QByteArray::number(i + 1) + ' ' + QByteArray::number(box.sizes[i]) +
+                            "\r\n";
+                return {text + ".\r\n"};
+            }
+            if (command.startsWith("LIST"))
+                return {"+OK " + QByteArray::number(n) + " 100\r\n"};
+            if (command.startsWith("TOP") || command.startsWith("RETR"))
+                return {"+OK\r\nFrom: s@example.com\r\nSubject: " + subject + "\r\n\r\n" +
+                        subject + " body\r\n.\r\n"};
+            if (command.startsWith("DELE"))
+                deletions->append(command);
+            if (command.startsWith("QUIT"))
+                return {"+OK bye\r\n", Then::Close};
+            return {"+OK\r\n"};
+        },
+        3);
+    Fixture f("alice", server.port(), kPassword, QString());
+    QVERIFY(f.loggedIn);
+    f.receive();
+    QCOMPARE(f.rowOf("Second"), 1);
+    f.select(step == "delete" ? 1 : 0);
+    QCOMPARE(Corvel1->Edit24->text(), step == "delete" ? QString("Second") : QString("First"));
+
+    sendBetweenClicks(f);
+    if (step == "click")
+        f.select(1);
+    else
+        Corvel1->DellMsgBtn->click();
+    QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+    QCOMPARE(*deletions, QList<QByteArray>());
+    QVERIFY(!Corvel1->StringGrid1->item(1, 0)->font().strikeOut());
+    // No other message is shown: the fields keep the message sent.
+    QCOMPARE(Corvel1->Edit24->text(), QString("Between two clicks"));
+    QStringList subjects;
+    for (const Row& row : f.rows())
+        subjects.append(row.subject);
+    QCOMPARE(subjects, listed);
 }
 
 void ReceiveTest::idleConnection_data() {

@@ -601,6 +601,110 @@ private slots:
         EMailRng1->CancelBtn->click();
     }
 
+    // Two messages of one sender to one address on one day, 18:00 and 10:00 UTC, with the
+    // program in US Pacific time: neither is taken for the other, whether the table holds rows
+    // in local time or a row an older version saved in the sender's clock; the message of such
+    // a row is still found.
+    void sameDayAcrossZones_data() {
+        QTest::addColumn<bool>("olderRow");
+        QTest::addColumn<QStringList>("dates"); // MsgDateFlop of the rows, in table order
+        QTest::newRow("rows in local time") << false
+                                            << QStringList{"20230103100000", "20230103020000"};
+        // The 10:00 UTC message saved by an older version: "10:00", as 18:00 UTC is here.
+        QTest::newRow("a row in the sender's clock")
+            << true << QStringList{"20230103100000", "20230103100000"};
+    }
+    void sameDayAcrossZones() {
+        QFETCH(bool, olderRow);
+        QFETCH(QStringList, dates);
+        const LocalZone pacific("America/Los_Angeles");
+        const auto message = [](const QByteArray& time, const QByteArray& body) {
+            return "From: Frank <frank@example.com>\nTo: bob@example.org\nSubject: Figures\n"
+                   "Date: Tue, 03 Jan 2023 " +
+                   time + " +0000\n\n" + body + "\n";
+        };
+        QVERIFY(m_dovecot.resetMailbox("bob", {message("18:00:00", "Evening figures"),
+                                               message("10:00:00", "Morning figures")}));
+        MailTabFixture f("bob", m_dovecot.plainPort(), kPassword, QString());
+        QVERIFY(f.loggedIn);
+        TClientDataSet* t = Corvel1->ClientDataSet6;
+        if (olderRow) {
+            t->Open();
+            t->Append();
+            t->Fields(2)->setAsString("Frank <frank@example.com>");
+            t->Fields(4)->setAsString("bob@example.org");
+            t->Fields(7)->setAsString("Figures");
+            t->Fields(8)->setAsString("R");
+            t->Fields(9)->setAsString("03 Jan 2023 10:00:00");
+            t->Fields(10)->setAsString("Morning figures\n");
+            t->Fields(15)->setAsString("20230103100000");
+            t->Post();
+        }
+        f.receive();
+        for (int row : {0, 1, 0, 1}) {
+            f.select(row);
+            Corvel1->TSaveMailBtn->click();
+        }
+        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+        QStringList saved;
+        for (t->First(); !t->Eof(); t->Next())
+            saved.append(t->Fields(15)->AsString());
+        QCOMPARE(saved, dates);
+    }
+
+    // A received message without a Date is dated once, the same way at every save: by its
+    // Received header, else when it was first listed. A second save finds it.
+    void undatedSavedOnce_data() {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("by its Received header")
+            << QByteArray("Received: from mx.example.net by pop.example.org; "
+                          "Wed, 04 Jan 2023 08:30:00 +0100\n")
+            << "20230104073000";
+        QTest::newRow("when first listed") << QByteArray() << "20260501120000";
+    }
+    void undatedSavedOnce() {
+        QFETCH(QByteArray, received);
+        QFETCH(QString, date);
+        QVERIFY(m_dovecot.resetMailbox(
+            "bob", {received + "From: Nodate <nodate@example.com>\nTo: bob@example.org\n"
+                               "Subject: No date\n\nUndated.\n",
+                    "From: Other <other@example.com>\nSubject: Other\n"
+                    "Date: Tue, 03 Jan 2023 10:00:00 +0000\n\nOther.\n"}));
+        MailTabFixture f("bob", m_dovecot.plainPort(), kPassword, QString());
+        QVERIFY(f.loggedIn);
+        Clock::setNow(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
+        f.receive();
+        for (int minute : {5, 10}) {
+            Clock::setNow(QDateTime(QDate(2026, 5, 1), QTime(12, minute)));
+            f.select(1);
+            f.select(0);
+            Corvel1->TSaveMailBtn->click();
+        }
+        Clock::setNow(QDateTime());
+        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+        QCOMPARE(savedMessages(), QStringList{"Nodate <nodate@example.com>|No date|R"});
+        Corvel1->ClientDataSet6->First();
+        QCOMPARE(Corvel1->ClientDataSet6->Fields(15)->AsString(), date);
+    }
+
+    // Delete empties the shown message: a Save then has nothing to store.
+    void saveAfterDeleteStoresNothing() {
+        QVERIFY(m_dovecot.resetMailbox(
+            "bob", {"From: Frank <frank@example.com>\nSubject: To be deleted\n"
+                    "Date: Tue, 03 Jan 2023 10:00:00 +0000\n\nGone soon.\n"}));
+        MailTabFixture f("bob", m_dovecot.plainPort(), kPassword, QString());
+        QVERIFY(f.loggedIn);
+        f.receive();
+        f.select(0);
+        QCOMPARE(Corvel1->Edit24->text(), QString("To be deleted"));
+        Corvel1->DellMsgBtn->click();
+        Corvel1->TSaveMailBtn->click();
+        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+        QCOMPARE(savedMessages(), QStringList());
+        QCOMPARE(tileTexts(true), QStringList());
+    }
+
     // The address book's Select appends the chosen address to the "To" field.
     void addressBookSelect_data() {
         QTest::addColumn<QString>("to");

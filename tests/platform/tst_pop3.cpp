@@ -126,6 +126,8 @@ private slots:
     void messageSizeLimit();
     void closedPort();
     void quitReportsLostDeletions();
+    void mailboxIds_data();
+    void mailboxIds();
 };
 
 void TestPop3::initTestCase() {
@@ -484,6 +486,54 @@ void TestPop3::quitReportsLostDeletions() {
         }
         QVERIFY(!pop.isConnected());
     }
+}
+
+void TestPop3::mailboxIds_data() {
+    QTest::addColumn<QByteArray>("capabilities");
+    QTest::addColumn<QByteArray>("uidl");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QList<qint64>>("sizes");
+    const QByteArray withUidl = "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+    const QList<qint64> listed{100, 200, 300};
+    QTest::newRow("one id each") << withUidl << QByteArray("1 a1\r\n2 b2\r\n3 c3\r\n")
+                                 << QStringList{"a1", "b2", "c3"} << QList<qint64>();
+    QTest::newRow("no UIDL named") << QByteArray("+OK\r\nUSER\r\n.\r\n") << QByteArray()
+                                   << QStringList() << listed;
+    QTest::newRow("an id given twice") << withUidl << QByteArray("1 a1\r\n2 a1\r\n3 c3\r\n")
+                                       << QStringList() << listed;
+    QTest::newRow("a message without id") << withUidl << QByteArray("1 a1\r\n3 c3\r\n")
+                                          << QStringList() << listed;
+}
+
+// The ids stand for the messages only when each message has one of its own; else the sizes.
+void TestPop3::mailboxIds() {
+    QFETCH(QByteArray, capabilities);
+    QFETCH(QByteArray, uidl);
+    QFETCH(QStringList, ids);
+    QFETCH(QList<qint64>, sizes);
+    ScriptedPop3Server server(
+        [=](const QByteArray& command) -> ScriptedPop3Server::Answer {
+            if (command.startsWith("CAPA"))
+                return {capabilities};
+            if (command.startsWith("STAT"))
+                return {"+OK 3 600\r\n"};
+            if (command == "UIDL")
+                return {"+OK\r\n" + uidl + ".\r\n"};
+            if (command == "LIST")
+                return {"+OK\r\n1 100\r\n2 200\r\n3 300\r\n.\r\n"};
+            if (command.startsWith("QUIT"))
+                return {"+OK bye\r\n", ScriptedPop3Server::Then::Close};
+            return {"+OK\r\n"};
+        });
+    Pop3Session pop;
+    pop.connect(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("alice"), kPassword,
+                options(QStringLiteral(""))); // a plain connection: no authority needed
+    const Pop3Mailbox box = pop.mailbox();
+    QCOMPARE(box.ids, ids);
+    QCOMPARE(box.sizes, sizes);
+    QCOMPARE(box.numberOf(QStringLiteral("c3")), ids.isEmpty() ? 0 : 3);
+    QCOMPARE(box.numberOf(QStringLiteral("zz")), 0);
+    pop.quit();
 }
 
 QTEST_GUILESS_MAIN(TestPop3)

@@ -1,6 +1,7 @@
 #include "support/mailpeers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -30,6 +31,47 @@ QString portHolder(int port) {
     if (!p.waitForFinished(30000))
         return QStringLiteral("peerprocess.py holder %1 did not finish").arg(port);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString DovecotPeer::maildir(const QString& user) const {
+    return dir() + QStringLiteral("/mail/") + user + QStringLiteral("/Maildir");
+}
+
+bool DovecotPeer::deliver(const QString& user, const QByteArray& message) {
+    static int stamp = 1700000000; // file names in the order of delivery
+    ++stamp;
+    const QString path =
+        maildir(user) + QStringLiteral("/new/%1.M%2P1.vantrel-test").arg(stamp).arg(stamp);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(message) != message.size())
+        return false;
+    f.close();
+    constexpr uid_t kMailOwner = 65534; // Dovecot gives the mailboxes to this user
+    return ::chown(QFile::encodeName(path).constData(), kMailOwner, kMailOwner) == 0;
+}
+
+bool DovecotPeer::resetMailbox(const QString& user, const QList<QByteArray>& messages) {
+    for (const char* sub : {"/cur", "/new"}) {
+        QDir folder(maildir(user) + QLatin1String(sub));
+        for (const QString& name : folder.entryList(QDir::Files))
+            if (!folder.remove(name))
+                return false;
+    }
+    for (const QByteArray& m : messages)
+        if (!deliver(user, m))
+            return false;
+    return true;
+}
+
+bool DovecotPeer::removeMessage(const QString& user, const QByteArray& marker) {
+    QDirIterator it(maildir(user), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if ((path.contains(QLatin1String("/cur/")) || path.contains(QLatin1String("/new/"))) &&
+            readFile(path).contains(marker))
+            return QFile::remove(path);
+    }
+    return false;
 }
 
 QByteArray readFile(const QString& path) {

@@ -66,6 +66,16 @@ private:
 class DovecotPeer : public ScriptPeer {
 public:
     DovecotPeer() : ScriptPeer(QStringLiteral("dovecot.py")) {}
+
+    // A user's mailbox changed as another mail program would change it, between sessions.
+    // Dovecot renames the files it has seen, so a message is found by its contents. False where
+    // a file could not be written or removed.
+    bool deliver(const QString& user, const QByteArray& message); // after those there
+    bool resetMailbox(const QString& user, const QList<QByteArray>& messages);
+    bool removeMessage(const QString& user, const QByteArray& marker); // the first holding it
+
+private:
+    QString maildir(const QString& user) const;
 };
 
 // One message the SMTP sink accepted.
