@@ -8,6 +8,7 @@
 #include "core/NewUser.h"
 #include "core/Vantrel.h"
 #include "platform/system/Clock.h"
+#include "platform/system/FreeName.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
@@ -44,14 +45,12 @@ void checkUserFolder(const QString& root, const QString& path) {
                 .toStdString());
 }
 
-// The name a damaged table file is kept under beside its place: "<file>.damaged-<time>".
+// The name a damaged table file is kept under beside its place: "<file>.damaged-<time>", the
+// first that nothing holds.
 QString damagedAsideName(const QString& path) {
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = Clock::StampedName(path + QStringLiteral(".damaged-"), n);
-        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
-            return name;
-    }
-    return QString();
+    return PutUnderStampedName(path + QStringLiteral(".damaged-"), [](const QString& name) {
+        return !QFileInfo::exists(name) && !QFileInfo(name).isSymLink();
+    });
 }
 
 // Runs open as Guarded does, reporting what it throws; true when it ran through. A table file

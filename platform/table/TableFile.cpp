@@ -169,7 +169,8 @@ private:
     const int sys = db ? sqlite3_system_errno(db) : 0;
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     if (primary == SQLITE_NOTADB)
-        throw DataSetError(QStringLiteral("%1 is not a table file (%2)").arg(shown(path), detail));
+        throw DamagedTableFile(
+            path, QStringLiteral("%1 is not a table file (%2)").arg(shown(path), detail));
     if (primary == SQLITE_CORRUPT)
         throw DamagedTableFile(path,
                                QStringLiteral("Table file %1 is damaged (truncated or corrupt): %2")
@@ -292,8 +293,9 @@ FileLayout readLayout(sqlite3* db, const QString& path) {
     }
     for (const char* t : {"records", "fielddefs", "meta"}) {
         if (!tables.contains(QLatin1String(t)))
-            throw DataSetError(QStringLiteral("%1 is not a table file (it has no %2 table)")
-                                   .arg(shown(path), QLatin1String(t)));
+            throw DamagedTableFile(path,
+                                   QStringLiteral("%1 is not a table file (it has no %2 table)")
+                                       .arg(shown(path), QLatin1String(t)));
     }
     FileLayout layout;
     QHash<QString, QString> meta;
@@ -303,13 +305,14 @@ FileLayout readLayout(sqlite3* db, const QString& path) {
             meta.insert(q.text(0), q.text(1));
     }
     if (meta.value(QStringLiteral("format")) != QLatin1String(kFormatMarker))
-        throw DataSetError(
+        throw DamagedTableFile(
+            path,
             QStringLiteral("%1 is not a table file (format marker missing)").arg(shown(path)));
     bool ok = false;
     const int version = meta.value(QStringLiteral("version")).toInt(&ok);
     if (!ok || version < 1)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: bad version").arg(shown(path)));
+        throw DamagedTableFile(
+            path, QStringLiteral("Table file %1 is damaged: bad version").arg(shown(path)));
     if (version > kFormatVersion)
         throw DataSetError(
             QStringLiteral("Table file %1 was written by a newer version (format %2)")
@@ -317,33 +320,34 @@ FileLayout readLayout(sqlite3* db, const QString& path) {
                 .arg(version));
     layout.autoInc = meta.value(QStringLiteral("autoinc"), QStringLiteral("0")).toLongLong(&ok);
     if (!ok)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
+        throw DamagedTableFile(
+            path, QStringLiteral("Table file %1 is damaged: bad AutoInc counter").arg(shown(path)));
     layout.generation =
         meta.value(QStringLiteral("generation"), QStringLiteral("0")).toLongLong(&ok);
     if (!ok)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: bad generation").arg(shown(path)));
+        throw DamagedTableFile(
+            path, QStringLiteral("Table file %1 is damaged: bad generation").arg(shown(path)));
     {
         Stmt q(db, "SELECT pos, name, type, size FROM fielddefs ORDER BY pos", path, Doing::Read);
         while (q.step()) {
             FieldDef d{q.text(1), FieldType::String, sqlite3_column_int(q.get(), 3)};
             if (sqlite3_column_int(q.get(), 0) != layout.defs.size() ||
                 !typeFromName(q.text(2), &d.type))
-                throw DataSetError(
-                    QStringLiteral("Table file %1 is damaged: bad field definition %2")
-                        .arg(shown(path), d.name));
+                throw DamagedTableFile(
+                    path, QStringLiteral("Table file %1 is damaged: bad field definition %2")
+                              .arg(shown(path), d.name));
             layout.defs.append(d);
         }
     }
     if (layout.defs.isEmpty())
-        throw DataSetError(
+        throw DamagedTableFile(
+            path,
             QStringLiteral("Table file %1 is damaged: no field definitions").arg(shown(path)));
     try {
         checkDefs(layout.defs, shown(path));
     } catch (const DataSetError& e) {
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: %2").arg(shown(path), e.message()));
+        throw DamagedTableFile(
+            path, QStringLiteral("Table file %1 is damaged: %2").arg(shown(path), e.message()));
     }
     QStringList columns;
     {
@@ -355,9 +359,9 @@ FileLayout readLayout(sqlite3* db, const QString& path) {
     for (const FieldDef& d : layout.defs)
         names.append(d.name);
     if (columns != names)
-        throw DataSetError(
-            QStringLiteral("Table file %1 is damaged: its columns do not match its fields")
-                .arg(shown(path)));
+        throw DamagedTableFile(
+            path, QStringLiteral("Table file %1 is damaged: its columns do not match its fields")
+                      .arg(shown(path)));
     return layout;
 }
 
@@ -732,9 +736,9 @@ void TableFile::readRows(TableStore& store, std::vector<qint64>& ids) {
         const int slot = store.appendSlot();
         for (int f = 0; f < nf; ++f) {
             if (!storeFromFile(store, slot, f, defs.at(f), st, f + 1))
-                throw DataSetError(
-                    QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
-                        .arg(shown(m_path), cellText(st, f + 1), defs.at(f).name));
+                throw DamagedTableFile(
+                    m_path, QStringLiteral("Table file %1 is damaged: bad value '%2' in field %3")
+                                .arg(shown(m_path), cellText(st, f + 1), defs.at(f).name));
         }
         if (slot + 1 == kSample && expected > 2 * kSample)
             store.reserve(room);

@@ -284,12 +284,18 @@ void LoginTest::corruptTableAsksAgainAndKeepsFile() {
     }
     const QByteArray before = fileHash(root.file("Samples/Passwords.cds"));
     ProgramUnderTest program;
+    QStringList asked; // the offer to set the file aside, answered No
+    DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
+        asked.append(text);
+        return defaultAnswer(buttons);
+    });
     LoginScript script({{QString(), ""}, {QString(), QString(), true}});
     QVERIFY(showAndWait());
     QVERIFY(waitFor([&] { return script.shown() == 2; }));
-    QCOMPARE(program.errors().size(), 1);
-    QVERIFY2(program.errors().first().contains("Passwords.cds"),
-             qPrintable(program.errors().first()));
+    QVERIFY(!asked.isEmpty()); // then the log-in's own message at its Cancel
+    QVERIFY2(asked.first().contains("Passwords.cds is not a table file"),
+             qPrintable(asked.first()));
+    QCOMPARE(program.errors(), QStringList());
     QCOMPARE(fileHash(root.file("Samples/Passwords.cds")), before);
     QVERIFY(Corvel1->ProgramEnded());
     for (TClientDataSet* table : Corvel1->UserTables())
@@ -298,10 +304,15 @@ void LoginTest::corruptTableAsksAgainAndKeepsFile() {
 
 void LoginTest::damagedTableCanBeSetAside_data() {
     QTest::addColumn<QString>("file"); // in the data root
+    QTest::addColumn<bool>("overwritten"); // else cut short in half
     QTest::addColumn<bool>("yes");
-    QTest::newRow("the bookmarks, set aside") << "Samples/Urls.cds" << true;
-    QTest::newRow("the users table, set aside") << "Users.cds" << true;
-    QTest::newRow("the bookmarks, left as they are") << "Samples/Urls.cds" << false;
+    QTest::addColumn<QString>("says"); // what the message says after the file's path
+    const QString cut = " is damaged (truncated or corrupt): ";
+    QTest::newRow("the bookmarks, set aside") << "Samples/Urls.cds" << false << true << cut;
+    QTest::newRow("the users table, set aside") << "Users.cds" << false << true << cut;
+    QTest::newRow("the bookmarks, left as they are") << "Samples/Urls.cds" << false << false << cut;
+    QTest::newRow("the bookmarks overwritten, set aside")
+        << "Samples/Urls.cds" << true << true << " is not a table file (";
 }
 
 // A table file cut short in half at the log-in: the error offers to set it aside. Yes keeps
@@ -309,7 +320,9 @@ void LoginTest::damagedTableCanBeSetAside_data() {
 // it and asks for the log-in again, whose Cancel ends the program.
 void LoginTest::damagedTableCanBeSetAside() {
     QFETCH(QString, file);
+    QFETCH(bool, overwritten);
     QFETCH(bool, yes);
+    QFETCH(QString, says);
     TempDataRoot root;
     QDir().mkpath(root.file("Samples"));
     QList<QVariantList> bookmarks;
@@ -324,7 +337,12 @@ void LoginTest::damagedTableCanBeSetAside() {
     {
         QFile cut(path);
         QVERIFY(cut.size() > 8192);
-        QVERIFY(cut.resize(cut.size() / 2));
+        if (overwritten) {
+            QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cut.write(QByteArray("not a table any more\n").repeated(400));
+        } else {
+            QVERIFY(cut.resize(cut.size() / 2));
+        }
     }
     const QByteArray damaged = fileHash(path);
     Clock::setNow(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
@@ -343,8 +361,7 @@ void LoginTest::damagedTableCanBeSetAside() {
     QVERIFY(showAndWait());
     QVERIFY(waitFor([&] { return script.shown() == (yes ? 1 : 2); }));
     QCOMPARE(asked.size(), 1);
-    QVERIFY2(asked.first().startsWith("Table file " + path + " is damaged (truncated or corrupt): "),
-             qPrintable(asked.first()));
+    QVERIFY2(asked.first().contains(path + says), qPrintable(asked.first()));
     QVERIFY2(asked.first().endsWith(
                  "\n\nYes sets the damaged file aside as " + aside +
                  ", where it is kept, and opens the table empty, so that you can log in and "
