@@ -840,6 +840,14 @@ QThreadPool& digestThreads() {
 
 OwnDigest::OwnDigest(const QString& path, const FileStamp& stamp)
     : m_job(std::make_shared<Job>()) {
+    // A small file, just read or written and still in memory, costs a few milliseconds: its
+    // digest is taken at once, so that a tool writing the same bytes back right away is never
+    // faster than it. Only a large one waits for the processors to be free.
+    constexpr qint64 kTakenAtOnce = qint64(4) << 20;
+    if (stamp.size <= kTakenAtOnce) {
+        m_job->promise.set_value(TableFile::digestOf(path, stamp, nullptr));
+        return;
+    }
     digestThreads().start([job = m_job, path, stamp] {
         job->promise.set_value(TableFile::digestOf(path, stamp, &job->stop));
     });
