@@ -702,6 +702,9 @@ private:
     // When a received message without a date was first listed, by its id (or its header's hash
     // where the server gives no ids): its date at every save.
     QHash<QString, QDateTime> m_firstListed;
+    // MSG_DATE is such a first-listing time: another run of the program gives the message
+    // another one, so saving it looks for it by what it says.
+    bool m_msgDateListed = false;
     // The date of the message just retrieved for row: its own, else the one it is given here.
     QDateTime DateOfShownMessage(int row) const;
     QString m_savedMailRange;  // the range filter of the saved-mail view "R", for its reloads

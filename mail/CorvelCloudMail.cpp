@@ -183,6 +183,7 @@ void TCorvel1::ShowGMessage() {
         // Nothing of the message shown before may pass for this one.
         Msg.clear();
         MSG_DATE = QDateTime();
+        m_msgDateListed = false;
         MSG_SENDER_NAME.clear();
         for (QLineEdit* edit : {Edit21, Edit22, Edit23, Edit24})
             edit->clear();
@@ -195,6 +196,7 @@ void TCorvel1::ShowGMessage() {
     // Saving it keeps its own date and sender, as for a POP3 message. One without a date is
     // dated once, by the server that took it in, else by when it was first shown.
     MSG_DATE = Msg.date().isValid() ? Msg.date() : Msg.receivedDate();
+    m_msgDateListed = !MSG_DATE.isValid();
     if (!MSG_DATE.isValid() && !mail.id.isEmpty()) {
         const QString key = QStringLiteral("cloud:") + mail.id;
         if (!m_firstListed.contains(key))

@@ -311,6 +311,7 @@ void TCorvel1::ShowPOPMessage(int n, int row) {
     MemoText::SetText(Memo4, Msg.textBody());
     Edit23->setText(MailMessage::addressListText(Msg.cc()));
     MSG_DATE = DateOfShownMessage(row);
+    m_msgDateListed = !Msg.date().isValid() && !Msg.receivedDate().isValid();
     ListBox2->clear();
     // Each text part replaces the body shown, so the last one is what the body shows.
     int attachment = 0; // the item's attachment among the message's, for saving and forwarding
@@ -456,6 +457,7 @@ void TCorvel1::ClearReceivedMail() {
     m_firstListed.clear();
     Msg.clear();
     MSG_DATE = QDateTime();
+    m_msgDateListed = false;
     MSG_SENDER_NAME.clear();
     {
         const QSignalBlocker quiet(StringGrid1);

@@ -207,7 +207,12 @@ bool TCorvel1::ChkDupEMail() {
         if (found)
             return true;
     }
-    return false;
+    // A received message without a date of its own carries the time it was first listed, and a
+    // later run of the program lists it anew at another time: saved before, it is found by its
+    // sender, recipient, subject and text, received as it is now.
+    return m_msgDateListed &&
+           ClientDataSet6->Locate(QStringLiteral("FrmAddr;ToAddr;Subject;SentReceived;Message"),
+                                  message + QVariantList{EMAIL_MODE, Memo4->toPlainText()});
 }
 
 QStringList TCorvel1::WriteShownAttachments() {

@@ -147,6 +147,7 @@ void TCorvel1::MSendBtnClick() {
         }
         EMAIL_MODE = QStringLiteral("S");
         MSG_DATE = Clock::Now(); // the sent message's date, which saving it keeps
+        m_msgDateListed = false;
         if (REPLYFORWRD_FLG.isEmpty()) {
             Label36->setText(QStringLiteral(" - New Message Sent - "));
         } else if (REPLYFORWRD_FLG == QLatin1String("R")) {

@@ -653,7 +653,8 @@ private slots:
     }
 
     // A received message without a Date is dated once, the same way at every save: by its
-    // Received header, else when it was first listed. A second save finds it.
+    // Received header, else when it was first listed. A second save finds it, also after the
+    // program was started again and listed the message anew.
     void undatedSavedOnce_data() {
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<QString>("date");
@@ -681,6 +682,16 @@ private slots:
             f.select(0);
             Corvel1->TSaveMailBtn->click();
         }
+        QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
+        f.program.reset();
+        f.program = std::make_unique<ProgramUnderTest>();
+        QVERIFY(f.program->showAndLogIn());
+        Corvel1->TabControl1->setCurrentWidget(Corvel1->TabItem5);
+        POP_PORT = m_dovecot.plainPort();
+        Clock::setNow(QDateTime(QDate(2026, 5, 1), QTime(13, 0)));
+        f.receive();
+        f.select(0);
+        Corvel1->TSaveMailBtn->click();
         Clock::setNow(QDateTime());
         QVERIFY2(f.errors().isEmpty(), qPrintable(f.errors().join('\n')));
         QCOMPARE(savedMessages(), QStringList{"Nodate <nodate@example.com>|No date|R"});
