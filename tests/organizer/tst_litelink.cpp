@@ -1059,6 +1059,16 @@ QString highlightedTileAddress() {
     const int tile = Corvel1->TileList2->currentIndex().row();
     return tile < 0 ? QString() : Corvel1->TileList2->Notes(tile);
 }
+// Opens the bookmark Beta in the editor and types into its name without saving.
+void typeIntoBeta() {
+    clickTile(Corvel1->TileList2, "Work");
+    clickTile(Corvel1->TileList2, "Tools");
+    clickTile(Corvel1->TileList2, "Beta");
+    QCOMPARE(Corvel1->Edit4->text(), QStringLiteral("Beta"));
+    Corvel1->Edit4->setFocus();
+    QTest::keyClick(Corvel1->Edit4, Qt::Key_End);
+    QTest::keyClicks(Corvel1->Edit4, " and more");
+}
 } // namespace
 
 void TstLiteLink::sendTakesWhatIsStored_data() {
@@ -1088,13 +1098,7 @@ void TstLiteLink::sendTakesWhatIsStored() {
     f.pairWith({&phone});
     QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
 
-    clickTile(Corvel1->TileList2, "Work");
-    clickTile(Corvel1->TileList2, "Tools");
-    clickTile(Corvel1->TileList2, "Beta");
-    QCOMPARE(Corvel1->Edit4->text(), QStringLiteral("Beta"));
-    Corvel1->Edit4->setFocus();
-    QTest::keyClick(Corvel1->Edit4, Qt::Key_End);
-    QTest::keyClicks(Corvel1->Edit4, " and more");
+    typeIntoBeta();
     QStringList asked;
     DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
         asked.append(text);
@@ -1136,12 +1140,7 @@ void TstLiteLink::aDeliveryTakesWhatIsStored() {
     QFETCH(QString, inTheEditor);
     Fixture f(threeBookmarks());
     QVERIFY(f.loggedIn);
-    clickTile(Corvel1->TileList2, "Work");
-    clickTile(Corvel1->TileList2, "Tools");
-    clickTile(Corvel1->TileList2, "Beta");
-    Corvel1->Edit4->setFocus();
-    QTest::keyClick(Corvel1->Edit4, Qt::Key_End);
-    QTest::keyClicks(Corvel1->Edit4, " and more");
+    typeIntoBeta();
     QStringList asked;
     DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
         asked.append(text);
