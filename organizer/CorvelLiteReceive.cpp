@@ -10,6 +10,7 @@
 #include "mail/LiteAccountText.h"
 #include "organizer/UrlText.h"
 #include "platform/system/Clock.h"
+#include "platform/table/KeptView.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
@@ -145,8 +146,14 @@ void TCorvel1::ReceiveLiteResource(const TetherResource& resource) {
         ++WKRECV_COUNT;
         if (WKRECV_COUNT == 2) {
             const auto reset = qScopeGuard([this] { WKRECV_COUNT = 0; });
+            // The merge reopens the tables: a bookmark or list being edited is saved or dropped
+            // first, as at a Send (Cancel goes back to it, unmerged), and the editors stay on
+            // their records.
             if (MessageDlg(QStringLiteral("Do You want to Replace all Data with Data just Sent ?"),
-                           TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes) {
+                           TMsgDlgType::mtWarning, mbYes | mbNo) == mrYes &&
+                SettleUnsavedEdits({ClientDataSet2, ClientDataSet4})) {
+                const KeptView keptBookmark(ClientDataSet2);
+                const KeptView keptList(ClientDataSet4);
                 AddTranBookMarks();
                 AddListURLs();
             }

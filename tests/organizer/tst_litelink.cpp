@@ -487,6 +487,8 @@ private slots:
     void sendTakesWhatIsStored_data();
     void sendTakesWhatIsStored();
     void eachSendWritesItsOwnNote();
+    void aDeliveryTakesWhatIsStored_data();
+    void aDeliveryTakesWhatIsStored();
     void aStrangerAtTheDevicesPlaceLeavesItPaired_data();
     void aStrangerAtTheDevicesPlaceLeavesItPaired();
 
@@ -1057,6 +1059,16 @@ QString highlightedTileAddress() {
     const int tile = Corvel1->TileList2->currentIndex().row();
     return tile < 0 ? QString() : Corvel1->TileList2->Notes(tile);
 }
+// Opens the bookmark Beta in the editor and types into its name without saving.
+void typeIntoBeta() {
+    clickTile(Corvel1->TileList2, "Work");
+    clickTile(Corvel1->TileList2, "Tools");
+    clickTile(Corvel1->TileList2, "Beta");
+    QCOMPARE(Corvel1->Edit4->text(), QStringLiteral("Beta"));
+    Corvel1->Edit4->setFocus();
+    QTest::keyClick(Corvel1->Edit4, Qt::Key_End);
+    QTest::keyClicks(Corvel1->Edit4, " and more");
+}
 } // namespace
 
 void TstLiteLink::sendTakesWhatIsStored_data() {
@@ -1086,13 +1098,7 @@ void TstLiteLink::sendTakesWhatIsStored() {
     f.pairWith({&phone});
     QVERIFY(waitFor([] { return SetOptn1->CMBUSERS->count() == 1; }));
 
-    clickTile(Corvel1->TileList2, "Work");
-    clickTile(Corvel1->TileList2, "Tools");
-    clickTile(Corvel1->TileList2, "Beta");
-    QCOMPARE(Corvel1->Edit4->text(), QStringLiteral("Beta"));
-    Corvel1->Edit4->setFocus();
-    QTest::keyClick(Corvel1->Edit4, Qt::Key_End);
-    QTest::keyClicks(Corvel1->Edit4, " and more");
+    typeIntoBeta();
     QStringList asked;
     DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
         asked.append(text);
@@ -1118,6 +1124,47 @@ void TstLiteLink::sendTakesWhatIsStored() {
     QCOMPARE(Corvel1->ClientDataSet2->FieldByName("URL")->AsString(),
              QStringLiteral("http://beta.example/"));
     QCOMPARE(highlightedTileAddress(), QStringLiteral("http://beta.example/"));
+}
+
+void TstLiteLink::aDeliveryTakesWhatIsStored_data() {
+    sendTakesWhatIsStored_data();
+}
+
+// A delivery merged while a bookmark is being edited: the edit is asked about as at a Send
+// (Cancel goes back to it and leaves the delivery unmerged), and the editor stays on its
+// record.
+void TstLiteLink::aDeliveryTakesWhatIsStored() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, sentNames);
+    QFETCH(QStringList, storedNames);
+    QFETCH(QString, inTheEditor);
+    Fixture f(threeBookmarks());
+    QVERIFY(f.loggedIn);
+    typeIntoBeta();
+    QStringList asked;
+    DialogSeam::setMessageAnswer([&](const QString& text, int buttons) {
+        asked.append(text);
+        return (buttons & mbCancel) ? answer : int(mrYes); // the merge is wanted
+    });
+
+    f.deviceSends({{QStringLiteral("FileTranBookMrks.cds"),
+                    transferFile("TranBookMrks.cds",
+                                 {{"Work", "Tools", "Delta", "http://delta.example/"}})},
+                   {QStringLiteral("FileTranLists.cds"), transferFile("TranLists.cds", {})}});
+    QVERIFY(waitFor([&] { return asked.size() == 2; }));
+    QTest::qWait(100);
+    QVERIFY2(f.program->errors().isEmpty(), qPrintable(f.program->errors().join('\n')));
+    QCOMPARE(asked, (QStringList{kQuestion,
+                                 "There are changes on the BookMarks tab that are not saved yet.\n\n"
+                                 "Save them? Choose No to drop them, or Cancel to go back to them."}));
+    QCOMPARE(f.column("Urls.cds", "LocationName"),
+             sentNames.isEmpty() ? storedNames : storedNames + QStringList{"Delta"});
+    QCOMPARE(Corvel1->Edit4->text(), inTheEditor);
+    QCOMPARE(Corvel1->ClientDataSet2->FieldByName("URL")->AsString(),
+             QStringLiteral("http://beta.example/"));
+    // The tiles are loaded again with the merged bookmarks: none of them claims another record.
+    const QString highlighted = highlightedTileAddress();
+    QVERIFY2(highlighted.isEmpty() || highlighted == "http://beta.example/", qPrintable(highlighted));
 }
 
 // Each Send writes its own note in the status line, and a message written over a note takes
