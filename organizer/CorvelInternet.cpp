@@ -371,7 +371,9 @@ void TCorvel1::SaveFolderEntry() {
 
     ClientDataSet13->Fields(2)->setAsString(name);
     ClientDataSet13->Fields(1)->setAsString(parentName);
-    ClientDataSet13->Fields(3)->setAsInteger(topLevel ? 0 : GetparentID(parent->text()));
+    // The entry picked stands for its own folder: two parents may read alike.
+    ClientDataSet13->Fields(3)->setAsLargeInt(topLevel ? 0
+                                                       : parent->data(FolderIDRole).toLongLong());
 
     ClientDataSet13->Fields(5)->setAsString(ChosenFolderKind());
 
