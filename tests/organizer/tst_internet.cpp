@@ -123,6 +123,8 @@ private slots:
     void saveUnderParentAfterPickingName();
     void saveUnderOneOfTwinParents_data();
     void saveUnderOneOfTwinParents();
+    void deleteOneOfTwins_data();
+    void deleteOneOfTwins();
     void editorActsOnTheFolderShown();
     void folderNamesTakenAsTyped();
     void folderSaveRefused_data();
@@ -340,6 +342,37 @@ void InternetTest::saveUnderParentAfterPickingName() {
     // An empty name puts the parent list on its root entry.
     name->setEditText(QString());
     QCOMPARE(parents->currentRow(), 0);
+}
+
+// Of two empty folders that read alike in the parent list, Delete removes the one picked.
+void InternetTest::deleteOneOfTwins_data() {
+    QTest::addColumn<int>("alike");
+    QTest::addColumn<QStringList>("left"); // IDs
+    QTest::newRow("the first") << 0 << QStringList{"1", "2", "3", "4", "6"};
+    QTest::newRow("the second") << 1 << QStringList{"1", "2", "3", "4", "5"};
+}
+
+void InternetTest::deleteOneOfTwins() {
+    QFETCH(int, alike);
+    QFETCH(QStringList, left);
+    seed(root(), "FavFolders.cds",
+         {folder("", "Home", 0, "B"), folder("", "Work", 0, "B"), folder("Home", "Misc", 1, "B"),
+          folder("Work", "Misc", 2, "B"), folder("Misc", "Deep", 3, "B"),
+          folder("Misc", "Deep", 4, "B")});
+    QVERIFY(logIn());
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    const auto twins = parents->findItems("Misc / Deep", Qt::MatchExactly);
+    QCOMPARE(twins.size(), 2);
+    parents->setCurrentItem(twins.at(alike));
+    setMode(0);
+    answerQuestions(mrYes);
+    DialogSeam::clearRecords();
+    click("TIDelBtn");
+    QCOMPARE(messages(), QStringList{"Do You want to Delete Parent / Folder Name: Misc/Deep ?"});
+    QStringList ids = column(Corvel1->ClientDataSet13, "ID");
+    ids.sort();
+    QCOMPARE(ids, left);
+    QVERIFY(m_session.program()->errors().isEmpty());
 }
 
 // Types a new folder's name after Add, with the keyboard, as the user does.
