@@ -249,10 +249,12 @@ void TCorvel1::TIDelBtnClick() {
         // The folder the editor shows, as for a save; else the one picked in the parent list.
         QString parent = m_shownFolder.parent;
         QString folder = m_shownFolder.name;
+        QVariant pickedId; // the entry picked stands for its own folder: two may read alike
         if (!m_shownFolder.shown) {
             const QListWidgetItem* entry = SelectedFolderEntry();
             if (!entry)
                 return; // no folder chosen
+            pickedId = entry->data(FolderIDRole);
             const QString text = entry->text();
             folder = entry->data(FolderNameRole).toString();
             parent = text.trimmed();
@@ -269,8 +271,11 @@ void TCorvel1::TIDelBtnClick() {
                            FILE_DELIM + folder + QStringLiteral(" ?"),
                        TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
             return;
-        if (ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
-                                    QVariantList{parent, folder}))
+        const bool found = pickedId.isValid()
+                               ? ClientDataSet13->Locate(QStringLiteral("ID"), pickedId)
+                               : ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
+                                                         QVariantList{parent, folder});
+        if (found)
             ClientDataSet13->Delete();
         // The editor no longer shows the folder deleted.
         m_shownFolder = {};
@@ -371,7 +376,9 @@ void TCorvel1::SaveFolderEntry() {
 
     ClientDataSet13->Fields(2)->setAsString(name);
     ClientDataSet13->Fields(1)->setAsString(parentName);
-    ClientDataSet13->Fields(3)->setAsInteger(topLevel ? 0 : GetparentID(parent->text()));
+    // The entry picked stands for its own folder: two parents may read alike.
+    ClientDataSet13->Fields(3)->setAsLargeInt(topLevel ? 0
+                                                       : parent->data(FolderIDRole).toLongLong());
 
     ClientDataSet13->Fields(5)->setAsString(ChosenFolderKind());
 

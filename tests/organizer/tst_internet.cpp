@@ -121,6 +121,10 @@ private slots:
     void saveFolderKinds_data();
     void saveFolderKinds();
     void saveUnderParentAfterPickingName();
+    void saveUnderOneOfTwinParents_data();
+    void saveUnderOneOfTwinParents();
+    void deleteOneOfTwins_data();
+    void deleteOneOfTwins();
     void editorActsOnTheFolderShown();
     void folderNamesTakenAsTyped();
     void folderSaveRefused_data();
@@ -340,6 +344,37 @@ void InternetTest::saveUnderParentAfterPickingName() {
     QCOMPARE(parents->currentRow(), 0);
 }
 
+// Of two empty folders that read alike in the parent list, Delete removes the one picked.
+void InternetTest::deleteOneOfTwins_data() {
+    QTest::addColumn<int>("alike");
+    QTest::addColumn<QStringList>("left"); // IDs
+    QTest::newRow("the first") << 0 << QStringList{"1", "2", "3", "4", "6"};
+    QTest::newRow("the second") << 1 << QStringList{"1", "2", "3", "4", "5"};
+}
+
+void InternetTest::deleteOneOfTwins() {
+    QFETCH(int, alike);
+    QFETCH(QStringList, left);
+    seed(root(), "FavFolders.cds",
+         {folder("", "Home", 0, "B"), folder("", "Work", 0, "B"), folder("Home", "Misc", 1, "B"),
+          folder("Work", "Misc", 2, "B"), folder("Misc", "Deep", 3, "B"),
+          folder("Misc", "Deep", 4, "B")});
+    QVERIFY(logIn());
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    const auto twins = parents->findItems("Misc / Deep", Qt::MatchExactly);
+    QCOMPARE(twins.size(), 2);
+    parents->setCurrentItem(twins.at(alike));
+    setMode(0);
+    answerQuestions(mrYes);
+    DialogSeam::clearRecords();
+    click("TIDelBtn");
+    QCOMPARE(messages(), QStringList{"Do You want to Delete Parent / Folder Name: Misc/Deep ?"});
+    QStringList ids = column(Corvel1->ClientDataSet13, "ID");
+    ids.sort();
+    QCOMPARE(ids, left);
+    QVERIFY(m_session.program()->errors().isEmpty());
+}
+
 // Types a new folder's name after Add, with the keyboard, as the user does.
 void addFolder(const QString& name) {
     setMode(0);
@@ -349,6 +384,45 @@ void addFolder(const QString& name) {
     edit->selectAll();
     QTest::keyClicks(edit, name);
     focusOut(widget<QComboBox>("CMBEdit1"));
+}
+
+// Home/Misc/Deep and Work/Misc/Deep (as a favorites import makes them) read alike in the parent
+// list; the folder saved hangs under the entry picked, and a folder saved again stays where it is.
+void InternetTest::saveUnderOneOfTwinParents_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("alike"); // which of the two "Misc / Deep" entries is picked
+    QTest::addColumn<QString>("parentId");
+    QTest::newRow("new under the first") << false << 0 << "5";
+    QTest::newRow("new under the second") << false << 1 << "6";
+    QTest::newRow("saved again under the second") << true << -1 << "6";
+}
+
+void InternetTest::saveUnderOneOfTwinParents() {
+    QFETCH(bool, existing);
+    QFETCH(int, alike);
+    QFETCH(QString, parentId);
+    QList<Row> tree{folder("", "Home", 0, "B"),     folder("", "Work", 0, "B"),
+                    folder("Home", "Misc", 1, "B"), folder("Work", "Misc", 2, "B"),
+                    folder("Misc", "Deep", 3, "B"), folder("Misc", "Deep", 4, "B")};
+    if (existing)
+        tree.append(folder("Deep", "Sub", 6, "B"));
+    seed(root(), "FavFolders.cds", tree);
+    QVERIFY(logIn());
+    auto* parents = widget<QListWidget>("LISTPTFLDR");
+    if (existing) {
+        pick(widget<QComboBox>("CMBEdit1"), "Sub");
+        widget<QCheckBox>("CHKPASS")->click();
+    } else {
+        addFolder("Sub");
+        const auto twins = parents->findItems("Misc / Deep", Qt::MatchExactly);
+        QCOMPARE(twins.size(), 2);
+        parents->setCurrentItem(twins.at(alike));
+    }
+    click("TISaveBtn");
+    const QString file = root() + "/Samples/FavFolders.cds";
+    QCOMPARE(readColumn(file, "Folder").last(), QString("Sub"));
+    QCOMPARE(readColumn(file, "PrntFolderID").last(), parentId);
+    QVERIFY(messages().isEmpty());
 }
 
 // The reloads after a save or delete move the folder table's cursor; the kind boxes, Edit and
