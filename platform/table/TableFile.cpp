@@ -996,6 +996,11 @@ void TableFile::writeFull(const QString& path, const TableRows& rows) {
     const int fd = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         failErrno(errno, path, QStringLiteral("Cannot write table file"));
+    // The file written in place of one (of a snapshot's hard link, say) keeps the mode the user
+    // gave that one; a new file is its owner's only.
+    struct stat old {};
+    if (::lstat(encoded(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 0777);
     ::close(fd);
     try {
         {

@@ -79,6 +79,7 @@ private slots:
     void sameContentsUnderNewStamp_data();
     void sameContentsUnderNewStamp();
     void readOnlyTableKeepsChangesAndMode();
+    void snapshotKeepsTheUsersMode();
     void sameOtherVersionKeptOnce();
 };
 
@@ -445,6 +446,34 @@ void SafetyTest::readOnlyTableKeepsChangesAndMode() {
     QCoreApplication::processEvents();
     QVERIFY2(messages().isEmpty(), qPrintable(messages().join("\n--\n")));
     QCOMPARE(filesUnder(root.file("Samples")).filter("Urls"), QStringList{"Urls.cds"});
+}
+
+// A table file the user opened to the group (0640), then a snapshot's hard link to it: the save
+// writes a new file so that the snapshot keeps its bytes, and that file keeps the user's mode.
+void SafetyTest::snapshotKeepsTheUsersMode() {
+    TempDataRoot root;
+    QTemporaryDir snapshot;
+    const QString urls = root.file("Samples/Urls.cds");
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    addBookmark("https://first.example.org/");
+    QCoreApplication::processEvents();
+    QCOMPARE(::chmod(QFile::encodeName(urls).constData(), 0640), 0);
+    QCOMPARE(::link(QFile::encodeName(urls).constData(),
+                    QFile::encodeName(snapshot.filePath("Urls.cds")).constData()),
+             0);
+
+    addBookmark(kUrl);
+    QCoreApplication::processEvents();
+    QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
+    QCOMPARE(readColumn(urls, "URL"), (QStringList{"https://first.example.org/", kUrl}));
+    QCOMPARE(readColumn(snapshot.filePath("Urls.cds"), "URL"),
+             QStringList{"https://first.example.org/"});
+    QCOMPARE(modeOf(urls), 0640);
+    QVERIFY(Corvel1->close());
+    QCoreApplication::processEvents();
+    QVERIFY2(messages().isEmpty(), qPrintable(messages().join("\n--\n")));
+    QCOMPARE(modeOf(urls), 0640);
 }
 
 // The same older copy put back twice: its bytes are kept beside the table once, and both
