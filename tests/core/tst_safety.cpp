@@ -448,8 +448,9 @@ void SafetyTest::readOnlyTableKeepsChangesAndMode() {
     QCOMPARE(filesUnder(root.file("Samples")).filter("Urls"), QStringList{"Urls.cds"});
 }
 
-// A table file the user opened to the group (0640), then a snapshot's hard link to it: the save
-// writes a new file so that the snapshot keeps its bytes, and that file keeps the user's mode.
+// A table file the user opened to the group (0640) and a tagger tagged, then a snapshot's hard
+// link to it: the save writes a new file so that the snapshot keeps its bytes, and that file
+// keeps the user's mode and tag.
 void SafetyTest::snapshotKeepsTheUsersMode() {
     TempDataRoot root;
     QTemporaryDir snapshot;
@@ -459,6 +460,8 @@ void SafetyTest::snapshotKeepsTheUsersMode() {
     addBookmark("https://first.example.org/");
     QCoreApplication::processEvents();
     QCOMPARE(::chmod(QFile::encodeName(urls).constData(), 0640), 0);
+    const bool tagged =
+        ::setxattr(QFile::encodeName(urls).constData(), "user.tag", "blue", 4, 0) == 0;
     QCOMPARE(::link(QFile::encodeName(urls).constData(),
                     QFile::encodeName(snapshot.filePath("Urls.cds")).constData()),
              0);
@@ -474,6 +477,12 @@ void SafetyTest::snapshotKeepsTheUsersMode() {
     QCoreApplication::processEvents();
     QVERIFY2(messages().isEmpty(), qPrintable(messages().join("\n--\n")));
     QCOMPARE(modeOf(urls), 0640);
+    if (!tagged)
+        QSKIP("no extended attributes on this file system");
+    char tag[8] = {};
+    QCOMPARE(::getxattr(QFile::encodeName(urls).constData(), "user.tag", tag, sizeof tag),
+             ssize_t(4));
+    QCOMPARE(QByteArray(tag), QByteArray("blue"));
 }
 
 // The same older copy put back twice: its bytes are kept beside the table once, and both
