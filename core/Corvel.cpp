@@ -411,6 +411,15 @@ bool TCorvel1::SaveTablesBeforeQuit() {
                     table->CloseWithoutSaving();
                     continue;
                 }
+                if (NobodyToAnswer()) {
+                    // Nobody can make the file writable or free the disk now: the program ends
+                    // without these changes and says so, not only that they are kept.
+                    WriteForNobody(e.message() +
+                                   QStringLiteral("\n\nVantrel quit without these changes."));
+                    table->CloseWithoutSaving();
+                    givenUp = e.message();
+                    continue;
+                }
                 const int answer = MessageDlg(
                     e.message() +
                         QStringLiteral("\n\nTry to save again? Choose No to quit without these "

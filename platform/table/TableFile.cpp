@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace TableFormat;
@@ -1001,6 +1002,35 @@ bool TableFile::writeDelta(const TableRows& rows) {
     }
 }
 
+namespace {
+// The file written in place of one (of a snapshot's hard link, say) keeps the mode the user gave
+// that one and the tags that taggers and sync clients set on it (its extended attributes of the
+// user's own kind); a new file is its owner's only.
+void keepModeAndTags(const QString& path, int fd) {
+    const QByteArray name = encoded(path);
+    struct stat old {};
+    if (::lstat(name.constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    ::fchmod(fd, old.st_mode & 0777);
+    const ssize_t length = ::llistxattr(name.constData(), nullptr, 0);
+    if (length <= 0)
+        return;
+    QByteArray names(length, '\0');
+    if (::llistxattr(name.constData(), names.data(), std::size_t(names.size())) != length)
+        return;
+    for (const QByteArray& tag : names.split('\0')) {
+        if (!tag.startsWith("user."))
+            continue;
+        const ssize_t size = ::lgetxattr(name.constData(), tag.constData(), nullptr, 0);
+        if (size < 0 || size > 65536)
+            continue;
+        QByteArray value(size, '\0');
+        if (::lgetxattr(name.constData(), tag.constData(), value.data(), std::size_t(size)) == size)
+            ::fsetxattr(fd, tag.constData(), value.constData(), std::size_t(size), 0);
+    }
+}
+} // namespace
+
 void TableFile::writeFull(const QString& path, const TableRows& rows) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -1008,6 +1038,7 @@ void TableFile::writeFull(const QString& path, const TableRows& rows) {
     const int fd = ::open(encoded(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         failErrno(errno, path, QStringLiteral("Cannot write table file"));
+    keepModeAndTags(path, fd);
     ::close(fd);
     try {
         {

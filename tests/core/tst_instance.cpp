@@ -268,6 +268,8 @@ private slots:
     void signalDuringASaveKeepsIt();
     void signalWritesTheCloseMessageOut_data();
     void signalWritesTheCloseMessageOut();
+    void signalOnAReadOnlyTableSaysWhatWasDropped_data();
+    void signalOnAReadOnlyTableSaysWhatWasDropped();
     void realProgramEndsAtLogIn_data();
     void realProgramEndsAtLogIn();
 };
@@ -584,6 +586,35 @@ void InstanceTest::signalWritesTheCloseMessageOut() {
     QVERIFY2(first.standardError().contains("changed by another program"),
              qPrintable(first.standardError()));
     QCOMPARE(readColumn(urls, "Description"), QStringList{"https://example.com/ and first"});
+}
+
+void InstanceTest::signalOnAReadOnlyTableSaysWhatWasDropped_data() {
+    addSignalRows();
+}
+
+// A table file made read-only refuses the close's save after a signal. Nobody can make it
+// writable then: the program ends without that change, leaves the file as the user set it, and
+// says on the standard error output that the change was not saved (not only that it is kept).
+void InstanceTest::signalOnAReadOnlyTableSaysWhatWasDropped() {
+    QFETCH(int, signalNumber);
+    TempDataRoot root;
+    const QString urls = seedBookmark(root);
+    Copy copy(root.path(), QCoreApplication::applicationFilePath(),
+              {QLatin1String(kCopyArgument), QStringLiteral("--boxes")});
+    QVERIFY(copy.waitForLine(QStringLiteral("logged in")));
+    QVERIFY(QFile::setPermissions(urls, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    copy.send(QStringLiteral("type  and more"));
+    QVERIFY(copy.waitForLine(QStringLiteral("typed")));
+    copy.signal(signalNumber);
+    QVERIFY2(copy.endedWith(0), qPrintable(copy.standardError()));
+    QVERIFY2(copy.standardError().contains("Urls.cds cannot be written"),
+             qPrintable(copy.standardError()));
+    QVERIFY2(copy.standardError().contains("Vantrel quit without these changes."),
+             qPrintable(copy.standardError()));
+    QCOMPARE(QFileInfo(urls).permissions() &
+                 (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    QCOMPARE(readColumn(urls, "Description"), QStringList{"https://example.com/"});
 }
 
 void InstanceTest::realProgramEndsAtLogIn_data() {

@@ -79,6 +79,7 @@ private slots:
     void sameContentsUnderNewStamp_data();
     void sameContentsUnderNewStamp();
     void readOnlyTableKeepsChangesAndMode();
+    void snapshotKeepsTheUsersMode();
     void sameOtherVersionKeptOnce();
 };
 
@@ -445,6 +446,43 @@ void SafetyTest::readOnlyTableKeepsChangesAndMode() {
     QCoreApplication::processEvents();
     QVERIFY2(messages().isEmpty(), qPrintable(messages().join("\n--\n")));
     QCOMPARE(filesUnder(root.file("Samples")).filter("Urls"), QStringList{"Urls.cds"});
+}
+
+// A table file the user opened to the group (0640) and a tagger tagged, then a snapshot's hard
+// link to it: the save writes a new file so that the snapshot keeps its bytes, and that file
+// keeps the user's mode and tag.
+void SafetyTest::snapshotKeepsTheUsersMode() {
+    TempDataRoot root;
+    QTemporaryDir snapshot;
+    const QString urls = root.file("Samples/Urls.cds");
+    auto program = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program->showAndLogIn());
+    addBookmark("https://first.example.org/");
+    QCoreApplication::processEvents();
+    QCOMPARE(::chmod(QFile::encodeName(urls).constData(), 0640), 0);
+    const bool tagged =
+        ::setxattr(QFile::encodeName(urls).constData(), "user.tag", "blue", 4, 0) == 0;
+    QCOMPARE(::link(QFile::encodeName(urls).constData(),
+                    QFile::encodeName(snapshot.filePath("Urls.cds")).constData()),
+             0);
+
+    addBookmark(kUrl);
+    QCoreApplication::processEvents();
+    QVERIFY2(program->errors().isEmpty(), qPrintable(program->errors().join('\n')));
+    QCOMPARE(readColumn(urls, "URL"), (QStringList{"https://first.example.org/", kUrl}));
+    QCOMPARE(readColumn(snapshot.filePath("Urls.cds"), "URL"),
+             QStringList{"https://first.example.org/"});
+    QCOMPARE(modeOf(urls), 0640);
+    QVERIFY(Corvel1->close());
+    QCoreApplication::processEvents();
+    QVERIFY2(messages().isEmpty(), qPrintable(messages().join("\n--\n")));
+    QCOMPARE(modeOf(urls), 0640);
+    if (!tagged)
+        QSKIP("no extended attributes on this file system");
+    char tag[8] = {};
+    QCOMPARE(::getxattr(QFile::encodeName(urls).constData(), "user.tag", tag, sizeof tag),
+             ssize_t(4));
+    QCOMPARE(QByteArray(tag), QByteArray("blue"));
 }
 
 // The same older copy put back twice: its bytes are kept beside the table once, and both
