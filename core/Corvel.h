@@ -789,6 +789,8 @@ public:
     void LSTEMFLDRChange();
     void Edit19Change();
     void SavedEMailRecChange();
+    // Shows the shown message's own folder in LSTEMFLDR (by ID), or none.
+    void ShowSavedEMailFolder();
     void LoadTileList5();
     void LoadTileList5EMails();
     void TileList5TileClick(int tile);

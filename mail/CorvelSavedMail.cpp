@@ -311,22 +311,13 @@ void TCorvel1::ClientDataSet6BeforePost(TClientDataSet* table) {
 }
 
 void TCorvel1::UpDateEMailFldrInfo() {
-    if (LSTEMFLDR->count() == 0 || LSTEMFLDR->currentRow() < 0)
+    // The entry picked stands for its folder by ID; with none picked the message stays where
+    // it is (or in no folder).
+    if (LSTEMFLDR->currentRow() < 0)
         return;
-    const QString text = LSTEMFLDR->currentItem()->text();
+    const QListWidgetItem* entry = LSTEMFLDR->currentItem();
     TClientDataSet* t = ClientDataSet6;
-    const QString separator = QLatin1Char(' ') + FILE_DELIM + QLatin1Char(' ');
-    const int at = text.indexOf(separator);
-    t->Fields(fParentFolder)->setAsString(at > 0 ? text.left(at).trimmed() : QString());
-    if (text == QLatin1String(".")) {
-        t->Fields(fFolder)->setAsString(QString());
-        t->Fields(fFolderID)->setAsLargeInt(0);
-        return;
-    }
-    const int i = GetEMFolderInfo(text);
-    if (i == -1)
-        return;
-    const QListWidgetItem* entry = LISTPTFLDR->item(i);
+    t->Fields(fParentFolder)->setAsString(entry->data(ParentNameRole).toString());
     t->Fields(fFolder)->setAsString(entry->data(FolderNameRole).toString());
     t->Fields(fFolderID)->setAsLargeInt(entry->data(FolderIDRole).toLongLong());
 }
@@ -345,21 +336,7 @@ void TCorvel1::Edit19Change() {
 }
 
 void TCorvel1::SavedEMailRecChange() {
-    {
-        // Showing the message's folder is no move of the message.
-        const QSignalBlocker quiet(LSTEMFLDR);
-        LSTEMFLDR->setCurrentRow(-1);
-        const qint64 folderId = ClientDataSet6->Fields(fFolderID)->AsLargeInt();
-        for (int i = 0; i < LISTPTFLDR->count(); ++i) {
-            if (LISTPTFLDR->item(i)->data(FolderIDRole).toLongLong() != folderId)
-                continue;
-            const QList<QListWidgetItem*> same =
-                LSTEMFLDR->findItems(LISTPTFLDR->item(i)->text(), Qt::MatchExactly);
-            if (!same.isEmpty())
-                LSTEMFLDR->setCurrentItem(same.first());
-            break;
-        }
-    }
+    ShowSavedEMailFolder();
     TSIcon2Btn->setEnabled(false);
     if (SKIP_FLG)
         return;
@@ -372,6 +349,16 @@ void TCorvel1::SavedEMailRecChange() {
     }
     if (!ClientDataSet9->IsEmpty())
         TSIcon2Btn->setEnabled(true);
+}
+
+void TCorvel1::ShowSavedEMailFolder() {
+    // Showing the message's folder is no move of the message.
+    const QSignalBlocker quiet(LSTEMFLDR);
+    RecordTab tab{};
+    tab.table = ClientDataSet6;
+    tab.folderList = LSTEMFLDR;
+    tab.folderId = fFolderID;
+    ShowRecordFolder(tab);
 }
 
 void TCorvel1::TileList5TileClick(int tile) {

@@ -155,10 +155,9 @@ void TCorvel1::LoadFavFolders() {
 
     const QString root = QStringLiteral(".");
     addFolderEntry(root, 0, 0, root, QString());
-    LSTEMFLDR->addItem(root);
 
     QStringList names;
-    QList<FolderRow> bookmarkRows, passwordRows;
+    QList<FolderRow> bookmarkRows, passwordRows, emailRows;
     QHash<qint64, FolderRow> byId;
     for (ClientDataSet13->First(); !ClientDataSet13->Eof(); ClientDataSet13->Next()) {
         const FolderRow row{ClientDataSet13->Fields(0)->AsLargeInt(),
@@ -178,13 +177,15 @@ void TCorvel1::LoadFavFolders() {
         if (kindIn(row.kind, kPasswordKinds))
             passwordRows.append(row);
         if (kindIn(row.kind, kEMailKinds))
-            LSTEMFLDR->addItem(text);
+            emailRows.append(row);
     }
     fillFolderList(LISTUFLDR, bookmarkRows, byId, FILE_DELIM);
     fillFolderList(LISTPASFLDR, passwordRows, byId, FILE_DELIM);
+    fillFolderList(LSTEMFLDR, emailRows, byId, FILE_DELIM);
     // The editors' lists show their records' folders again.
     ShowRecordFolder(BookmarkTab());
     ShowRecordFolder(PasswordTab());
+    ShowSavedEMailFolder();
 
     {
         const QSignalBlocker blockName(CMBEdit1);

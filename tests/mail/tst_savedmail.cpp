@@ -57,15 +57,43 @@ QStringList attachmentRows() {
     return out;
 }
 
-// A folder of saved mail under the root, made in the folder table and the folder lists.
-void addFolder(const QString& name, const QString& parent = QString()) {
+// A folder of saved mail, made in the folder table and the folder lists; its ID.
+int addFolder(const QString& name, const QString& parent = QString(), int parentId = 0) {
     TClientDataSet* f = Corvel1->ClientDataSet13;
     f->Append();
     f->Fields(1)->setAsString(parent);
     f->Fields(2)->setAsString(name);
+    f->Fields(3)->setAsLargeInt(parentId);
     f->Fields(5)->setAsString("E");
     f->Post();
+    const int id = f->Fields(0)->AsInteger();
     Corvel1->LoadFavFolders();
+    return id;
+}
+
+QStringList mailFolderEntries() {
+    QStringList texts;
+    for (int i = 0; i < Corvel1->LSTEMFLDR->count(); ++i)
+        texts.append(Corvel1->LSTEMFLDR->item(i)->text());
+    return texts;
+}
+
+// The entry highlighted in the saved-mail folder list; empty when none.
+QString highlightedMailFolder() {
+    const QList<QListWidgetItem*> selected = Corvel1->LSTEMFLDR->selectedItems();
+    return Corvel1->LSTEMFLDR->currentRow() < 0 || selected.isEmpty() ? QString()
+                                                                       : selected.first()->text();
+}
+
+// The folder fields of the saved message from this sender: "parent|folder|id", the id "null"
+// when it has none.
+QString storedFolderOf(const QString& from) {
+    TClientDataSet* t = Corvel1->ClientDataSet6;
+    for (t->First(); !t->Eof(); t->Next())
+        if (t->Fields(2)->AsString() == from)
+            return t->Fields(16)->AsString() + '|' + t->Fields(17)->AsString() + '|' +
+                   (t->Fields(18)->IsNull() ? QString("null") : t->Fields(18)->AsString());
+    return "missing";
 }
 
 void selectFolder(const QString& text) {
@@ -180,6 +208,69 @@ private slots:
         clickTile(Corvel1->TileList5, ".");
         QCOMPARE(tileTexts(true), QStringList());
         QVERIFY(tileCaptions(Corvel1->TileList5).contains("Work"));
+    }
+
+    // Each entry of the folder list stands for one folder: of Home/Misc/Deep and
+    // Work/Misc/Deep, a message saved into the one picked is stored with its ID and highlights
+    // it when shown again, also after a message moved into the other; a message of no folder
+    // highlights none.
+    void twinFoldersKeepTheMessage_data() {
+        QTest::addColumn<QString>("picked"); // the entry picked before the save; empty: none
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("other"); // the entry another message is moved into
+        QTest::addColumn<QString>("moved");
+        QTest::newRow("second twin") << "Work / Misc / Deep"
+                                     << "Misc|Deep|6"
+                                     << "Home / Misc / Deep"
+                                     << "Misc|Deep|3";
+        QTest::newRow("first twin") << "Home / Misc / Deep"
+                                    << "Misc|Deep|3"
+                                    << "Work / Misc / Deep"
+                                    << "Misc|Deep|6";
+        QTest::newRow("root") << "."
+                              << "||0"
+                              << "Work / Misc / Deep"
+                              << "Misc|Deep|6";
+        QTest::newRow("no folder") << ""
+                                   << "||null"
+                                   << "Work / Misc"
+                                   << "Work|Misc|5";
+    }
+    void twinFoldersKeepTheMessage() {
+        QFETCH(QString, picked);
+        QFETCH(QString, stored);
+        QFETCH(QString, other);
+        QFETCH(QString, moved);
+        auto f = fixture();
+        QVERIFY(f->loggedIn);
+        QCOMPARE(addFolder("Home"), 1);
+        QCOMPARE(addFolder("Misc", "Home", 1), 2);
+        QCOMPARE(addFolder("Deep", "Misc", 2), 3);
+        QCOMPARE(addFolder("Work"), 4);
+        QCOMPARE(addFolder("Misc", "Work", 4), 5);
+        QCOMPARE(addFolder("Deep", "Misc", 5), 6);
+        // The two alike entries show the folder above their parent.
+        QCOMPARE(mailFolderEntries(),
+                 (QStringList{".", " / Home", " / Work", "Home / Misc", "Home / Misc / Deep",
+                              "Work / Misc / Deep", "Work / Misc"}));
+        Corvel1->PopupMenu4->findChild<QAction*>("pmnuEMSubj")->trigger();
+
+        if (!picked.isEmpty())
+            selectFolder(picked);
+        saveShown("ann@example.com", "R", "2024-03-01T10:00:00");
+        saveShown("bob@example.com", "R", "2024-03-02T10:00:00");
+        // The other message, shown, is moved into another entry.
+        clickTile(Corvel1->TileList5, "bob@example.com");
+        selectFolder(other);
+        clickTile(Corvel1->TileList5, "ann@example.com");
+        QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join('\n')));
+
+        QCOMPARE(highlightedMailFolder(), picked);
+        QCOMPARE(Corvel1->ClientDataSet6->State(), DataSetState::Browse);
+        QCOMPARE(storedFolderOf("ann@example.com"), stored);
+        QCOMPARE(storedFolderOf("bob@example.com"), moved);
+        clickTile(Corvel1->TileList5, "bob@example.com");
+        QCOMPARE(highlightedMailFolder(), other);
     }
 
     // The folder stack holds a hundred levels: a deeper folder is not entered, and the back
