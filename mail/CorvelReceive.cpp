@@ -189,6 +189,9 @@ void TCorvel1::RetrievePOPHeaders(int count) {
 
     m_listedMessages = -1; // until the listing is complete
     m_listedMailbox = m_mailbox;
+    // A note that a listed message went from the server no longer holds for the new list.
+    if (Label1->text() == kGoneFromServer)
+        Label1->clear();
     const int generation = m_mailGeneration;
     {
         const QSignalBlocker quiet(StringGrid1);

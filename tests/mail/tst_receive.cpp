@@ -478,7 +478,10 @@ void ReceiveTest::rowKeepsItsMessage() {
         f.select(2);
         QCOMPARE(Corvel1->Edit24->text(), QString("Plain message 003"));
         QVERIFY(Corvel1->Label1->text().isEmpty());
-        f.receive();
+        f.select(1);
+        QCOMPARE(Corvel1->Label1->text(), kGone);
+        f.receive(); // the new list holds no gone message: the note goes with the old one
+        QVERIFY(Corvel1->Label1->text().isEmpty());
         QCOMPARE(f.rows(), QList<Row>(std::begin(changed), std::end(changed)));
     } else {
         f.receive();
