@@ -9,6 +9,7 @@
 #include "core/Vantrel.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FreeName.h"
+#include "platform/system/RenameNoReplace.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
 
@@ -92,8 +93,9 @@ bool openOfferingAside(const std::function<void()>& open,
                 .arg(QDir::toNativeSeparators(aside));
         if (MessageDlg(text + question, TMsgDlgType::mtError, mbYes | mbNo) != mrYes)
             return false;
-        if (::rename(QFile::encodeName(damaged).constData(),
-                     QFile::encodeName(aside).constData()) != 0) {
+        // Never over anything: a file that took the name meanwhile fails as a refusal, and the
+        // next try offers another name.
+        if (!RenameNoReplace(damaged, aside)) {
             ErrorReporter::Report(QStringLiteral("The damaged table file %1 could not be set aside "
                                                  "as %2: %3")
                                       .arg(QDir::toNativeSeparators(damaged),

@@ -1,6 +1,7 @@
 #include "platform/system/DataFolderLock.h"
 
 #include "platform/system/FreeName.h"
+#include "platform/system/RenameNoReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,9 +73,7 @@ void DataFolderLock::clearPlace() {
         return;
     // A folder with something in it: kept whole under a new name, never over anything.
     PutUnderStampedName(QFile::decodeName(m_path + ".moved-"), [this](const QString& aside) {
-        return ::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD,
-                           QFile::encodeName(aside).constData(), RENAME_NOREPLACE) == 0 ||
-               errno != EEXIST;
+        return RenameNoReplace(QFile::decodeName(m_path), aside) || errno != EEXIST;
     });
 }
 

@@ -13,7 +13,7 @@ public:
     explicit KeptView(TClientDataSet* table)
         : m_table(table), m_index(table->IndexFieldNames()), m_filter(table->Filter()),
           m_filtered(table->Filtered()),
-          m_id(table->IsEmpty() ? QVariant() : table->Fields(0)->Value()) {}
+          m_id(table->IsEmpty() ? QVariant() : table->FieldByName(QStringLiteral("ID"))->Value()) {}
     ~KeptView() {
         try {
             if (m_table->IndexFieldNames() != m_index)

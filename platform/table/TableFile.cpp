@@ -4,6 +4,7 @@
 #include "platform/table/TableFile.h"
 
 #include "platform/system/FreeName.h"
+#include "platform/system/RenameNoReplace.h"
 #include "platform/table/SqliteLibrary.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorReporter.h"
@@ -591,14 +592,7 @@ bool putInPlace(const QString& tmp, const QString& to, bool replace) {
     if (replace) {
         rc = ::rename(source.constData(), target.constData());
     } else {
-        rc = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                         RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) { // not on this file system
-            errno = EEXIST;
-            rc = QFileInfo::exists(to) || QFileInfo(to).isSymLink()
-                     ? -1
-                     : ::rename(source.constData(), target.constData());
-        }
+        rc = RenameNoReplace(tmp, to) ? 0 : -1;
     }
     if (rc == 0)
         return true;
