@@ -12,6 +12,7 @@
 // first live file; the next start finishes or undoes a restore that the program's end cut short.
 
 #include "core/Corvel.h"
+#include "platform/system/FreeName.h"
 
 #include "core/Globals.h"
 #include "core/SetOptions.h"
@@ -448,7 +449,7 @@ void TSetOptn1::RestoreDatabase() {
 
     const QString setPath = WKFOLDER + delim + kSetRecord;
     QMap<QString, QByteArray> set;
-    const bool marked = QFileInfo::exists(setPath) || QFileInfo(setPath).isSymLink();
+    const bool marked = PathTaken(setPath);
     if (marked && !readBackupSet(setPath, &set))
         throw nothingRestored(QStringLiteral("the record of the backup's files %1 cannot be read")
                                   .arg(shown(setPath)));

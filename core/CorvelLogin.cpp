@@ -49,9 +49,8 @@ void checkUserFolder(const QString& root, const QString& path) {
 // The name a damaged table file is kept under beside its place: "<file>.damaged-<time>", the
 // first that nothing holds.
 QString damagedAsideName(const QString& path) {
-    return PutUnderStampedName(path + QStringLiteral(".damaged-"), [](const QString& name) {
-        return !QFileInfo::exists(name) && !QFileInfo(name).isSymLink();
-    });
+    return PutUnderStampedName(path + QStringLiteral(".damaged-"),
+                               [](const QString& name) { return !PathTaken(name); });
 }
 
 // Runs open as Guarded does, reporting what it throws; true when it ran through. A table file

@@ -159,7 +159,7 @@ QString SetUserFolderAside(const QString& folder) {
     const QString aside = PutUnderStampedName(base, [&](const QString& name) {
         if (QDir().rename(folder, name))
             return true;
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+        if (PathTaken(name))
             return false; // taken: the next name
         throw refused(name);
     });

@@ -403,7 +403,7 @@ void TCorvel1::ListBox2DblClick() {
         folder = AttachmentFolder() + FILE_DELIM +
                  FreeName(base, QString(), [this](const QString& n) {
                      const QString p = AttachmentFolder() + FILE_DELIM + n;
-                     return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                     return PathTaken(p);
                  });
     const QStringList entries = ZipArchive::extractAll(path, folder);
     ListBox2->clear();

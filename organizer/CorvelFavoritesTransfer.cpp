@@ -292,7 +292,7 @@ bool TCorvel1::CreateNewFavorite(const QString& dir, const QString& name, const 
         return false;
     }
     const QString path = dir + fileName;
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    if (PathTaken(path))
         return false;
     if (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
         RefuseName(name); // its folder could not be made

@@ -27,7 +27,7 @@ std::runtime_error refusal(const QString& text) {
 QString freePath(const QDir& folder, const QString& name) {
     return folder.filePath(FreeFileName(name, [&folder](const QString& n) {
         const QString path = folder.filePath(n);
-        return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+        return PathTaken(path);
     }));
 }
 } // namespace

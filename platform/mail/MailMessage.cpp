@@ -511,7 +511,7 @@ QString MailMessage::saveAttachment(int index, const QString& folder, bool keepE
                    name,
                    [&folderPath](const QString& n) {
                        const QString p = folderPath + QLatin1Char('/') + n;
-                       return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
+                       return PathTaken(p);
                    },
                    counter);
     }

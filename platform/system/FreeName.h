@@ -4,7 +4,13 @@
 
 #include "platform/system/Clock.h"
 
+#include <QFileInfo>
 #include <QString>
+
+// Something stands at path: a file, a folder, or a link, even one that leads nowhere.
+inline bool PathTaken(const QString& path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
 
 // `taken(name)` says whether a name is in use. With `counter`, the numbers go on from the
 // one it holds (0 to begin with) and it keeps the one given, so that many names of one stem

@@ -1,4 +1,5 @@
 #include "platform/system/RenameNoReplace.h"
+#include "platform/system/FreeName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ bool RenameNoReplace(const QString& from, const QString& to) {
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // Not on this file system.
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+    if (PathTaken(to)) {
         errno = EEXIST;
         return false;
     }
