@@ -425,8 +425,13 @@ void TCorvel1::MarkedDeletionsDone() {
 
 void TCorvel1::DropMarkedDeletions(const QString& reason) {
     for (auto mark = m_markedDeletions.cbegin(); mark != m_markedDeletions.cend(); ++mark) {
+        // The key is the message's number when it was marked; numbers may have moved since
+        // the list was made, so a mark with an id finds its row by that id.
+        const int row = mark.value().isEmpty() || m_listedMailbox.ids.isEmpty()
+                            ? mark.key() - 1
+                            : int(m_listedMailbox.ids.indexOf(mark.value()));
         for (int column = 0; column < StringGrid1->columnCount(); ++column) {
-            if (QTableWidgetItem* cell = StringGrid1->item(mark.key() - 1, column)) {
+            if (QTableWidgetItem* cell = StringGrid1->item(row, column)) {
                 QFont font = cell->font();
                 font.setStrikeOut(false);
                 cell->setFont(font);

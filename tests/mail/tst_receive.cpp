@@ -425,6 +425,7 @@ void ReceiveTest::rowKeepsItsMessage_data() {
     QTest::newRow("a Delete after a send reaches the row's message") << "delete";
     QTest::newRow("a row whose message is gone says so") << "gone";
     QTest::newRow("a Receive lists the changed mailbox") << "receive";
+    QTest::newRow("a mark dropped unmarks its own row") << "dropped";
 }
 
 // Another mail program deletes message 2 and a new message arrives, so the count stays; the
@@ -483,6 +484,22 @@ void ReceiveTest::rowKeepsItsMessage() {
         f.receive(); // the new list holds no gone message: the note goes with the old one
         QVERIFY(Corvel1->Label1->text().isEmpty());
         QCOMPARE(f.rows(), QList<Row>(std::begin(changed), std::end(changed)));
+    } else if (step == "dropped") {
+        // Marked under its number now (4), then the connection is lost and the account changed:
+        // the mark is dropped, and the row it struck out is the one shown plain again.
+        resetMailbox("alice", fixtures());
+        Corvel1->MailIdleLimitSeconds = 1;
+        f.select(4);
+        Corvel1->DellMsgBtn->click();
+        QVERIFY(Corvel1->StringGrid1->item(4, 0)->font().strikeOut());
+        QTest::qWait(2200);
+        f.select(0); // finds the connection gone
+        POP_ACCOUNT = "alice";
+        f.select(1);
+        QVERIFY2(f.errors().join("\n").contains("not deleted"), qPrintable(f.errors().join("|")));
+        QVERIFY(!Corvel1->StringGrid1->item(4, 0)->font().strikeOut());
+        QVERIFY(!Corvel1->StringGrid1->item(3, 0)->font().strikeOut());
+        return;
     } else {
         f.receive();
         QCOMPARE(f.rows(), QList<Row>(std::begin(changed), std::end(changed)));
