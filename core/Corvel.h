@@ -283,10 +283,12 @@ private:
     // The selected entry of LISTPTFLDR, or nullptr.
     QListWidgetItem* SelectedFolderEntry() const;
     // The folder the editor shows (chosen from the name list or last saved), by parent and
-    // name; the reloads move the folder table's cursor, so every edit locates it first.
+    // name; the reloads move the folder table's cursor, so every edit locates it first, by its
+    // record's ID: folders of one name may hang under parents of one name.
     struct ShownFolder {
         bool shown = false;
         QString parent, name;
+        qint64 id = -1;
     };
     ShownFolder m_shownFolder;
     // Puts the shown folder into edit (an append stays as it is); false when there is none.

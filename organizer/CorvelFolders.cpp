@@ -228,7 +228,7 @@ void TCorvel1::SetFolderRec() {
         LISTPTFLDR->setCurrentRow(0);
     } else if (found) {
         const QString parent = ClientDataSet13->Fields(1)->AsString();
-        m_shownFolder = {true, parent, name};
+        m_shownFolder = {true, parent, name, ClientDataSet13->Fields(0)->AsLargeInt()};
         SelectParentEntry(parent, ClientDataSet13->Fields(3)->AsLargeInt());
     }
     SetFolderType();
@@ -256,11 +256,8 @@ bool TCorvel1::EditShownFolder() {
     if (!m_shownFolder.shown)
         return false;
     const bool onShown = ClientDataSet13->RecordCount() > 0 &&
-                         ClientDataSet13->Fields(1)->AsString() == m_shownFolder.parent &&
-                         ClientDataSet13->Fields(2)->AsString() == m_shownFolder.name;
-    if (!onShown && !ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
-                                             QVariantList{m_shownFolder.parent,
-                                                          m_shownFolder.name})) {
+                         ClientDataSet13->Fields(0)->AsLargeInt() == m_shownFolder.id;
+    if (!onShown && !ClientDataSet13->Locate(QStringLiteral("ID"), m_shownFolder.id)) {
         ClientDataSet13->Cancel();
         m_shownFolder = {};
         return false;
@@ -276,8 +273,7 @@ void TCorvel1::ShowStoredFolder() {
     SKIP_FLG = true;
     const QSignalBlocker blockName(CMBEdit1);
     if (!m_shownFolder.shown ||
-        !ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
-                                 QVariantList{m_shownFolder.parent, m_shownFolder.name})) {
+        !ClientDataSet13->Locate(QStringLiteral("ID"), m_shownFolder.id)) {
         m_shownFolder = {};
         CMBEdit1->clearEditText();
         return;

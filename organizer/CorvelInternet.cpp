@@ -249,7 +249,8 @@ void TCorvel1::TIDelBtnClick() {
         // The folder the editor shows, as for a save; else the one picked in the parent list.
         QString parent = m_shownFolder.parent;
         QString folder = m_shownFolder.name;
-        QVariant pickedId; // the entry picked stands for its own folder: two may read alike
+        // The entry picked stands for its own folder: two may read alike.
+        QVariant pickedId = m_shownFolder.shown ? QVariant(m_shownFolder.id) : QVariant();
         if (!m_shownFolder.shown) {
             const QListWidgetItem* entry = SelectedFolderEntry();
             if (!entry)
@@ -271,11 +272,7 @@ void TCorvel1::TIDelBtnClick() {
                            FILE_DELIM + folder + QStringLiteral(" ?"),
                        TMsgDlgType::mtWarning, mbYes | mbNo) != mrYes)
             return;
-        const bool found = pickedId.isValid()
-                               ? ClientDataSet13->Locate(QStringLiteral("ID"), pickedId)
-                               : ClientDataSet13->Locate(QStringLiteral("ParentFldr;Folder"),
-                                                         QVariantList{parent, folder});
-        if (found)
+        if (ClientDataSet13->Locate(QStringLiteral("ID"), pickedId))
             ClientDataSet13->Delete();
         // The editor no longer shows the folder deleted.
         m_shownFolder = {};
@@ -385,8 +382,9 @@ void TCorvel1::SaveFolderEntry() {
     const QString savedParent = ClientDataSet13->Fields(1)->AsString();
     const qint64 savedParentId = ClientDataSet13->Fields(3)->AsLargeInt();
     ClientDataSet13->Post();
+    const qint64 savedId = ClientDataSet13->Fields(0)->AsLargeInt();
     ClientDataSet13->SaveToFile();
-    m_shownFolder = {true, savedParent, name};
+    m_shownFolder = {true, savedParent, name, savedId};
     LoadFavFolders();
     LoadTileList235();
     // The editor goes on showing the folder saved, under its parent.

@@ -340,11 +340,9 @@ void TCorvel1::TLSaveBtnClick() {
     const bool known = stored(id) != nullptr;
     const QString oldName = known ? stored(id)->name : QString();
     lists->Post();
-    // The post loaded every stored list; a new one holds the greatest ID, as IDs are never
-    // used again.
+    // A new list is known by the ID its post gave it.
     if (inserting)
-        for (const StoredList& list : m_storedLists)
-            id = std::max(id, list.id);
+        id = lists->LastInsertedId();
     const bool kept = stored(id) != nullptr;
     const QString newName = kept ? stored(id)->name : QString();
 

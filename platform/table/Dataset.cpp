@@ -1288,6 +1288,7 @@ void TClientDataSet::Post() {
             hasAutoInc = hasAutoInc || m_defs.at(f).type == FieldType::AutoInc;
         if (hasAutoInc) {
             ++m_autoInc;
+            m_lastInsertedId = m_autoInc;
             for (int f = 0; f < m_nf; ++f)
                 if (m_defs.at(f).type == FieldType::AutoInc)
                     m_buf[size_t(f)] = QVariant(qlonglong(m_autoInc));

@@ -298,6 +298,8 @@ public:
 
     std::function<void(TClientDataSet*)> OnNewRecord, BeforePost, AfterPost, AfterScroll,
         BeforeDelete, AfterDelete;
+    // The AutoInc value the last Post of a new record gave it (0 before any).
+    qint64 LastInsertedId() const { return m_lastInsertedId; }
 
 signals:
     void currentChanged();        // another current record (or opened/closed/filter/index changed)
@@ -402,6 +404,7 @@ private:
     int m_deadSlots = 0;
     qint64 m_lastRowId = 0;
     qint64 m_autoInc = 0;              // last AutoInc value handed out
+    qint64 m_lastInsertedId = 0;       // its value in the record last inserted by this object
     qint64 m_savedAutoInc = 0;         // as in the own file
     bool m_synced = false;             // the own file holds the last saved state (deltas apply)
     bool m_pendingSave = false;        // posted changes not yet written
